@@ -1,0 +1,49 @@
+// Numeric expressions over a case's variables: the compute command and the time program.
+// Numbers, variable names, + - * / **, unary minus, parentheses, LN EXP SQRT ABS LG10 MIN MAX
+// (and further functions), the relations giving 1 or 0, AND OR NOT. A missing operand, a
+// domain error or a result outside +-1.0E300 gives sysmis; there is no message.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "host/activefile.h"
+
+namespace host {
+
+class Expression {
+ public:
+  // Compiles the text against a dictionary. On failure returns nullptr and sets `error` to a
+  // message naming what is wrong and `errorColumn` to its 1-based column in the text.
+  static std::unique_ptr<Expression> compile(std::string_view text, const Dictionary& dict,
+                                             std::string& error, int32_t& errorColumn);
+  // Evaluates over one case's slots (slot v-1 holds dictionary index v).
+  double evaluate(const Cell8* slots) const;
+  ~Expression();
+
+  struct Node;
+
+ private:
+  Expression() = default;
+  std::vector<Node> nodes_;  // postfix program
+  friend struct ExpressionCompiler;
+};
+
+// The time program: T_ and, after it in the dictionary, the variables computed from
+// expressions over the case's variables and T_.
+struct TimeProgramStep {
+  int32_t target = 0;  // dictionary index
+  std::shared_ptr<Expression> expr;
+};
+struct TimeProgram {
+  int32_t tIndex = 0;  // dictionary index of T_, 0 when no time program is defined
+  std::vector<TimeProgramStep> steps;
+};
+TimeProgram& timeProgram();
+// Computes the time program's variables in order from the current slots (T_ already stored).
+void runTimeProgram(Cell8* slots);
+
+}  // namespace host

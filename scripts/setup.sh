@@ -1,0 +1,12 @@
+#!/bin/sh
+# Installs what the build and the tests need on a fresh Debian machine.
+set -e
+SUDO=""
+[ "$(id -u)" -ne 0 ] && SUDO=sudo
+PKGS="g++ cmake ninja-build libsqlite3-dev libboost-dev libgtest-dev libgmock-dev libbenchmark-dev libreadline-dev sqlite3"
+missing=""
+for p in $PKGS; do dpkg -s "$p" >/dev/null 2>&1 || missing="$missing $p"; done
+if [ -n "$missing" ]; then
+  $SUDO apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq $missing
+fi

@@ -1,0 +1,16 @@
+#!/bin/sh
+# Builds velk and runs every test: a debug build, then a build with AddressSanitizer and
+# UndefinedBehaviorSanitizer.
+set -e
+cd "$(dirname "$0")/.."
+sh scripts/setup.sh
+JOBS=$(nproc 2>/dev/null || echo 4)
+for cfg in debug asan; do
+  dir=build-$cfg
+  if [ $cfg = asan ]; then extra="-DVELK_SANITIZE=ON"; else extra=""; fi
+  cmake -S . -B $dir -G Ninja -DCMAKE_BUILD_TYPE=Debug $extra >/dev/null
+  cmake --build $dir -j "$JOBS"
+  echo "== tests ($cfg)"
+  ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+    ctest --test-dir $dir --output-on-failure -j "$JOBS"
+done
