@@ -1,7 +1,155 @@
-// The velk program (placeholder until the command processor lands).
-#include <cstdio>
+// velk: runs command files (or commands typed at a terminal) through the command processor.
+#include <unistd.h>
 
-int main() {
-  std::puts("velk: the command processor is not built yet");
-  return 0;
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "host/blocks.h"
+#include "host/errors.h"
+#include "host/listing.h"
+#include "host/session.h"
+#include "host/workarea.h"
+#include "interactive.h"
+#include "plugins.h"
+#include "processor.h"
+#include "settings_parse.h"
+
+namespace {
+
+constexpr const char* kUsage =
+    "usage: velk [options] [FILE ...]\n"
+    "Runs the command files in order; '-' (or no file with piped input) reads commands from\n"
+    "standard input; at a terminal with no file, commands are read at a prompt.\n"
+    "\n"
+    "  --data FILE.csv     load a CSV file (header line first) before the commands\n"
+    "  -o, --output FILE   write the listing to FILE instead of standard output\n"
+    "  --html FILE         also write the listing as HTML\n"
+    "  --charts DIR        write charts as SVG files into DIR\n"
+    "  --width N           page width, 80 to 255 (default 80)\n"
+    "  --length N          page length, 20 or more; 0 for no paging (default 59)\n"
+    "  --workspace SIZE    work area size, e.g. 512M or 4G (1M to 8G)\n"
+    "  --plugins DIR       folder of the procedure libraries\n"
+    "  --syntax-check      read the procedure commands without running them\n"
+    "  --help              show this text\n"
+    "  --version           show the version\n"
+    "\n"
+    "Exit status: 0 when no command reported an error, 1 when one did, 2 for wrong usage.\n";
+
+int usageError(const std::string& what) {
+  std::cerr << "velk: " << what << "\n" << "Try 'velk --help'.\n";
+  return 2;
+}
+
+bool parseInt(const std::string& s, long lo, long hi, int32_t& out) {
+  char* end = nullptr;
+  long v = std::strtol(s.c_str(), &end, 10);
+  if (s.empty() || *end != '\0' || v < lo || v > hi) return false;
+  out = static_cast<int32_t>(v);
+  return true;
+}
+
+std::string csvCommandFor(const std::string& path) {
+  std::string quoted = "'";
+  for (char c : path) quoted += c == '\'' ? std::string("''") : std::string(1, c);
+  return "LOAD CSV FILE = " + quoted + "'.\n";
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  host::Settings& s = host::settings();
+  std::vector<std::string> files;
+  std::string output, html, data;
+  int64_t workspace = 0;
+  for (int i = 1; i < argc; ++i) {
+    std::string a = argv[i];
+    auto value = [&](std::string& out) {
+      if (i + 1 >= argc) return false;
+      out = argv[++i];
+      return true;
+    };
+    std::string v;
+    if (a == "--help" || a == "-h") {
+      std::cout << kUsage;
+      return 0;
+    } else if (a == "--version") {
+      std::cout << "velk 0.1.0\n";
+      return 0;
+    } else if (a == "--data") {
+      if (!value(data)) return usageError("--data needs a file");
+    } else if (a == "-o" || a == "--output") {
+      if (!value(output)) return usageError(a + " needs a file");
+    } else if (a == "--html") {
+      if (!value(html)) return usageError("--html needs a file");
+    } else if (a == "--charts") {
+      if (!value(s.chartDir)) return usageError("--charts needs a folder");
+    } else if (a == "--width") {
+      if (!value(v) || !parseInt(v, 80, 255, s.pageWidth)) return usageError("--width needs a number from 80 to 255");
+    } else if (a == "--length") {
+      int32_t n = 0;
+      if (!value(v) || !parseInt(v, 0, host::kPagingOff, n) || (n > 0 && n < 20))
+        return usageError("--length needs 0 (no paging) or a number of 20 or more");
+      s.pageLength = n == 0 ? host::kPagingOff : n;
+    } else if (a == "--workspace") {
+      if (!value(v) || !velk::parseSize(v, workspace)) return usageError("--workspace needs a size from 1M to 8G");
+    } else if (a == "--plugins") {
+      if (!value(v)) return usageError("--plugins needs a folder");
+      velk::setPluginDir(v);
+    } else if (a == "--syntax-check") {
+      s.syntaxCheckOnly = true;
+    } else if (a == "-" || a.empty() || a[0] != '-') {
+      files.push_back(a);
+    } else {
+      return usageError("unknown option " + a);
+    }
+  }
+
+  std::unique_ptr<std::ofstream> listingFile;
+  if (!output.empty()) {
+    listingFile = std::make_unique<std::ofstream>(output);
+    if (!*listingFile) return usageError("cannot write the listing to " + output);
+    host::listing().setTextStream(listingFile.get());
+  } else {
+    host::listing().setTextStream(&std::cout);
+  }
+  if (!html.empty()) {
+    if (!host::listing().openHtml(html)) return usageError("cannot write the HTML listing to " + html);
+    s.htmlPath = html;
+  }
+  host::listing().applyPageSettings();
+  if (workspace > 0) {
+    s.workspaceBytes = workspace;
+    host::initWorkArea(workspace);
+  }
+  host::installInterruptHandler();
+  velk::loadPlugins();
+
+  bool failedToRead = false;
+  if (!data.empty()) velk::runCommandText(csvCommandFor(data));
+  if (files.empty()) {
+    if (::isatty(STDIN_FILENO))
+      velk::runInteractive();
+    else
+      velk::runCommandStream(stdin, "-");
+  }
+  for (const std::string& f : files) {
+    if (f == "-") {
+      velk::runCommandStream(stdin, "-");
+      continue;
+    }
+    std::string problem;
+    if (!velk::runCommandFile(f, problem)) {
+      std::cerr << "velk: " << problem << "\n";
+      failedToRead = true;
+    }
+  }
+  host::listing().flush();
+  host::listing().closeHtml();
+  if (listingFile) listingFile->flush();
+  return velk::errorsReported() || failedToRead ? 1 : 0;
 }

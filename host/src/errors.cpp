@@ -176,6 +176,18 @@ void reportHostMessage(int32_t number, int32_t severity, std::string_view text, 
   emit(std::move(rec));
 }
 
+void logMessageLine(std::string_view text, int32_t severity) {
+  MessageRecord rec;
+  rec.context = 1;
+  rec.severity = severity;
+  rec.command = currentCommand().name;
+  rec.text = std::string(text);
+  rec.printed = rec.text;
+  listing().messageLine(rec.printed, severity);
+  if (settings().interactive) std::cerr << rec.printed << "\n";
+  log().push_back(std::move(rec));
+}
+
 void ASSERT(std::string_view condition, std::string_view routine) {
   MessageRecord rec;
   rec.number = 951;

@@ -1,12 +1,12 @@
 // The listing and its page model.
 #include "host/listing.h"
 
-#include <fstream>
+#include <algorithm>
 #include <iostream>
-#include <memory>
 
 #include "host/blocks.h"
 #include "host/session.h"
+#include "textfield.h"
 
 namespace host {
 namespace {
@@ -25,12 +25,27 @@ std::string htmlEscape(std::string_view s) {
   return out;
 }
 
-std::string rtrim(std::string_view s) {
-  size_t n = s.find_last_not_of(' ');
-  return n == std::string_view::npos ? std::string() : std::string(s.substr(0, n + 1));
+// The stored form of a line: NULs of never-written buffer cells read as blanks, trailing
+// blanks dropped.
+std::string storedLine(std::string_view s) {
+  std::string t(s);
+  std::replace(t.begin(), t.end(), '\0', ' ');
+  return std::string(detail::trimRight(t));
 }
 
-std::unique_ptr<std::ofstream> gHtmlFile;
+const char* severityClass(int32_t severity) {
+  return severity <= 1 ? "note" : severity == 2 ? "warning" : "error";
+}
+
+// The page header: the command's name at column 1 and "Page n" ending at the page width.
+std::string pageHeader(int32_t page) {
+  std::string pg = "Page " + std::to_string(page);
+  int32_t width = std::max<int32_t>(CMNGLB.pagewidth, static_cast<int32_t>(pg.size()) + 2);
+  std::string name = currentCommand().name;
+  size_t room = static_cast<size_t>(width) - pg.size() - 1;  // at least one blank between
+  if (name.size() > room) name.resize(room);
+  return name + std::string(static_cast<size_t>(width) - name.size() - pg.size(), ' ') + pg;
+}
 
 }  // namespace
 
@@ -39,33 +54,41 @@ Listing& listing() {
   return l;
 }
 
+Listing::Listing() = default;
+Listing::~Listing() { closeHtml(); }
+
 void Listing::setTextStream(std::ostream* out) { out_ = out; }
+
+std::ostream& Listing::text() { return out_ ? *out_ : std::cout; }
 
 bool Listing::openHtml(const std::string& path) {
   closeHtml();
-  gHtmlFile = std::make_unique<std::ofstream>(path);
-  if (!*gHtmlFile) {
-    gHtmlFile.reset();
+  htmlFile_ = std::make_unique<std::ofstream>(path);
+  if (!*htmlFile_) {
+    htmlFile_.reset();
     return false;
   }
-  html_ = gHtmlFile.get();
   htmlPath_ = path;
-  *html_ << "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>velk listing</title>\n"
-            "<style>body{font-family:sans-serif}pre{font-family:monospace;margin:0}"
-            ".note{color:#225}.warning{color:#850}.error{color:#a00;font-weight:bold}"
-            "hr{border:0;border-top:1px solid #999}figure{margin:1em 0}</style>\n"
-            "</head><body>\n";
+  *htmlFile_ << "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>velk listing</title>\n"
+                "<style>body{font-family:sans-serif}pre{font-family:monospace;margin:0}"
+                ".note{color:#225}.warning{color:#850}.error{color:#a00;font-weight:bold}"
+                "hr{border:0;border-top:1px solid #999}figure{margin:1em 0}</style>\n"
+                "</head><body>\n";
   return true;
 }
 
-void Listing::closeHtml() {
-  if (!html_) return;
-  if (htmlPre_) *html_ << "</pre>\n";
+void Listing::closePre() {
+  if (htmlFile_ && htmlPre_) *htmlFile_ << "</pre>\n";
   htmlPre_ = false;
-  *html_ << "</body></html>\n";
-  html_->flush();
-  gHtmlFile.reset();
-  html_ = nullptr;
+}
+
+void Listing::closeHtml() {
+  if (!htmlFile_) return;
+  closePre();
+  *htmlFile_ << "</body></html>\n";
+  htmlFile_->close();
+  htmlFile_.reset();
+  htmlPath_.clear();
 }
 
 void Listing::applyPageSettings() {
@@ -73,31 +96,34 @@ void Listing::applyPageSettings() {
   CMNGLB.pagewidth = s.pageWidth;
   CMNGLB.pagelength = s.pageLength;
   CMNGLB.linesleft = s.pageLength;
+  page_ = 1;
 }
 
-void Listing::emit(std::string_view text, bool isHeader) {
-  std::string t = rtrim(text);
-  if (static_cast<int32_t>(t.size()) > CMNGLB.pagewidth && !isHeader) {
+void Listing::emit(std::string_view line, const char* htmlClass) {
+  std::string t = storedLine(line);
+  if (static_cast<int32_t>(t.size()) > CMNGLB.pagewidth) {
 #ifdef VELK_DEBUG
     internalNote(952, "a listing line of " + std::to_string(t.size()) +
                           " characters is wider than the page");
 #endif
   }
-  std::ostream& out = out_ ? *out_ : std::cout;
-  out << t << '\n';
-  if (html_) {
-    if (!htmlPre_) {
-      *html_ << "<pre>";
+  text() << t << '\n';
+  if (htmlFile_) {
+    if (htmlClass) {
+      closePre();
+      *htmlFile_ << "<pre class=\"" << htmlClass << "\">" << htmlEscape(t) << "</pre>\n";
+    } else {
+      if (!htmlPre_) *htmlFile_ << "<pre>";
       htmlPre_ = true;
+      *htmlFile_ << htmlEscape(t) << '\n';
     }
-    *html_ << htmlEscape(t) << '\n';
   }
-  record_.push_back(t);
+  record_.push_back(std::move(t));
 }
 
 void Listing::line(std::string_view text) {
   if (CMNGLB.linesleft <= 0) newPage();
-  emit(text, false);
+  emit(text, nullptr);
   --CMNGLB.linesleft;
 }
 
@@ -106,26 +132,23 @@ void Listing::blankLines(int32_t n) {
 }
 
 void Listing::newPage() {
-  if (CMNGLB.linesleft == CMNGLB.pagelength) return;
-  std::ostream& out = out_ ? *out_ : std::cout;
+  if (CMNGLB.linesleft == CMNGLB.pagelength) return;  // never leave an empty page
   ++page_;
   if (CMNGLB.pagelength >= kPagingOff) {
-    out << '\n';
+    text() << '\n';
     record_.push_back("");
+    if (htmlFile_) {
+      if (!htmlPre_) *htmlFile_ << "<pre>";
+      htmlPre_ = true;
+      *htmlFile_ << '\n';
+    }
   } else {
-    std::string name = currentCommand().name;
-    std::string pg = "Page " + std::to_string(page_);
-    int32_t width = CMNGLB.pagewidth;
-    std::string header = name;
-    int32_t pad = width - static_cast<int32_t>(name.size() + pg.size());
-    header += std::string(pad > 1 ? pad : 1, ' ');
-    header += pg;
-    out << '\n' << header << '\n';
+    std::string header = pageHeader(page_);
+    text() << '\n' << header << '\n';
     record_.push_back("\f" + header);
-    if (html_) {
-      if (htmlPre_) *html_ << "</pre>\n";
-      htmlPre_ = false;
-      *html_ << "<hr><div class=\"page\">" << htmlEscape(header) << "</div>\n";
+    if (htmlFile_) {
+      closePre();
+      *htmlFile_ << "<hr><div class=\"page\">" << htmlEscape(header) << "</div>\n";
     }
   }
   CMNGLB.linesleft = CMNGLB.pagelength;
@@ -137,32 +160,22 @@ void Listing::keepTogether(int32_t n) {
 
 void Listing::messageLine(std::string_view text, int32_t severity) {
   if (CMNGLB.linesleft <= 0) newPage();
-  std::ostream& out = out_ ? *out_ : std::cout;
-  std::string t = rtrim(text);
-  out << t << '\n';
-  record_.push_back(t);
+  emit(text, severityClass(severity));
   --CMNGLB.linesleft;
-  if (html_) {
-    if (htmlPre_) *html_ << "</pre>\n";
-    htmlPre_ = false;
-    const char* cls = severity <= 1 ? "note" : severity == 2 ? "warning" : "error";
-    *html_ << "<pre class=\"" << cls << "\">" << htmlEscape(t) << "</pre>\n";
-  }
 }
 
 void Listing::chart(std::string_view note, std::string_view svg, std::string_view caption) {
   line(note);
-  if (html_) {
-    if (htmlPre_) *html_ << "</pre>\n";
-    htmlPre_ = false;
-    *html_ << "<figure>" << svg << "<figcaption>" << htmlEscape(caption)
-           << "</figcaption></figure>\n";
+  if (htmlFile_) {
+    closePre();
+    *htmlFile_ << "<figure>" << svg << "<figcaption>" << htmlEscape(caption)
+               << "</figcaption></figure>\n";
   }
 }
 
 void Listing::flush() {
-  (out_ ? *out_ : std::cout).flush();
-  if (html_) html_->flush();
+  text().flush();
+  if (htmlFile_) htmlFile_->flush();
 }
 
 }  // namespace host

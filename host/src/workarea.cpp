@@ -53,6 +53,7 @@ struct WorkArea::Impl {
   std::map<int64_t, int64_t> freeRuns;     // start slot -> length (slots), coalesced
   std::set<int64_t> byLevel[kLevelCount];  // start slots of live blocks per level
   int64_t top = 2;                         // first slot never handed out; slot 1 is reserved
+  int64_t touched = 2;                     // first slot never written since the mapping was made
   int64_t used = 0;                        // slots in live blocks (guards included)
   mutable const BlockInfo* lastHit = nullptr;
 
@@ -70,7 +71,7 @@ struct WorkArea::Impl {
       len += next->second;
       freeRuns.erase(next);
     }
-    // A free run that reaches the top is given back to the untouched region.
+    // A free run that reaches the top is given back to the region above it.
     if (start + len == top) {
       top = start;
     } else {
@@ -94,7 +95,7 @@ WorkArea::~WorkArea() {
 
 Idx8 WorkArea::allocate(int64_t slots, int32_t level, const char* service) {
   if (gFailCountdown > 0 && --gFailCountdown == 0) return {0};
-  if (slots < 0 || level < 1 || level >= kLevelCount) return {0};
+  if (slots < 0 || slots > capacity_ || level < 1 || level >= kLevelCount) return {0};
   int64_t want = std::max<int64_t>(slots, 1);
   int64_t need = want + kGuardSlots;
   int64_t limit = capacity_;
@@ -111,17 +112,19 @@ Idx8 WorkArea::allocate(int64_t slots, int32_t level, const char* service) {
       break;
     }
   }
-  bool fresh = false;
   if (start == 0) {
     if (impl_->top + need > capacity_ + 1) return {0};
     // Indexes are 32-bit: an Idx4 of the block's last cell must fit.
     if (2 * (impl_->top + need) > INT32_MAX) return {0};
     start = impl_->top;
     impl_->top += need;
-    fresh = true;
   }
+  // Slots above the high-water mark are still the mapping's zero pages; below it they may
+  // hold poison or old data, also when the top came down after a release.
   uint64_t* s = reinterpret_cast<uint64_t*>(base_) + (start - 1);
-  if (!fresh) std::fill(s, s + want, uint64_t(0));
+  int64_t dirty = std::clamp<int64_t>(impl_->touched - start, 0, want);
+  std::fill(s, s + dirty, uint64_t(0));
+  impl_->touched = std::max(impl_->touched, start + need);
   if (kGuardSlots) s[want] = kGuard;
   BlockInfo info{start, want, level, service};
   auto [it, ok] = impl_->live.emplace(start, info);

@@ -57,6 +57,10 @@ std::string catalogueDir();
 void reportHostMessage(int32_t number, int32_t severity, std::string_view text, int32_t line = 0,
                        int32_t column = 0, std::string_view token = {});
 
+// A line a procedure writes into the message area (not a catalogue message): listed as a
+// message line of that severity and recorded in the message log with number 0.
+void logMessageLine(std::string_view text, int32_t severity);
+
 namespace test {
 // Raises an interrupt at the n-th call of ATNJMP or ATNCHK from now (0 off).
 void interruptAtCall(int32_t n);

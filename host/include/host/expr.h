@@ -1,7 +1,10 @@
 // Numeric expressions over a case's variables: the compute command and the time program.
 // Numbers, variable names, + - * / **, unary minus, parentheses, LN EXP SQRT ABS LG10 MIN MAX
-// (and further functions), the relations giving 1 or 0, AND OR NOT. A missing operand, a
-// domain error or a result outside +-1.0E300 gives sysmis; there is no message.
+// MOD RND TRUNC, MISSING(x) and SYSMIS(x), the relations (< > <= >= = ~= <> and EQ NE LT GT
+// LE GE) giving 1 or 0, AND OR NOT (also & | ~). A missing operand (sysmis, or a user-missing
+// value of a variable), a domain error or a result outside +-1.0E300 gives sysmis; there is no
+// message. AND and OR with one missing operand still give 0 (AND) or 1 (OR) when the other
+// operand decides the result.
 #pragma once
 
 #include <cstdint>
@@ -29,6 +32,7 @@ class Expression {
  private:
   Expression() = default;
   std::vector<Node> nodes_;  // postfix program
+  int32_t maxDepth_ = 0;     // the deepest the evaluation stack gets
   friend struct ExpressionCompiler;
 };
 

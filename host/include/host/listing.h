@@ -2,6 +2,8 @@
 #pragma once
 
 #include <cstdint>
+#include <fstream>
+#include <memory>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -13,6 +15,11 @@ namespace host {
 // to a text stream and, when asked, to an HTML file. Lines are stored without trailing blanks.
 class Listing {
  public:
+  Listing();
+  ~Listing();  // closes the HTML copy
+  Listing(const Listing&) = delete;
+  Listing& operator=(const Listing&) = delete;
+
   // Where the text listing goes (std::cout by default) and the HTML copy ("" none).
   void setTextStream(std::ostream* out);
   bool openHtml(const std::string& path);
@@ -40,9 +47,13 @@ class Listing {
   void clearRecord() { record_.clear(); }
 
  private:
-  void emit(std::string_view text, bool isHeader);
+  // Writes one stored line (trailing blanks dropped) to the text and the HTML copy; htmlClass
+  // non-null writes it into HTML as a block of its own with that class.
+  void emit(std::string_view text, const char* htmlClass);
+  void closePre();
+  std::ostream& text();
   std::ostream* out_ = nullptr;
-  std::ostream* html_ = nullptr;
+  std::unique_ptr<std::ofstream> htmlFile_;
   std::string htmlPath_;
   int32_t page_ = 1;
   bool htmlPre_ = false;
@@ -51,19 +62,37 @@ class Listing {
 Listing& listing();
 
 // ---- Procedure-facing page services ----
-int32_t DSPLRM(int32_t unit);  // lines left on the page
+// Texts are read as text(1..length); a length beyond the text is cut to it (and noted).
+// Units and the a1 of DSPLCK are accepted and not read: there is one listing.
+
+// Lines left on the page.
+int32_t DSPLRM(int32_t unit);
+// Keeps the next n lines together: a new page when n > lines left; n == -1 always.
 void DSPLCK(int32_t a1, int32_t n);
+// text(1..count) as one line after a2-1 blank lines; a1 == 2 writes it as a message line
+// (also into the message log, with the severity of the command's last message).
 void DSPLST(int32_t a1, int32_t a2, std::string_view text, int32_t count);
+// text(1..length) as one line.
 void PUTSTR(std::string_view text, int32_t length);
+// n blank lines.
 void PUTSKP(int32_t n);
+// Keeps the next n lines on one page (as DSPLCK).
 void PUTCPG(int32_t n);
+// A new page (and no blank lines) when skip + need > lines left, else skip blank lines.
 void PUTCSK(int32_t skip, int32_t need);
+// Room for n lines: a new page when n > lines left; LINECK(0) does nothing.
 void LINECK(int32_t n);
+// As LINECK, but LINECT(0) always asks for a new page.
 void LINECT(int32_t n);
+// text(1..length) as one line after spacing-1 blank lines.
 void PRTLNC(int32_t unit, int32_t spacing, std::string_view text, int32_t length);
 void PRTLCC(int32_t unit, int32_t spacing, std::string_view text, int32_t length);
+// buffer(1..length) as one line.
 void PRTSTR(std::string_view buffer, int32_t length);
+// n blank lines.
 void PRTBLK(int32_t n);
+// A progress counter "text n" as a status line on an interactive error stream (never in
+// the listing); n == -1 removes it.
 void ODOMTR(std::string_view text, int32_t length, int32_t n);
 
 }  // namespace host

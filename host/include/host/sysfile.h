@@ -4,7 +4,9 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "host/activefile.h"
 
@@ -23,5 +25,43 @@ std::string writeSystemFile(const std::string& path, const ActiveFile& file,
 // Reads a system file into `file` (replaced only when the read succeeds). Returns "" or a
 // message saying what is wrong (missing, not a system file, empty dictionary ...).
 std::string readSystemFile(const std::string& path, ActiveFile& file, SystemFileInfo* info);
+
+// Prints a system file as CSV: the variable names in a header line, then one line per case;
+// sysmis is an empty field, strings lose their trailing blanks. On failure returns "" and
+// sets `error`.
+std::string dumpSystemFileAsCsv(const std::string& path, std::string& error);
+
+// Writes one system file step by step: the dictionary, then the cases, into a temporary file
+// beside the target that commit() renames over it. Until then the target is untouched;
+// abandon() (or destroying the writer) deletes the temporary. Every step returns "" or a
+// message saying what failed; after a failure only abandon() is of use.
+class SystemFileWriter {
+ public:
+  SystemFileWriter();
+  ~SystemFileWriter();
+  SystemFileWriter(const SystemFileWriter&) = delete;
+  SystemFileWriter& operator=(const SystemFileWriter&) = delete;
+
+  // Creates the temporary file beside `target` (nothing is created when this fails).
+  std::string open(const std::string& target);
+  // Writes the dictionary; the writer keeps what it needs to cut cases, so `dict` may go.
+  std::string writeDictionary(const Dictionary& dict, const SystemFileInfo& info);
+  // Writes one case: as many slots as the dictionary has entries.
+  std::string writeCase(const Cell8* slots);
+  // Finishes the file (an empty dictionary when none was written) and renames it over the
+  // target.
+  std::string commit();
+  void abandon();
+
+  bool isOpen() const;
+  bool dictionaryWritten() const;
+  // Slots of one case of the dictionary written (0 before writeDictionary).
+  int32_t slotsPerCase() const;
+  const std::string& temporaryPath() const;
+
+ private:
+  struct State;
+  std::unique_ptr<State> s_;
+};
 
 }  // namespace host

@@ -1,0 +1,154 @@
+// New variables from expressions: CALCULATE, and the time program (TIMEVARS, LET,
+// END TIMEVARS).
+#include "host/blocks.h"
+#include "host/dict.h"
+#include "host/errors.h"
+#include "host/expr.h"
+#include "host/listing.h"
+#include "host_commands.h"
+#include "value_format.h"
+
+namespace velk {
+namespace {
+
+struct ExpressionText {
+  std::string text;
+  std::vector<std::pair<int32_t, int32_t>> places;  // line and column of each character
+  Token start;
+};
+
+// The expression after "=", to the end of the command.
+ExpressionText readExpressionText(CommandParser& p) {
+  if (p.atEnd()) p.fail(810, "Expected: an expression.");
+  ExpressionText e;
+  e.start = p.peek();
+  e.text = p.restOfText(e.start, e.places);
+  return e;
+}
+
+// Compiles against `dict`; reports a fault at its place in the command and throws.
+std::shared_ptr<host::Expression> compileOrFail(const ExpressionText& e, const host::Dictionary& dict) {
+  std::string error;
+  int32_t column = 0;
+  std::unique_ptr<host::Expression> x = host::Expression::compile(e.text, dict, error, column);
+  if (x) return std::shared_ptr<host::Expression>(std::move(x));
+  int32_t line = e.start.line, col = e.start.column;
+  if (column >= 1 && static_cast<size_t>(column) <= e.places.size() && e.places[column - 1].second > 0) {
+    line = e.places[column - 1].first;
+    col = e.places[column - 1].second;
+  }
+  std::string token = column >= 1 && static_cast<size_t>(column) <= e.text.size() ? e.text.substr(column - 1, 1) : "";
+  host::reportHostMessage(841, 3, messageWithDetail(841, error), line, col, token);
+  throw CommandError{};
+}
+
+host::Variable newNumeric(const std::string& name) {
+  host::Variable v;
+  v.name = name;
+  v.width = 0;
+  v.prtfmt = v.wrtfmt = host::DIFENC(kFormatF, 8, 2);
+  return v;
+}
+
+struct LetDefinition {
+  Token name;
+  ExpressionText expr;
+};
+
+struct TimeBlock {
+  bool open = false;
+  bool failed = false;
+  std::vector<LetDefinition> lets;
+};
+TimeBlock& block() {
+  static TimeBlock b;
+  return b;
+}
+
+}  // namespace
+
+void runCalculate(CommandParser& p, const CommandText&) {
+  host::ActiveFile& f = host::activeFile();
+  const Token target = p.peek();
+  std::string name = p.readName("the name of the variable to calculate");
+  p.expectSymbol(host::kCodeEQ, "\"=\"");
+  ExpressionText e = readExpressionText(p);
+  std::shared_ptr<host::Expression> x = compileOrFail(e, f.dict);
+  int32_t v = name.size() <= 8 ? f.dict.find(name) : 0;
+  if (v > 0 && f.dict.at(v).isString()) p.failAt(target, 842);
+  if (v > 0 && host::timeProgram().tIndex > 0 && v >= host::timeProgram().tIndex) p.failAt(target, 849);
+  if (v == 0) {
+    if (!host::isValidVariableName(name)) p.failAt(target, 703);
+    if (host::timeProgram().tIndex > 0) p.failAt(target, 843);
+    v = f.dict.add(newNumeric(name));
+    f.widenRows();
+  }
+  for (int64_t c = 0; c < f.caseCount(); ++c) {
+    host::Cell8* row = f.row(c);
+    row[v - 1].d = host::normaliseNumber(x->evaluate(row));
+  }
+}
+
+void runTimeVars(CommandParser& p, const CommandText&) {
+  p.expectEnd();
+  block() = TimeBlock{};
+  block().open = true;
+}
+
+void runLet(CommandParser& p, const CommandText&) {
+  TimeBlock& b = block();
+  if (!b.open) p.fail(844);
+  try {
+    LetDefinition d;
+    d.name = p.peek();
+    std::string name = p.readName("the name of a time-dependent variable");
+    if (!host::isValidVariableName(name) || name == "T_") p.failAt(d.name, 703);
+    for (const LetDefinition& other : b.lets)
+      if (other.name.text == name) p.failAt(d.name, 702);
+    p.expectSymbol(host::kCodeEQ, "\"=\"");
+    d.expr = readExpressionText(p);
+    b.lets.push_back(std::move(d));
+  } catch (const CommandError&) {
+    b.failed = true;
+    throw;
+  }
+}
+
+void runEndTimeVars(CommandParser& p, const CommandText&) {
+  TimeBlock& b = block();
+  if (!b.open) p.fail(845);
+  TimeBlock taken = std::move(b);
+  b = TimeBlock{};
+  p.expectEnd();
+  if (taken.failed) p.fail(846);
+  host::ActiveFile& f = host::activeFile();
+  host::TimeProgram& tp = host::timeProgram();
+  // A new time program replaces the old one, whose variables close the dictionary.
+  host::Dictionary dict = f.dict;
+  if (tp.tIndex > 0) dict.truncate(tp.tIndex - 1);
+  if (dict.find("T_") > 0) p.fail(847);
+  for (const LetDefinition& d : taken.lets)
+    if (dict.find(d.name.text) > 0) p.failAt(d.name, 702);
+  host::TimeProgram program;
+  program.tIndex = dict.add(newNumeric("T_"));
+  for (const LetDefinition& d : taken.lets) {
+    std::shared_ptr<host::Expression> x = compileOrFail(d.expr, dict);
+    int32_t target = dict.add(newNumeric(d.name.text));
+    program.steps.push_back({target, x});
+  }
+  f.dict = std::move(dict);
+  f.widenRows();
+  tp = std::move(program);
+  std::string names;
+  for (const LetDefinition& d : taken.lets) names += " " + d.name.text;
+  host::listing().line("The time program defines T_" + (names.empty() ? std::string(".") : " and" + names + "."));
+}
+
+bool timeBlockOpen() { return block().open; }
+
+void abandonTimeBlock(std::string_view why) {
+  block() = TimeBlock{};
+  host::reportHostMessage(848, 3, messageWithDetail(848, why));
+}
+
+}  // namespace velk

@@ -1,0 +1,179 @@
+// Running commands: name, printback, the host's command life cycle, dispatch and failures.
+#include "processor.h"
+
+#include <cctype>
+#include <cstdio>
+#include <exception>
+#include <fstream>
+#include <new>
+#include <sstream>
+
+#include "host/errors.h"
+#include "host/listing.h"
+#include "host/session.h"
+#include "host/workarea.h"
+#include "host_commands.h"
+#include "plugins.h"
+
+namespace velk {
+namespace {
+
+bool gErrors = false;
+int32_t gCommandsRun = 0;
+
+struct CommandName {
+  std::string name;
+  int32_t words = 0;
+};
+
+CommandName nameOf(const CommandText& c) {
+  const std::string& first = c.lines.front().text;
+  size_t p = 0;
+  CommandName out;
+  out.name = commandWordAt(first, 0, p);
+  out.words = out.name.empty() ? 0 : 1;
+  if (isTwoWordCommandStart(out.name)) {
+    size_t q = 0;
+    std::string second = commandWordAt(first, p, q);
+    std::string_view full = completeSecondWord(out.name, second);
+    if (out.name == "LOGISTIC" && second.rfind("REG", 0) == 0) full = "REGRESSION";
+    if (!full.empty()) {
+      out.name += " " + std::string(full);
+      out.words = 2;
+    }
+  }
+  return out;
+}
+
+void printBack(const CommandText& c) {
+  if (!host::settings().printback) return;
+  if (gCommandsRun > 1) host::listing().line("");
+  for (size_t i = 0; i < c.lines.size(); ++i) {
+    std::string num = std::to_string(c.lines[i].line);
+    std::string text = std::string(num.size() < 5 ? 5 - num.size() : 0, ' ') + num + "  " + c.lines[i].text;
+    if (i + 1 == c.lines.size()) text += ".";
+    // Long lines go on indented below, so that nothing of the command is lost.
+    const size_t width = static_cast<size_t>(host::settings().pageWidth);
+    const std::string indent(9, ' ');
+    host::listing().line(text.substr(0, width));
+    for (size_t at = width; at < text.size(); at += width - indent.size())
+      host::listing().line(indent + text.substr(at, width - indent.size()));
+  }
+  if (!c.dataLines.empty())
+    host::listing().line("       (" + std::to_string(c.dataLines.size()) + " lines of data)");
+}
+
+void reportAtStart(int32_t number, const CommandText& c, const std::string& detail) {
+  const host::SourceLine& l = c.lines.front();
+  size_t p = l.text.find_first_not_of(" \t");
+  int32_t column = p == std::string::npos ? 1 : static_cast<int32_t>(p + 1);
+  size_t q = 0;
+  std::string word = commandWordAt(l.text, 0, q);
+  host::reportHostMessage(number, 3, messageWithDetail(number, detail), l.line, column,
+                          word.empty() ? l.text.substr(p == std::string::npos ? 0 : p, 1) : word);
+}
+
+void runProcedure(const ProcedureLookup& proc, const CommandText& c) {
+  if (!proc.entry) {
+    reportAtStart(803, c, proc.problem);
+    return;
+  }
+  try {
+    proc.entry(host::theWorkArea());
+  } catch (const host::Interrupt&) {
+    // ATNJMP reported the interrupt before throwing.
+  } catch (...) {
+    host::ERROR(962, 1, 3);
+  }
+}
+
+void runHost(const HostCommandSpec& spec, const CommandText& c, int32_t words) {
+  try {
+    CommandParser parser(c.lines, words);
+    spec.run(parser, c);
+  } catch (const CommandError&) {
+  } catch (const host::Interrupt&) {
+  } catch (const std::bad_alloc&) {
+    host::reportHostMessage(804, 3, messageWithDetail(804, ""));
+  } catch (const std::exception& e) {
+    host::reportHostMessage(805, 3, messageWithDetail(805, e.what()));
+  }
+}
+
+}  // namespace
+
+void runCommand(const CommandText& command, const std::string& file) {
+  if (command.lines.empty()) return;
+  ++gCommandsRun;
+  CommandName name = nameOf(command);
+  host::CommandContext ctx;
+  ctx.name = name.name;
+  ctx.file = file;
+  ctx.lines = command.lines;
+  int32_t before = host::countMessages(3);
+  host::beginCommand(std::move(ctx));
+  printBack(command);
+  if (timeBlockOpen() && name.name != "LET" && name.name != "END TIMEVARS")
+    abandonTimeBlock("The block is not closed by END TIMEVARS before this command.");
+
+  if (name.name.empty() || !std::isalpha(static_cast<unsigned char>(name.name[0]))) {
+    reportAtStart(801, command, "");
+  } else if (const HostCommandSpec* spec = findHostCommand(name.name)) {
+    runHost(*spec, command, name.words);
+  } else if (ProcedureLookup proc = findProcedure(name.name); proc.isProcedure) {
+    runProcedure(proc, command);
+  } else {
+    reportAtStart(802, command, "");
+  }
+  host::endCommand();
+  applyPendingSettings();
+  host::listing().flush();
+  if (host::countMessages(3) > before) gErrors = true;
+}
+
+void endOfInput() {
+  if (timeBlockOpen()) abandonTimeBlock("The input ended before END TIMEVARS.");
+}
+
+bool errorsReported() { return gErrors; }
+
+int runCommandText(std::string_view text) {
+  bool before = gErrors;
+  gErrors = false;
+  for (const CommandText& c : splitCommands(text)) runCommand(c, "-");
+  endOfInput();
+  bool now = gErrors;
+  gErrors = before || now;
+  return now ? 1 : 0;
+}
+
+void runCommandStream(std::FILE* in, const std::string& name) {
+  CommandSplitter splitter;
+  std::string line;
+  int32_t number = 0;
+  int ch;
+  bool more = true;
+  while (more) {
+    line.clear();
+    while ((ch = std::fgetc(in)) != EOF && ch != '\n') line += static_cast<char>(ch);
+    more = ch != EOF;
+    if (!more && line.empty()) break;
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (splitter.addLine(line, ++number)) runCommand(splitter.take(), name);
+  }
+  if (splitter.finish()) runCommand(splitter.take(), name);
+  endOfInput();
+}
+
+bool runCommandFile(const std::string& path, std::string& problem) {
+  std::FILE* in = std::fopen(path.c_str(), "rb");
+  if (!in) {
+    problem = "cannot open the command file " + path;
+    return false;
+  }
+  runCommandStream(in, path);
+  std::fclose(in);
+  return true;
+}
+
+}  // namespace velk

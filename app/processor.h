@@ -1,0 +1,27 @@
+// The command processor: runs commands one by one through the host's command life cycle,
+// dispatching each to a host command or to a procedure plug-in.
+#pragma once
+
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+#include "command_splitter.h"
+
+namespace velk {
+
+// Runs one command read from `file` ("-" for standard input).
+void runCommand(const CommandText& command, const std::string& file);
+// The input of one file ended: reports what is left open (an unfinished TIMEVARS block).
+void endOfInput();
+// Runs a whole command text; returns 1 when any command reported an error, else 0.
+// Safe on any input (the fuzzing entry).
+int runCommandText(std::string_view text);
+// Runs a command file; false (with `problem` set) when it cannot be read.
+bool runCommandFile(const std::string& path, std::string& problem);
+// Reads commands from a stream (a pipe or a file) until its end.
+void runCommandStream(std::FILE* in, const std::string& name);
+// Whether any command has reported an error so far.
+bool errorsReported();
+
+}  // namespace velk

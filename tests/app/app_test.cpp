@@ -1,0 +1,181 @@
+// Tests of the program's own pieces: command boundaries, names from column headers, the CSV
+// reader and setting values.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+
+#include "command_splitter.h"
+#include "csv_reader.h"
+#include "host/blocks.h"
+#include "settings_parse.h"
+#include "value_format.h"
+#include "variable_names.h"
+
+namespace {
+
+std::vector<std::string> firstLines(const std::vector<velk::CommandText>& cs) {
+  std::vector<std::string> out;
+  for (const auto& c : cs) out.push_back(c.lines.front().text);
+  return out;
+}
+
+TEST(CommandSplitter, BoundariesCommentsAndQuotes) {
+  auto cs = velk::splitCommands(
+      "* a comment line\n"
+      "LOAD CSV FILE = 'a.b.'.\n"
+      "CALCULATE x =\n"
+      "   y + 1.\n"
+      "DESCRIBE\n"
+      "\n"
+      "LABEL VARIABLES x 'ends with a period.'\n"
+      "  / y 'ok'.\n"
+      "SHOWCASES");
+  ASSERT_EQ(cs.size(), 5u);
+  EXPECT_EQ(firstLines(cs), (std::vector<std::string>{"LOAD CSV FILE = 'a.b.'", "CALCULATE x =",
+                                                      "DESCRIBE", "LABEL VARIABLES x 'ends with a period.'",
+                                                      "SHOWCASES"}));
+  // The terminator is removed from the last line only; line numbers are the file's.
+  EXPECT_EQ(cs[1].lines[1].text, "   y + 1");
+  EXPECT_EQ(cs[1].lines[1].line, 4);
+  EXPECT_EQ(cs[3].lines.size(), 2u);  // a period inside quotes does not end the command
+  EXPECT_EQ(cs[3].lines[1].line, 8);
+}
+
+TEST(CommandSplitter, InlineDataKeepsRawLines) {
+  auto cs = velk::splitCommands("INLINE.\na,b\n1,2.\n\n3,4\nend inline\nDESCRIBE.\n");
+  ASSERT_EQ(cs.size(), 2u);
+  ASSERT_EQ(cs[0].dataLines.size(), 4u);  // blank lines and periods in data are data
+  EXPECT_EQ(cs[0].dataLines[1].text, "1,2.");
+  EXPECT_EQ(cs[0].dataLines[0].line, 2);
+  EXPECT_TRUE(cs[0].dataEndFound);
+  auto open = velk::splitCommands("INLINE.\na\n1\n");
+  ASSERT_EQ(open.size(), 1u);
+  EXPECT_FALSE(open[0].dataEndFound);
+}
+
+TEST(VariableNames, ShortenedUniqueValid) {
+  struct Case {
+    std::vector<std::string> in, out;
+  } cases[] = {
+      {{"time", "ph.ecog", "pat.karno", "meal.cal"}, {"TIME", "PH.ECOG", "PAT.KARN", "MEAL.CAL"}},
+      {{"abcdefghij", "abcdefghik", "abcdefghil"}, {"ABCDEFGH", "ABCDEFG1", "ABCDEFG2"}},
+      {{"1st", "", "to", "a b", "x.", "with"}, {"V1ST", "V", "TO1", "A_B", "X", "WITH1"}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(velk::makeVariableNames(c.in), c.out);
+}
+
+struct Loaded {
+  velk::CsvResult result;
+  host::ActiveFile file;
+};
+Loaded parse(const std::string& text, velk::CsvOptions o = {}) {
+  Loaded l;
+  l.result = velk::parseCsv(text, 1, o, l.file);
+  return l;
+}
+
+TEST(CsvReader, TypesMissingAndValues) {
+  Loaded l = parse("a,\"b c\",s\r\n1.5,,x\r\n-0,NA,\"q\"\"r\"\r\n+2e3, 7 ,\r\n\r\n");
+  ASSERT_TRUE(l.result.ok) << l.result.error;
+  const auto& d = l.file.dict;
+  ASSERT_EQ(d.size(), 3);
+  EXPECT_EQ(d.at(2).name, "B_C");
+  EXPECT_EQ(d.at(2).label, "b c");  // the original name is kept as the label
+  EXPECT_TRUE(d.at(1).label.empty());
+  EXPECT_EQ(d.at(3).width, 3);
+  ASSERT_EQ(l.file.caseCount(), 3);
+  EXPECT_EQ(l.file.row(0)[0].d, 1.5);
+  EXPECT_EQ(l.file.row(0)[1].d, host::kSysmis);
+  EXPECT_FALSE(std::signbit(l.file.row(1)[0].d));  // -0 is stored as +0
+  EXPECT_EQ(l.file.row(1)[1].d, host::kSysmis);     // NA
+  EXPECT_EQ(l.file.row(2)[0].d, 2000.0);
+  EXPECT_EQ(l.file.row(2)[1].d, 7.0);
+  EXPECT_EQ(std::string(l.file.row(1)[2].c, 8), "q\"r     ");
+  EXPECT_EQ(std::string(l.file.row(2)[2].c, 8), "        ");
+}
+
+TEST(CsvReader, LongStringsTakeContinuationSlots) {
+  Loaded l = parse("n,text,m\n1,abcdefghijklmnopq,2\n3,short,4\n");
+  ASSERT_TRUE(l.result.ok);
+  const auto& d = l.file.dict;
+  ASSERT_EQ(d.size(), 5);  // n, text + 2 continuations, m
+  EXPECT_EQ(d.at(2).width, 17);
+  EXPECT_TRUE(d.at(3).isContinuation());
+  EXPECT_EQ(d.at(5).name, "M");
+  EXPECT_EQ(l.file.rowWidth(), 5);
+  EXPECT_EQ(l.file.row(0)[4].d, 2.0);
+  EXPECT_EQ(std::string(l.file.row(0)[1].c, 24), "abcdefghijklmnopq       ");
+  EXPECT_EQ(l.file.row(1)[0].d, 3.0);
+}
+
+TEST(CsvReader, FaultsNameTheFileLine) {
+  struct Case {
+    std::string text;
+    int64_t line;
+    std::string fragment;
+  } cases[] = {
+      {"a,b\n1,2\n\n3\n", 4, "has 1 fields; the header has 2"},
+      {"a,b\n1,2,3\n", 2, "has 3 fields"},
+      {"a,b\n1,\"2\n", 2, "not closed"},
+      {"\n\n", 1, "no header"},
+  };
+  for (const Case& c : cases) {
+    host::ActiveFile before;
+    Loaded l = parse(c.text);
+    EXPECT_FALSE(l.result.ok) << c.text;
+    EXPECT_EQ(l.result.line, c.line) << c.text;
+    EXPECT_NE(l.result.error.find(c.fragment), std::string::npos) << l.result.error;
+    EXPECT_EQ(l.file.dict.size(), 0);  // the target is untouched
+  }
+}
+
+TEST(CsvReader, TypingSampleAndForcedStrings) {
+  // A non-number after the typing lines is an error; /STRINGS makes the column a string.
+  std::string text = "id,v\n";
+  for (int i = 0; i < velk::kTypingLines; ++i) text += std::to_string(i) + ",1\n";
+  text += "A7,2\n";
+  Loaded l = parse(text);
+  EXPECT_FALSE(l.result.ok);
+  EXPECT_EQ(l.result.line, velk::kTypingLines + 2);
+  EXPECT_NE(l.result.error.find("\"A7\" of column ID is not a number"), std::string::npos);
+  velk::CsvOptions o;
+  o.stringColumns = {"ID"};
+  Loaded s = parse(text, o);
+  ASSERT_TRUE(s.result.ok);
+  EXPECT_TRUE(s.file.dict.at(1).isString());
+  Loaded semi = parse("a;b\n1;2\n", velk::CsvOptions{';', {}});
+  ASSERT_TRUE(semi.result.ok);
+  EXPECT_EQ(semi.file.row(0)[1].d, 2.0);
+}
+
+TEST(SettingValues, Sizes) {
+  struct Case {
+    std::string text;
+    bool ok;
+    int64_t bytes;
+  } cases[] = {{"512M", true, int64_t(512) << 20}, {"1m", true, int64_t(1) << 20},
+               {"8G", true, int64_t(8) << 30},     {"4096K", true, int64_t(4) << 20},
+               {"1048576", true, int64_t(1) << 20}, {"9G", false, 0},
+               {"1K", false, 0},                    {"12X", false, 0},
+               {"-1M", false, 0},                   {"", false, 0}};
+  for (const Case& c : cases) {
+    int64_t b = 0;
+    EXPECT_EQ(velk::parseSize(c.text, b), c.ok) << c.text;
+    if (c.ok) {
+      EXPECT_EQ(b, c.bytes) << c.text;
+    }
+  }
+}
+
+TEST(ValueFormat, ExactNumbersReadBack) {
+  for (double x : {0.1, 1e-300, 123456789.125, -2.5, 1.0 / 3.0}) {
+    std::string s = velk::exactNumber(x);
+    EXPECT_EQ(std::stod(s), x) << s;
+  }
+  EXPECT_EQ(velk::exactNumber(host::kSysmis), "");
+  EXPECT_EQ(velk::fixedNumber(-0.0001, 8, 2), "0.00");  // no negative zero in print
+  EXPECT_EQ(velk::fixedNumber(host::kSysmis, 8, 2), ".");
+}
+
+}  // namespace

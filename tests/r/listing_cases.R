@@ -1,0 +1,24 @@
+# Reference values for the DESCRIBE listings of tests/cases (load_lung, labels_missing,
+# split_weight): count, mean, sample sd (frequency weights: sum w (x-m)^2 / (sum w - 1)),
+# minimum and maximum. Run from the repository root: Rscript tests/r/listing_cases.R
+library(survival)
+describe <- function(x, w = rep(1, length(x))) {
+  ok <- !is.na(x) & !is.na(w) & w > 0
+  x <- x[ok]; w <- w[ok]
+  n <- sum(w); m <- sum(w * x) / n
+  sprintf("%10.0f %11.3f %11.3f %11.3f %11.3f", n, m, sqrt(sum(w * (x - m)^2) / (n - 1)), min(x), max(x))
+}
+cat("load_lung\n")
+for (v in names(lung)) cat(sprintf("%-9s", v), describe(lung[[v]]), "\n")
+cat("labels_missing: ph.ecog without 3, meal.cal without < 500 and 2600\n")
+e <- lung$ph.ecog; e[e %in% 3] <- NA
+mc <- lung$meal.cal; mc[mc %in% 2600 | mc < 500] <- NA
+cat("ph.ecog  ", describe(e), "\n")
+cat("meal.cal ", describe(mc), "\n")
+cat("split_weight: veteran weighted by karno, then unweighted\n")
+for (v in c("time", "age")) cat(sprintf("%-9s", v), describe(veteran[[v]], veteran$karno), "\n")
+for (v in c("time", "age")) cat(sprintf("%-9s", v), describe(veteran[[v]]), "\n")
+cat("sysfile_roundtrip: veteran weighted by diagtime, prior 0 user-missing\n")
+p <- veteran$prior; p[p == 0] <- NA
+for (v in c("time", "karno")) cat(sprintf("%-9s", v), describe(veteran[[v]], veteran$diagtime), "\n")
+cat("prior    ", describe(p, veteran$diagtime), "\n")
