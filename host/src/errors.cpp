@@ -21,20 +21,25 @@ struct Catalogue {
   bool loaded = false;
 };
 
+// Adds the lines of one catalogue file (number, tab, text); false when it cannot be read.
+bool readCatalogueFile(const std::string& path, std::map<int32_t, std::string>& texts) {
+  std::ifstream in(path);
+  if (!in) return false;
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.empty() || line[0] == '#') continue;
+    size_t tab = line.find('\t');
+    if (tab == std::string::npos) continue;
+    texts[std::atoi(line.substr(0, tab).c_str())] = line.substr(tab + 1);
+  }
+  return true;
+}
+
 Catalogue& catalogue() {
   static Catalogue c;
   if (!c.loaded) {
     c.loaded = true;
-    std::string dir = catalogueDir();
-    // Loaded through a local reference: loadMessageCatalogue re-enters catalogue().
-    std::ifstream in(dir + "/messages.txt");
-    std::string line;
-    while (std::getline(in, line)) {
-      if (line.empty() || line[0] == '#') continue;
-      size_t tab = line.find('\t');
-      if (tab == std::string::npos) continue;
-      c.texts[std::atoi(line.substr(0, tab).c_str())] = line.substr(tab + 1);
-    }
+    readCatalogueFile(catalogueDir() + "/messages.txt", c.texts);
   }
   return c;
 }
@@ -118,17 +123,7 @@ std::string catalogueDir() {
 }
 
 bool loadMessageCatalogue(const std::string& path) {
-  std::ifstream in(path);
-  if (!in) return false;
-  Catalogue& c = catalogue();
-  std::string line;
-  while (std::getline(in, line)) {
-    if (line.empty() || line[0] == '#') continue;
-    size_t tab = line.find('\t');
-    if (tab == std::string::npos) continue;
-    c.texts[std::atoi(line.substr(0, tab).c_str())] = line.substr(tab + 1);
-  }
-  return true;
+  return readCatalogueFile(path, catalogue().texts);
 }
 
 std::string messageText(int32_t number) {
