@@ -55,7 +55,7 @@ void LCHSCL(bool fixed, bool keepLow, double& high, double& step, int32_t& tick,
   }
   int32_t spacing = minimumTickSpacing(positions);
   double value = nice::atLeast(spacing * (upper - lower) / (positions - 1));
-  for (;; value = nice::next(value)) {
+  for (int32_t tries = 0; tries < 100; ++tries, value = nice::next(value)) {
     low = keepLow ? lower : nice::floorTo(lower, value);
     // The finest whole number of positions per tick that still reaches upper.
     double perTick = std::floor(value * (positions - 1) / (upper - low) * (1 + 1e-12));
@@ -66,6 +66,11 @@ void LCHSCL(bool fixed, bool keepLow, double& high, double& step, int32_t& tick,
       return;
     }
   }
+  // Only a tiny axis across zero gets here: its bounds as given, a tick at each end.
+  low = lower;
+  high = upper;
+  tick = positions - 1;
+  step = (high - low) / tick;
 }
 
 void LCHSCL(double lower, double upper, int32_t positions, double& low, double& high,

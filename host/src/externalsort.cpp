@@ -23,7 +23,6 @@ constexpr size_t kFanIn = 64;                      // runs merged at once
 constexpr size_t kBlockBytes = size_t(32) << 20;   // records are kept in blocks of this size
 constexpr size_t kMaxReadBytes = size_t(8) << 20;  // read-back buffer of one run
 constexpr int64_t kSortOverheadBytes = 32;         // per record: the sort's order and key arrays
-constexpr int64_t kKeyBytes = 8;                   // per key of a record: its kept copy
 
 // A run file: a temporary file that no longer has a name.
 class RunFile {
@@ -115,19 +114,20 @@ struct RecordSorter::Impl : KeySource {
   size_t runRecords;    // records held in memory before a run is written
   size_t blockRecords;  // records per memory block
   std::vector<LargeArray<double>> blocks;
-  std::vector<LargeArray<uint64_t>> keyBlocks;  // each record's keys, made as it is kept
   size_t count = 0;  // records in memory
   std::vector<std::unique_ptr<RunFile>> runs;
   int32_t runFiles = 0;
 
   double* slot(size_t i) const { return blocks[i / blockRecords].data() + (i % blockRecords) * length; }
-  uint64_t* keySlot(size_t i) const {
-    return keyBlocks[i / blockRecords].data() + (i % blockRecords) * keys.size();
-  }
 
-  // The sort reads keys out of record order: from the compact key copies, not the records.
   void fill(int32_t k, std::span<const uint32_t> order, std::span<uint64_t> out) const override {
-    for (size_t i = 0; i < order.size(); ++i) out[i] = keySlot(order[i])[k];
+    const RecordKeyField& f = keys[size_t(k)];
+    constexpr size_t kAhead = 16;  // records are read out of order: ask for them early
+    const size_t n = order.size();
+    for (size_t i = 0; i < n; ++i) {
+      if (i + kAhead < n) __builtin_prefetch(slot(order[i + kAhead]) + f.cell);
+      out[i] = fieldKey(slot(order[i]), f);
+    }
   }
 
   // The records in memory, in key order; empty with `ok` false when there is no room.
@@ -227,8 +227,7 @@ RecordSorter::RecordSorter(int32_t recordLength, std::vector<RecordKeyField> key
   s.length = size_t(std::max(recordLength, 1));
   s.keys = std::move(keys);
   s.budget = std::max<int64_t>(budgetBytes, 1);
-  const int64_t perRecord =
-      int64_t(s.length) * 8 + int64_t(s.keys.size()) * kKeyBytes + kSortOverheadBytes;
+  const int64_t perRecord = int64_t(s.length) * 8 + kSortOverheadBytes;
   s.runRecords = size_t(std::clamp<int64_t>(s.budget / perRecord, 1, INT32_MAX));
   s.blockRecords = std::clamp<size_t>(kBlockBytes / (s.length * 8), 1, s.runRecords);
 }
@@ -242,10 +241,8 @@ double* RecordSorter::nextRecord(int32_t& rc) {
     if (s.count == s.runRecords) {
       if (rc = s.spill(); rc != kSortDone) return nullptr;
     }
-    if (s.count == s.blocks.size() * s.blockRecords) {
+    if (s.count == s.blocks.size() * s.blockRecords)
       s.blocks.emplace_back(s.blockRecords * s.length);
-      s.keyBlocks.emplace_back(s.blockRecords * s.keys.size());
-    }
     return s.slot(s.count);
   } catch (const std::bad_alloc&) {
     rc = kSortNoRoom;
@@ -253,13 +250,7 @@ double* RecordSorter::nextRecord(int32_t& rc) {
   }
 }
 
-void RecordSorter::keepRecord() {
-  Impl& s = *impl_;
-  const double* record = s.slot(s.count);
-  uint64_t* keys = s.keySlot(s.count);
-  for (size_t k = 0; k < s.keys.size(); ++k) keys[k] = fieldKey(record, s.keys[k]);
-  ++s.count;
-}
+void RecordSorter::keepRecord() { ++impl_->count; }
 
 int32_t RecordSorter::finish(const std::function<int32_t(double*)>& emit) {
   Impl& s = *impl_;
@@ -282,7 +273,6 @@ int32_t RecordSorter::finish(const std::function<int32_t(double*)>& emit) {
       if (int32_t rc = s.spill(); rc != kSortDone) return rc;
     }
     s.blocks.clear();  // the memory goes to the read-back buffers
-    s.keyBlocks.clear();
     if (int32_t rc = s.reduceRuns(); rc != kSortDone) return rc;
     return s.merge(0, s.runs.size(), emit);
   } catch (const std::bad_alloc&) {

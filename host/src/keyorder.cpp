@@ -85,7 +85,8 @@ void radixOrder(std::span<uint32_t> order, int32_t keyCount, const KeySource& so
   uint32_t* order2 = orderScratch.data();
   for (int32_t k = keyCount - 1; k >= 0; --k) {
     source.fill(k, {current, n}, {keys, n});
-    radixPairs(n, keys, current, keys2, order2);
+    // Keys already in order (a case number, often) need no pass at all.
+    if (!std::is_sorted(keys, keys + n)) radixPairs(n, keys, current, keys2, order2);
   }
   std::copy(current, current + n, order.begin());
 }

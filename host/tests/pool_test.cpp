@@ -1,6 +1,8 @@
 // Pool levels and host memory: block sizes by unit and element size, refusals that leave
 // nothing allocated, releases by block and by level, misuse notes, the command-end release,
 // and the workspace announcements.
+#include "host/pool.h"
+
 #include <gtest/gtest.h>
 
 #include <array>
@@ -9,7 +11,6 @@
 #include <string>
 
 #include "host/listing.h"
-#include "host/pool.h"
 #include "host/session.h"
 #include "host/tempmat.h"
 #include "host/workarea.h"
@@ -159,17 +160,21 @@ TEST_F(PoolTest, MisuseIsNotedAndLeavesBlocksAlone) {
   int32_t p = 0, m = 0, obtained = 0, bad = -1;
   host::SPLGTB(wa, 5, p, 4, 4, 4);
   host::GETMEM(m, 8, 4, 8, obtained, wa);
+  using host::WorkArea;
   struct Step {
     const char* what;
-    void (*run)(host::WorkArea&, int32_t p, int32_t m);
+    void (*run)(WorkArea&, int32_t p, int32_t m);
   };
   const std::array<Step, 6> misuse{{
-      {"SPLFRB at another level", [](host::WorkArea& w, int32_t p, int32_t) { host::SPLFRB(w, 6, p, 4); }},
-      {"SPLFRB with the wrong unit", [](host::WorkArea& w, int32_t p, int32_t) { host::SPLFRB(w, 5, p + 1, 4); }},
-      {"SPLFRB of a host block", [](host::WorkArea& w, int32_t, int32_t m) { host::SPLFRB(w, 5, m, 8); }},
-      {"FREMEM of a pool block", [](host::WorkArea& w, int32_t p, int32_t) { host::FREMEM(p, 4, 4, 4, w); }},
-      {"FREMEM of nothing", [](host::WorkArea& w, int32_t, int32_t m) { host::FREMEM(m + 50, 8, 8, 4, w); }},
-      {"SPLFRE of no pool level", [](host::WorkArea& w, int32_t, int32_t) { host::SPLFRE(w, host::kLevelHostMemory); }},
+      {"SPLFRB at another level",
+       [](WorkArea& w, int32_t p, int32_t) { host::SPLFRB(w, 6, p, 4); }},
+      {"SPLFRB, wrong unit", [](WorkArea& w, int32_t p, int32_t) { host::SPLFRB(w, 5, p + 1, 4); }},
+      {"SPLFRB of a host block", [](WorkArea& w, int32_t, int32_t m) { host::SPLFRB(w, 5, m, 8); }},
+      {"FREMEM of a pool block",
+       [](WorkArea& w, int32_t p, int32_t) { host::FREMEM(p, 4, 4, 4, w); }},
+      {"FREMEM of nothing",
+       [](WorkArea& w, int32_t, int32_t m) { host::FREMEM(m + 50, 8, 8, 4, w); }},
+      {"SPLFRE, no pool level", [](WorkArea& w, int32_t, int32_t) { host::SPLFRE(w, 12); }},
   }};
   for (const Step& s : misuse) {
     host::clearInternalNotes();
