@@ -1,6 +1,6 @@
 // Times SRTFIL on ten million records of 12 doubles with four keys (stratum, time, status
-// descending, case number), with the default memory budget (in memory) and with a 1 GiB budget (two run files), against std::sort
-// of the same keys held in a plain vector.
+// descending, case number), with the default memory budget (in memory) and with a 1 GiB
+// budget (two run files), against std::sort of the same keys held in a plain vector.
 #include <algorithm>
 #include <array>
 #include <chrono>

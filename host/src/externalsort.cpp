@@ -118,7 +118,9 @@ struct RecordSorter::Impl : KeySource {
   std::vector<std::unique_ptr<RunFile>> runs;
   int32_t runFiles = 0;
 
-  double* slot(size_t i) const { return blocks[i / blockRecords].data() + (i % blockRecords) * length; }
+  double* slot(size_t i) const {
+    return blocks[i / blockRecords].data() + (i % blockRecords) * length;
+  }
 
   void fill(int32_t k, std::span<const uint32_t> order, std::span<uint64_t> out) const override {
     const RecordKeyField& f = keys[size_t(k)];

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "host/session.h"
+#include "host/pool.h"
 #include "host/sort.h"
 
 namespace host {
@@ -53,8 +53,8 @@ int32_t SRTFIL(WorkArea&, SortExit input, SortExit output, int32_t recordLength,
   std::vector<RecordKeyField> fields;
   if (!input || !output || recordLength < 1 || recordLength > kMaxRecordLength ||
       !readKeys(recordLength, keys, keyCount, fields)) {
-    internalNote(952, "SRTFIL: record length " + std::to_string(recordLength) + " or its " +
-                          std::to_string(keyCount) + " keys cannot be used");
+    noteMisuse("SRTFIL", "record length " + std::to_string(recordLength) + " or its " +
+                             std::to_string(keyCount) + " keys cannot be used");
     return result = kSortBadDescription;
   }
   RecordSorter sorter(recordLength, std::move(fields), sortMemoryBudget());

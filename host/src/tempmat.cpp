@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "host/pool.h"
 #include "host/session.h"
 #include "host/sort.h"
 
@@ -44,9 +45,7 @@ uint64_t hashKey(const unsigned char* key, int32_t cells) {
   return h;
 }
 
-void note(const char* service, const std::string& what) {
-  internalNote(952, std::string(service) + ": " + what);
-}
+void note(const char* service, const std::string& what) { noteMisuse(service, what); }
 
 // Releases a block only when it is still the one this family took (a level-wide release
 // elsewhere, or FREMEM, may already have given it back).

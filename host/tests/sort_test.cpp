@@ -194,7 +194,8 @@ INSTANTIATE_TEST_SUITE_P(
                       SortCase{"memory_string_first", 0, 3000, kStringFirst, 0},
                       SortCase{"memory_few", 0, 5, kMixedKeys, 0},
                       SortCase{"memory_none", 0, 0, kMixedKeys, 0},
-                      // About 40 records per run: more runs than one merge takes (64), so runs are merged twice.
+                      // About 40 records per run: more runs than one merge takes (64), so
+                      // the runs are merged twice.
                       SortCase{"external_many_runs", 3500, 6000, kMixedKeys, 65},
                       SortCase{"external_few_runs", 60000, 3000, kStringFirst, 2},
                       SortCase{"external_one_record_runs", 1, 150, kMixedKeys, 150}),

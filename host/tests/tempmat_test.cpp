@@ -247,7 +247,9 @@ TEST_F(TempMatrix, MisuseIsRefusedAndNoted) {
   }
   int32_t col = 1, type = 3;
   EXPECT_EQ(host::TMSORT(wa, wa, m, Idx4{vec.v + 2}, &col, &type, 1), 2);  // not a position
+#ifdef VELK_DEBUG
   EXPECT_FALSE(noMisuse());
+#endif
 }
 
 // A table of one-key sorts: keys in creation order and the creation ranks expected after an

@@ -72,8 +72,9 @@ class RecordSorter {
   // kSortNoRoom in `rc` when neither memory nor disk can hold it. keepRecord() takes it.
   double* nextRecord(int32_t& rc);
   void keepRecord();
-  // Hands every record to `emit` in key order (the record may be changed by it). Stops at the first nonzero value `emit` returns
-  // and returns it; kSortNoRoom when a run file cannot be written or read back.
+  // Hands every record to `emit` in key order (the record may be changed by it). Stops at the
+  // first nonzero value `emit` returns and returns it; kSortNoRoom when a run file cannot be
+  // written or read back.
   int32_t finish(const std::function<int32_t(double*)>& emit);
   // Run files written so far, intermediate merges included.
   int32_t runFiles() const;
