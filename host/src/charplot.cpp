@@ -108,10 +108,11 @@ void place(std::string& line, size_t at, std::string_view text) {
   line.replace(at, text.size(), text);
 }
 
+// The text centred over columns from .. from+span-1 (0-based), starting no left of column 0.
 std::string centred(std::string_view text, size_t from, size_t span) {
   std::string line;
-  size_t at = text.size() < span ? from + (span - text.size()) / 2 : 0;
-  place(line, at, text);
+  size_t centre = from + span / 2;
+  place(line, centre >= text.size() / 2 ? centre - text.size() / 2 : 0, text);
   return line;
 }
 
