@@ -21,7 +21,9 @@ int32_t fixedTick(double step, int32_t positions) {
   int32_t spacing = minimumTickSpacing(positions);
   int32_t span = positions - 1;
   if (span <= spacing) return std::max(span, 1);
-  for (double v = nice::atLeast(spacing * step); v <= span * step * (1 + 1e-9); v = nice::next(v)) {
+  // Both choices keep at least three ticks.
+  for (double v = nice::atLeast(spacing * step); v <= span / 2 * step * (1 + 1e-9);
+       v = nice::next(v)) {
     double t = v / step;
     if (std::abs(t - std::round(t)) < 1e-6 * t) return static_cast<int32_t>(std::lround(t));
   }
@@ -59,12 +61,11 @@ void LCHSCL(bool fixed, bool keepLow, double& high, double& step, int32_t& tick,
     low = keepLow ? lower : nice::floorTo(lower, value);
     // The finest whole number of positions per tick that still reaches upper.
     double perTick = std::floor(value * (positions - 1) / (upper - low) * (1 + 1e-12));
-    if (perTick >= spacing) {
-      tick = static_cast<int32_t>(std::min(perTick, double(positions - 1)));
-      step = value / tick;
-      high = low + step * (positions - 1);
-      return;
-    }
+    if (perTick < spacing) continue;
+    tick = static_cast<int32_t>(std::min(perTick, double(positions - 1)));
+    step = value / tick;
+    high = low + step * (positions - 1);
+    if (high >= upper) return;  // false only where huge values swamp the range
   }
   // Only a tiny axis across zero gets here: its bounds as given, a tick at each end.
   low = lower;

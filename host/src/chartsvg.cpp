@@ -118,6 +118,10 @@ Axis makeAxis(const Chart& chart, int32_t code, const std::vector<double>& data)
     if (!haveLo) a.lo -= widen;
     if (!haveHi || haveLo) a.hi += widen;
   }
+  // Data never sits on the frame: a free bound gets 5% room before it is rounded.
+  double room = 0.05 * (a.hi - a.lo);
+  if (!haveLo) a.lo -= room;
+  if (!haveHi) a.hi += room;
   a.step = nice::atLeast((a.hi - a.lo) / 7);
   if (!haveLo) a.lo = nice::floorTo(a.lo, a.step);
   if (!haveHi) a.hi = -nice::floorTo(-a.hi, a.step);

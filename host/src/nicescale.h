@@ -19,10 +19,12 @@ inline double atLeast(double x) {
 // The nice value that follows v in the sequence (v itself nice).
 inline double next(double v) { return atLeast(v * 1.000001); }
 
-// The largest multiple of step not above x, with a tolerance for values a rounding error
-// below a multiple.
+// The largest multiple of step not above x; a value a rounding error below a multiple
+// counts as that multiple.
 inline double floorTo(double x, double step) {
-  return std::floor(x / step + 1e-9) * step;
+  double q = std::round(x / step);
+  if (std::abs(x - q * step) <= 1e-12 * std::abs(x)) return q * step;
+  return std::floor(x / step) * step;
 }
 
 }  // namespace host::nice

@@ -287,6 +287,7 @@ TEST_F(ChartsTest, ThreeVariableScatterHasTwoPanelsOfMarkers) {
   for (int32_t i = 0; i < 3; ++i) XYVECT(chart, i + 1, 1, 3, cells[i], kChartPoint);
   XYENDC(chart, wa_);
   std::string svg = renderChartSvg(chartRecord()[0]);
+  std::ofstream(fs::path(::testing::TempDir()) / "velk-chart-scatter.svg") << svg;  // for a look
   EXPECT_EQ(xmlProblem(svg), "");
   EXPECT_EQ(count(svg, "<clipPath"), 2u);
   EXPECT_EQ(count(svg, "class=\"series\""), 2u);
