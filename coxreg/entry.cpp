@@ -1,14 +1,77 @@
-// The COXREG procedure's entry and version record.
+// The COXREG procedure's entry and version record: one command from parsing to the merge of
+// the saved values, releasing what it took level by level.
+#include "coxreg/cases/categories.h"
+#include "coxreg/command/cox_block.h"
+#include "coxreg/command/parser.h"
+#include "coxreg/driver.h"
+#include "coxreg/files/save_merge.h"
+#include "host/blocks.h"
+#include "host/cases.h"
+#include "host/charts.h"
 #include "host/errors.h"
+#include "host/files.h"
 #include "host/plugin.h"
+#include "host/pool.h"
+#include "host/tempmat.h"
 #include "host/workarea.h"
 
 VELK_VERSION_RECORD(COX_VERSION);
 
+namespace cox {
+namespace {
+
+// The OUTFILE units are written through temporaries: a command that completes commits them
+// over their targets; one that failed, or only parsed, discards them and leaves any existing
+// file as it was.
+void finishOutputFiles(bool commit) {
+  for (const int32_t unit : {CXBLK.coefunit, CXBLK.tabunit}) {
+    if (unit == 0) continue;
+    if (commit)
+      host::FICLOS(unit);
+    else
+      host::FDELET(unit);
+  }
+}
+
+void runCommand(host::WorkArea& wa) {
+  CoxBlock& b = CXBLK;
+  host::SPLINI(wa);
+  CxParseCoxreg(wa);
+  host::SPLFRE(wa, 1);
+  if (host::CMNGLB.norun || host::CMNGLB.errflag) {
+    finishOutputFiles(false);
+    host::SPLFRA(wa);
+    return;
+  }
+  host::OBINIT(wa);
+  host::TMOPEN(wa);
+  b.grptm = 0;
+  if (!host::CMNGLB.errflag) CxCategoricalSetup(wa);
+  if (!host::CMNGLB.errflag) {
+    int32_t result = 0;
+    host::XYBEG(wa, 1, result);
+    CxAnalysisDriver(wa, b.grpcases != 0 ? &wa.i32(host::Idx4{b.grpcases}) : nullptr);
+    host::XYENDF(wa);
+  }
+  if (b.cattab != 0) CxFreeCategoryTables(wa, b.cattab);
+  if (b.grptm != 0) CxFreeGroupMatrices(wa, b.ngroup, b.grptm);  // the driver did not run
+  b.grptm = 0;
+  host::SPLFRE(wa, 5);
+  host::TMCLOS(wa);
+  finishOutputFiles(!host::CMNGLB.errflag);
+  if (!host::CMNGLB.errflag && b.nsave > 0 && b.svnvar > 0)
+    CxAddSavedVariables(wa, &wa.i32(host::Idx4{b.trmtab}));
+  host::SPLFRE(wa, 2);
+  host::SPLFRA(wa);
+}
+
+}  // namespace
+}  // namespace cox
+
 VELK_EXPORT void COXREG(host::WorkArea& wa) {
-  (void)wa;
   try {
-    host::ERROR(963, 1, 3);
+    cox::runCommand(wa);
   } catch (const host::Interrupt&) {
+    // The host releases what the command still holds and discards its output units.
   }
 }

@@ -94,6 +94,8 @@ void KmSetUp(WorkArea& wa) {
 
 void KmRelease(WorkArea& wa) {
   KmOptions& o = kmOptions();
+  // A pass left open by an error is ended here rather than left to the host.
+  host::OBPEND(wa);
   KmFreeStatusLists(wa);
   if (o.savebuffer > 0) host::FREMEM(o.savebuffer, 8, 8, o.savecases * 4, wa);
   o.savebuffer = 0;

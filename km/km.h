@@ -47,6 +47,8 @@ void KmLevelLabel(WorkArea& wa, const host::Cell8& value, std::span<char> text,
 void KmFreeGroupArrays(WorkArea& wa, KmGroupArrays& a);
 
 // ---- Product-limit table ----
+// Writes each record's status class: -1 event, 0 censored, 1 lost.
+void KmClassifyStatus(WorkArea& wa);
 void KmScanGroup(WorkArea& wa, KmGroupArrays& a);
 void KmLevelCounts(WorkArea& wa, const KmGroupArrays& a);
 void KmGetLevelCounts(WorkArea& wa, int32_t counts, int32_t level, int32_t stratum,

@@ -143,11 +143,27 @@ const FunctionInfo* findFunction(std::string_view name) {
 
 }  // namespace
 
+// Deeper nesting (parentheses, function arguments, runs of signs, NOTs and **) is refused, so
+// that no expression can exhaust the stack of the recursive compiler.
+inline constexpr int32_t kMaxNesting = 256;
+
 struct ExpressionCompiler {
   const Dictionary& dict;
   std::vector<Token> tokens;
   size_t pos = 0;
   std::vector<Expression::Node> program;
+  int32_t nesting = 0;
+
+  // Counts one level of nesting for as long as it lives.
+  struct Nested {
+    ExpressionCompiler& c;
+    explicit Nested(ExpressionCompiler& compiler) : c(compiler) {
+      if (++c.nesting > kMaxNesting) c.fail("The expression is nested too deeply.");
+    }
+    ~Nested() { --c.nesting; }
+    Nested(const Nested&) = delete;
+    Nested& operator=(const Nested&) = delete;
+  };
 
   const Token& peek() const { return tokens[pos]; }
   bool isSymbol(std::string_view s) const {
@@ -173,6 +189,7 @@ struct ExpressionCompiler {
   }
 
   void orExpr() {
+    Nested level(*this);
     andExpr();
     while (accept({"|"}, {"OR"})) {
       andExpr();
@@ -188,6 +205,7 @@ struct ExpressionCompiler {
   }
   void notExpr() {
     if (accept({"~"}, {"NOT"})) {
+      Nested level(*this);
       notExpr();
       emit(Op::Not, 1);
       return;
@@ -241,9 +259,11 @@ struct ExpressionCompiler {
   // Unary minus binds less tightly than **: -2**2 is -4.
   void unary() {
     if (accept({"-"})) {
+      Nested level(*this);
       unary();
       emit(Op::Neg, 1);
     } else if (accept({"+"})) {
+      Nested level(*this);
       unary();
     } else {
       power();
@@ -253,6 +273,7 @@ struct ExpressionCompiler {
   void power() {
     primary();
     if (accept({"**"})) {
+      Nested level(*this);
       unary();
       emit(Op::Pow, 2);
     }

@@ -64,7 +64,10 @@ void DICTRU(int32_t k) {
   if (CMNDIC.dicsel == 0) {
     activeFile().dict.truncate(k);
   } else if (k == 0) {
+    // The released dictionary stays selected until the caller selects another: it reads empty.
     files().open.erase(CMNDIC.dicsel);
+    CMNDIC.nvars = CMNDIC.dicextra = 0;
+    return;
   } else if (Dictionary* d = fileDictionary(CMNDIC.dicsel)) {
     d->truncate(k);
   }

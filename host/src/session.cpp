@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "host/blocks.h"
+#include "host/workarea.h"
 
 namespace host {
 namespace {
@@ -66,6 +67,14 @@ void beginCommand(CommandContext ctx) {
   CMNIO.ciorecl = 0;
   CMNDIC.dicsel = 0;
   CMNXY.chart = 0;
+#ifdef VELK_DEBUG
+  // The last command's end released every block; anything live now was taken outside a
+  // command and would be mistaken for this command's.
+  for (int32_t level = 1; level < kLevelCount; ++level)
+    if (int64_t n = theWorkArea().liveBlocks(level); n > 0)
+      internalNote(952, "level " + std::to_string(level) + " holds " + std::to_string(n) +
+                            " blocks taken before the command began");
+#endif
   for (auto& h : s.startHooks) h();
 }
 

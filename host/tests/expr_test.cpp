@@ -152,4 +152,41 @@ TEST_F(ExprTest, CompileErrorsNameThePlace) {
   }
 }
 
+// Each form of nesting, far too deep for any real expression, is refused with a message instead
+// of running the compiler out of stack.
+TEST_F(ExprTest, HostileNestingIsRefusedNotACrash) {
+  const int n = 20000;  // enough to overflow the stack of an unguarded compiler
+  const std::string cases[] = {
+      std::string(n, '(') + "1" + std::string(n, ')'),
+      std::string(n, '-') + "1",
+      std::string(n, '+') + "1",
+      [&] {
+        std::string t;
+        for (int k = 0; k < n; ++k) t += "NOT ";
+        return t + "1";
+      }(),
+      [&] {
+        std::string t = "2";
+        for (int k = 0; k < n; ++k) t += "**2";
+        return t;
+      }(),
+      [&] {
+        std::string t;
+        for (int k = 0; k < n; ++k) t += "ABS(";
+        return t + "1" + std::string(n, ')');
+      }(),
+  };
+  for (const std::string& text : cases) {
+    std::string error;
+    int32_t column = 0;
+    EXPECT_EQ(host::Expression::compile(text, dict, error, column), nullptr) << text.substr(0, 8);
+    EXPECT_NE(error.find("nested too deeply"), std::string::npos) << error;
+    EXPECT_GT(column, 1);
+  }
+  // A long flat expression is no nesting at all.
+  std::string flat = "1";
+  for (int k = 0; k < n; ++k) flat += "+1";
+  EXPECT_EQ(eval(flat), n + 1.0);
+}
+
 }  // namespace

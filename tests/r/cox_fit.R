@@ -56,6 +56,8 @@ enter_case <- function(name, time, event, st, x, terms, weight = NULL) {
     names(k) <- paste0(c("B", "SE", "Wald", "Sig", "R", "ExpB", "Lower", "Upper"), ".", j)
     keys <- c(keys, k)
   }
+  cr <- cov2cor(v)
+  for (i in seq_along(b)) for (j in seq_len(i - 1)) keys[paste0("Corr.", i, ".", j)] <- cr[i, j]
   for (t in seq_along(terms)) {
     cols <- terms[[t]]
     w <- as.numeric(t(b[cols]) %*% solve(v[cols, cols, drop = FALSE]) %*% b[cols])
@@ -136,6 +138,7 @@ stepwise <- function(name, method, criterion, pin = 0.05, pout = 0.1) {
     steps <- c(steps, "all")
   }
   fm <- fit_model(model)
+  if (method == "BSTEP") keys["StepM2LL.1"] <- -2 * fm$ll
   visited <- list()
   repeat {
     visited[[length(visited) + 1]] <- sort(model)
@@ -183,3 +186,19 @@ stepwise("veteran_fstep_wald", "FSTEP", "WALD")
 stepwise("veteran_bstep_cond", "BSTEP", "COND")
 stepwise("veteran_bstep_wald", "BSTEP", "WALD")
 stepwise("veteran_bstep_lr", "BSTEP", "LR")
+
+# ---- A time-dependent covariate: karno * log(t) at every event time ----------------------
+ty <- Surv(vet$time, vet$status)
+tf <- coxph(ty ~ karno + tt(karno), data = vet, ties = "breslow",
+            tt = function(x, t, ...) x * log(t), control = coxph.control(eps = 1e-10))
+write_data("veteran_tt", vet$time, vet$status, rep(1, nrow(vet)),
+           cbind(karno = vet$karno, karno_lt = vet$karno))
+write_keys("veteran_tt", c(m2ll0 = -2 * tf$loglik[1], m2ll = -2 * tf$loglik[2], score = tf$score,
+                           B.1 = unname(coef(tf)[1]), B.2 = unname(coef(tf)[2]),
+                           SE.1 = sqrt(tf$var[1, 1]), SE.2 = sqrt(tf$var[2, 2])))
+
+# ---- veteran with the cell type as its category number (1 adeno .. 4 squamous), for the
+# listing cases (a string of more than 8 characters cannot be a covariate) -----------------
+coded <- vet
+coded$celltype <- as.integer(ct)
+write.csv(coded, file.path(out, "fit_veteran_coded.csv"), row.names = FALSE)

@@ -36,8 +36,8 @@ summarise("cox_summaries lung: time, status(2), age sex", lung, "time", "status"
 summarise("cox_summaries lung: ph.ecog wt.loss, strata sex", lung, "time", "status", 2,
           c("ph.ecog", "wt.loss"), strata = "sex")
 v <- veteran
-v$time[c(3, 10)] <- c(0, -5)          # the case file sets two times to 0 and -5
-summarise("cox_summaries veteran: status(1), karno age, strata prior, times changed", v,
+v$time <- v$time - 3                  # the test shifts every time by -3 (CALCULATE)
+summarise("cox_summaries veteran: status(1), karno age, strata prior, times less 3", v,
           "time", "status", 1, c("karno", "age"), strata = "prior")
 for (g in 1:2)
   summarise(sprintf("cox_summaries veteran split by trt = %d, strata prior", g),
@@ -46,3 +46,14 @@ summarise("cox_summaries lung: age, strata inst (strata without events, early ce
           lung, "time", "status", 2, c("age"), strata = "inst")
 summarise("cox_summaries lung weighted by sex: age, strata ph.ecog", lung, "time", "status",
           2, c("age"), strata = "ph.ecog", w = lung$sex)
+# -2 log likelihood of the empty model of cox_summaries.vlk (strata by inst, no covariate;
+# Breslow ties), the only fit figure that listing shows.
+d <- lung[!is.na(lung$inst), ]
+fit <- coxph(Surv(time, status == 2) ~ strata(inst), data = d, ties = "breslow")
+cat(sprintf("cox_summaries.vlk: -2 log likelihood %.3f\n", -2 * fit$loglik[1]))
+for (g in 1:2) {
+  fit <- coxph(Surv(time, status) ~ strata(prior), data = veteran[veteran$trt == g, ],
+               ties = "breslow")
+  cat(sprintf("cox_summaries.vlk: veteran trt = %d, -2 log likelihood %.3f\n", g,
+              -2 * fit$loglik[1]))
+}

@@ -1,0 +1,54 @@
+// Pieces the case stores share: taking their arrays, putting cases into a computed order with
+// the store's own exchange routine, and the weighted means the centring subtracts.
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+#include "host/workarea.h"
+
+namespace cox {
+
+// A block of `count` elements of `size` bytes at a pool level, as an index in units of `size`;
+// 0 when refused or when the count does not fit a 32-bit request.
+int32_t takeArray(host::WorkArea& wa, int32_t level, int64_t count, int32_t size);
+
+// Rearranges positions 1..n so that new position p holds the case that stood at order[p-1]+1,
+// using only exchanges of two positions (swap(i, j), 1-based). `order` is consumed.
+template <class Swap>
+void applyOrder(std::span<uint32_t> order, Swap&& swap) {
+  constexpr uint32_t kDone = 0xFFFFFFFFu;
+  for (uint32_t start = 0; start < order.size(); ++start) {
+    if (order[start] == kDone) continue;
+    uint32_t j = start;
+    for (;;) {
+      const uint32_t k = order[j];
+      order[j] = kDone;
+      if (k == start) break;
+      swap(int32_t(j) + 1, int32_t(k) + 1);
+      j = k;
+    }
+  }
+}
+
+// Points every categorical covariate's current-category cell at the coding row of the case's
+// value (case values as slots, variable v at values[v-1]). A value the coding does not know is
+// reported as a failed check of `routine` and gives false.
+bool lookUpCategories(host::WorkArea& wa, const double* values, const char* routine);
+
+// Running weighted sums of the design columns, formed case by case in store order so that
+// every store gets the same means to the last bit.
+class WeightedMeans {
+ public:
+  WeightedMeans(double* sums, int32_t ncovar);
+  void add(const double* values, double weight);
+  // sums / total weight (0.0 when the total is not positive).
+  void finish();
+
+ private:
+  double* sums_;
+  int32_t ncovar_;
+  double total_ = 0.0;
+};
+
+}  // namespace cox

@@ -1,0 +1,229 @@
+// Newton-Raphson maximisation of the partial likelihood of one model, with a tolerance screen
+// of its columns, step halving, four convergence and failure tests and a ten-row history.
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "coxreg/command/cox_block.h"
+#include "coxreg/fit/fit.h"
+#include "coxreg/fit/term_table.h"
+#include "host/kernels.h"
+#include "host/sets.h"
+
+namespace cox {
+namespace {
+
+constexpr int32_t kHistoryRows = 10;
+constexpr int32_t kMaxHalvings = 12;
+// Successive iterations with every event at the top of its risk set before a coefficient is
+// taken to tend to infinity.
+constexpr int32_t kMonotoneLimit = 2;
+
+double& diag(double* tri, int32_t i) { return tri[host::packedIndex(i, i)]; }
+
+// Sweeps infotri on pivots 1..m. Columns outside accset are aliased (diagonal 0); accepted
+// columns are tested against the tolerance and a failure reports singularity.
+bool sweepModel(int32_t m, const int32_t* collist, double* infotri, const double* momdiag,
+                int32_t accset, int32_t xcolin, double tol) {
+  bool singular = false;
+  host::XSTCLR(xcolin, m);
+  for (int32_t i = 1; i <= m; ++i) {
+    if (host::XSTHAS(accset, collist[i - 1])) {
+      if (CXTOL(infotri, momdiag, xcolin, i) <= tol) {
+        diag(infotri, i) = 0.0;
+        singular = true;
+      }
+    } else {
+      diag(infotri, i) = 0.0;
+    }
+    host::LTRSWP(m, infotri, i, setCells(xcolin));
+  }
+  return singular;
+}
+
+// A copy of one evaluation of the risk-set sums, so that an evaluation at the same
+// coefficients over the same columns is not made twice (a pass over the cases each).
+class SumsCache {
+ public:
+  // Copies of more than this many doubles are not kept: the pass is then repeated instead.
+  static constexpr int64_t kMaxDoubles = int64_t(1) << 23;
+  explicit SumsCache(int32_t m) : m_(m), tri_(int64_t(m) * (m + 1) / 2) {}
+  void save(double loglik, const double* score, const double* infotri, const double* momdiag,
+            bool mono) {
+    if (tri_ + 2 * m_ > kMaxDoubles) return;
+    data_.assign(score, score + m_);
+    data_.insert(data_.end(), infotri, infotri + tri_);
+    data_.insert(data_.end(), momdiag, momdiag + m_);
+    loglik_ = loglik;
+    mono_ = mono;
+    valid_ = true;
+  }
+  bool restore(double& loglik, double* score, double* infotri, double* momdiag,
+               bool& mono) const {
+    if (!valid_) return false;
+    std::copy_n(data_.begin(), m_, score);
+    std::copy_n(data_.begin() + m_, tri_, infotri);
+    std::copy_n(data_.begin() + m_ + tri_, m_, momdiag);
+    loglik = loglik_;
+    mono = mono_;
+    return true;
+  }
+  void drop() { valid_ = false; }
+
+ private:
+  int32_t m_;
+  int64_t tri_;
+  std::vector<double> data_;
+  double loglik_ = 0.0;
+  bool mono_ = false;
+  bool valid_ = false;
+};
+
+struct History {
+  double* rows;
+  int32_t ncovar;
+  double* row(int32_t iteration) const {
+    return rows + static_cast<int64_t>(iteration % kHistoryRows) * (ncovar + 1);
+  }
+  void record(int32_t iteration, double loglik, const double* beta) const {
+    double* r = row(iteration);
+    r[0] = loglik;
+    std::copy_n(beta, ncovar, r + 1);
+  }
+  // Back to the coefficients of the iteration before the last one (0 when none is left).
+  void rollBack(int32_t& niter, double* beta) const {
+    niter = std::max(niter - 1, 0);
+    if (niter > 0)
+      std::copy_n(row(niter) + 1, ncovar, beta);
+    else
+      std::fill_n(beta, ncovar, 0.0);
+  }
+};
+
+}  // namespace
+
+void CxNewtonRaphson(int32_t mcols, int32_t* collist, int32_t ncovar, double* beta,
+                     int32_t& fitstat, int32_t& niter, double& loglik, double* infotri,
+                     int32_t accset, double* score, double* momdiag, double* step,
+                     double* history, double& score0, int32_t xcolin, host::WorkArea& wa) {
+  const CoxBlock& b = CXBLK;
+  const int32_t m = mcols;
+  const double tol = b.toler;
+  const History hist{history, ncovar};
+  niter = 0;
+  fitstat = 0;
+  std::fill_n(step, std::clamp(m, 0, ncovar), 0.0);
+  std::fill_n(beta, ncovar, 0.0);
+  host::XSTCLR(accset, ncovar);
+  if (m > ncovar || m < 0) {
+    fitstat = kFitBadColumnCount;
+    return;
+  }
+  bool mono = true;
+  // Whether the model is every column in order, so that the final evaluation over all
+  // columns repeats the last one of the fit.
+  bool allColumns = m == ncovar;
+  for (int32_t i = 0; i < m && allColumns; ++i) allColumns = collist[i] == i + 1;
+  SumsCache cache(m);
+  bool finalCached = false;
+  if (m == 0) {
+    fitstat = kFitEmptyModel;
+  } else {
+    // Screen the columns at zero coefficients.
+    CxRiskSetSums(m, collist, beta, loglik, score, infotri, momdiag, mono, wa);
+    cache.save(loglik, score, infotri, momdiag, mono);
+    host::XSTCLR(xcolin, m);
+    for (int32_t i = 1; i <= m; ++i) {
+      if (CXTOL(infotri, momdiag, xcolin, i) <= tol)
+        diag(infotri, i) = 0.0;
+      else
+        host::XSTSET(accset, collist[i - 1], true);
+      host::LTRSWP(m, infotri, i, setCells(xcolin));
+    }
+    score0 = host::LTRVSV(m, score, infotri);
+
+    int32_t monotone = 0;
+    while (fitstat == 0) {
+      // The first iteration starts from the zero coefficients the screen evaluated.
+      if (niter > 0 || !cache.restore(loglik, score, infotri, momdiag, mono))
+        CxRiskSetSums(m, collist, beta, loglik, score, infotri, momdiag, mono, wa);
+      cache.drop();
+      const double old = loglik;
+      if (sweepModel(m, collist, infotri, momdiag, accset, xcolin, tol)) fitstat = kFitSingular;
+      if (fitstat != 0) break;
+      if (niter > 0) hist.record(niter, loglik, beta);
+      host::LTRSV(m, infotri, score, step);
+      ++niter;
+      host::DAXPY(m, 1.0, step, 1, beta, 1);
+      double f = -1.0;
+      CxLogLikelihood(m, collist, beta, loglik, wa);
+      for (int32_t h = 0; loglik < old && h < kMaxHalvings; ++h) {
+        f *= 0.5;
+        host::DAXPY(m, f, step, 1, beta, 1);
+        CxLogLikelihood(m, collist, beta, loglik, wa);
+      }
+      monotone = mono ? monotone + 1 : 0;
+      if (monotone > kMonotoneLimit) fitstat = kFitTendingToInfinity;
+      if (fitstat == 0 && b.bcon > 0.0) {
+        bool converged = true;
+        for (int32_t i = 1; i <= m && converged; ++i) {
+          if (diag(infotri, i) == 0.0) continue;
+          if (std::fabs(f * step[i - 1]) > b.bcon * std::fabs(beta[i - 1])) converged = false;
+        }
+        if (converged) fitstat = kFitCoefConverged;
+      }
+      if (fitstat == 0 && b.lcon > 0.0 &&
+          std::fabs(loglik - old) < b.lcon * std::max(1.0, std::fabs(old)))
+        fitstat = kFitLoglikConverged;
+      if (fitstat == 0 && niter >= b.maxiter) fitstat = kFitIterationLimit;
+    }
+    if (fitstat == kFitSingular) {
+      hist.rollBack(niter, beta);
+    } else {
+      CxRiskSetSums(m, collist, beta, loglik, score, infotri, momdiag, mono, wa);
+      if (allColumns) cache.save(loglik, score, infotri, momdiag, mono);
+      if (sweepModel(m, collist, infotri, momdiag, accset, xcolin, tol)) {
+        fitstat = kFitSingular;
+        hist.rollBack(niter, beta);
+      } else {
+        hist.record(niter, loglik, beta);
+        finalCached = allColumns;
+      }
+    }
+  }
+
+  // Every column at its own place, then the sums over all columns swept on the model.
+  for (int32_t i = ncovar, j = m; i >= 1; --i) {
+    if (j >= 1 && collist[j - 1] == i) {
+      beta[i - 1] = beta[j - 1];
+      --j;
+    } else {
+      beta[i - 1] = 0.0;
+    }
+  }
+  for (int32_t i = 1; i <= ncovar; ++i) collist[i - 1] = i;
+  if (!finalCached || !cache.restore(loglik, score, infotri, momdiag, mono))
+    CxRiskSetSums(ncovar, collist, beta, loglik, score, infotri, momdiag, mono, wa);
+  host::XSTCLR(xcolin, ncovar);
+  for (int32_t i = 1; i <= ncovar; ++i)
+    if (host::XSTHAS(accset, i)) host::LTRSWP(ncovar, infotri, i, setCells(xcolin));
+}
+
+void CxFindColumnTerm(int32_t col, const int32_t* trm, int32_t& term, int32_t& offset) {
+  int32_t lo = 1, hi = CXBLK.ntrm, first = 1;
+  term = 1;
+  while (lo <= hi) {
+    const int32_t mid = (lo + hi) / 2;
+    term = mid;
+    if (termLastColumn(trm, mid) < col) {
+      lo = mid + 1;
+      continue;
+    }
+    first = termFirstColumn(trm, mid);
+    if (col >= first) break;
+    hi = mid - 1;
+  }
+  offset = col - first;
+}
+
+}  // namespace cox

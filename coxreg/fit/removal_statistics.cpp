@@ -1,0 +1,62 @@
+// The loss of log likelihood when a term leaves the model: by the conditional coefficients
+// of the columns that stay (one likelihood pass), or by a full refit without the term.
+#include <algorithm>
+#include <vector>
+
+#include "coxreg/command/cox_block.h"
+#include "coxreg/fit/fit.h"
+#include "coxreg/fit/term_table.h"
+#include "host/blocks.h"
+#include "host/kernels.h"
+#include "host/prob.h"
+#include "host/sets.h"
+
+namespace cox {
+
+void CxConditionalRemovalStatistic(const int32_t* trm, int32_t term, double& chisq, double& sig,
+                                   int32_t ncovar, const double* beta, int32_t accset,
+                                   double llcur, const double* infotri, int32_t* collist,
+                                   double* tmptri, double* augtri, int32_t scrset,
+                                   host::WorkArea& wa) {
+  const int32_t df = termDf(trm, term);
+  const int32_t first = termFirstColumn(trm, term), last = termLastColumn(trm, term);
+  const int64_t tri = static_cast<int64_t>(ncovar) * (ncovar + 1) / 2;
+  // The swept information bordered by the coefficients.
+  std::copy_n(infotri, tri, augtri);
+  std::copy_n(beta, ncovar, augtri + tri);
+  augtri[tri + ncovar] = 0.0;
+  host::XSTCLR(scrset, ncovar + 1);
+  host::XSTUNI(accset, scrset);
+  host::XSTSET(scrset, ncovar + 1, false);
+  // Undoing the fit's sweep on the term's columns leaves the conditional coefficients of the
+  // others in the border.
+  for (int32_t c = first; c <= last; ++c)
+    if (host::XSTHAS(accset, c)) host::LTRSWP(ncovar + 1, augtri, c, setCells(scrset));
+  const int32_t m = host::XSTSIZ(scrset);
+  host::XST2VL(scrset, collist);
+  for (int32_t i = 1; i <= m; ++i) tmptri[i - 1] = augtri[host::packedIndex(ncovar + 1, collist[i - 1])];
+  double llcond = 0.0;
+  CxLogLikelihood(m, collist, tmptri, llcond, wa);
+  chisq = 2.0 * (llcur - llcond);
+  sig = host::widen4(host::SIGCHI(chisq, df));
+}
+
+void CxRefitRemovalStatistic(const int32_t* trm, int32_t term, double& chisq, double& sig,
+                             double llcur, int32_t accset, double* step, int32_t* collist,
+                             double* tmpvec, double* refmom, double* refstep, double* history,
+                             double* tmptri, int32_t scrset, int32_t refpiv, host::WorkArea& wa) {
+  const int32_t df = termDf(trm, term);
+  const int32_t first = termFirstColumn(trm, term), last = termLastColumn(trm, term);
+  host::XSTCPY(accset, scrset);
+  for (int32_t c = first; c <= last; ++c) host::XSTSET(scrset, c, false);
+  const int32_t m = host::XSTSIZ(scrset);
+  host::XST2VL(scrset, collist);
+  int32_t fitstat = 0, niter = 0;
+  double llrefit = 0.0, score0 = 0.0;
+  CxNewtonRaphson(m, collist, CXBLK.ncovar, step, fitstat, niter, llrefit, tmptri, scrset, tmpvec,
+                  refmom, refstep, history, score0, refpiv, wa);
+  chisq = 2.0 * (llcur - llrefit);
+  sig = host::widen4(host::SIGCHI(chisq, df));
+}
+
+}  // namespace cox

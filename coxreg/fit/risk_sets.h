@@ -1,0 +1,67 @@
+// Partial-likelihood sums over the risk sets of one split group, one variant per case store.
+// Breslow's method for ties; strata; whole-number case weights. Every variant makes one pass
+// over the store (the time-dependent one rebuilds each risk set, as its covariates change
+// with the event time).
+#pragma once
+
+#include <cstdint>
+
+namespace host {
+class WorkArea;
+}
+
+namespace cox {
+
+// What a full evaluation yields: log likelihood, score(1..m), information (packed, order m),
+// the second-moment diagonal(1..m) and whether every event has the largest linear predictor
+// of its risk set.
+struct RiskSetOutputs {
+  double* loglik;
+  double* score;
+  double* infotri;
+  double* momdiag;
+  bool* monoflag;
+};
+
+// The model: m columns listed in collist (1-based design columns) with coefficients beta(1..m).
+struct ModelColumns {
+  int32_t mcols;
+  const int32_t* collist;
+  const double* beta;
+};
+
+// Memory store: cdata holds ncovar+1 doubles per case (design values, then time), case after
+// case; cstat 0/1/2; strata end at strlast. sumv1, sumv2 (m doubles) and sumtr (packed m) are
+// working space. out == nullptr evaluates the log likelihood alone.
+void CxRiskSetSumsMemory(host::WorkArea& wa, int32_t ncovar, const int32_t* cstat,
+                         const double* cwgt, const double* cdata, int32_t nstrat,
+                         const int32_t* strlast, const ModelColumns& model,
+                         const RiskSetOutputs* out, double& loglik, double* sumv1,
+                         double* sumtr, double* sumv2);
+// Scratch-file store: record k of the direct-access unit holds the design values, then time,
+// stratum, status, sequence number and weight (recl doubles read into recbuf).
+void CXCMS2(int32_t unit, int32_t ncovar, int32_t recl, int32_t nstrat, const int32_t* strlast,
+            const ModelColumns& model, const RiskSetOutputs* out, double& loglik, double* sumv1,
+            double* sumtr, double* sumv2, double* recbuf);
+// Time-dependent store: cdata cases-fastest, cstat the signed event-time numbers; the ntdc
+// columns of tdclist take row tdrowix(k)+r-1 of tdvals at event time r (written into cdata).
+// tdsum1 holds ncases doubles of working space, tdsum3 ncovar.
+void CxRiskSetSumsTimeDependent(host::WorkArea& wa, int32_t ntdc, const int32_t* tdclist,
+                                const int32_t* tdrowix, const double* tdvals, int32_t ncases,
+                                int32_t ncovar, const int32_t* cstat, const double* cwgt,
+                                double* cdata, int32_t nstrat, const int32_t* strlast,
+                                const ModelColumns& model, const RiskSetOutputs* out,
+                                double& loglik, double* tdsum1, double* tdsum3);
+
+// The same three passes, log likelihood only.
+void CxLogLikelihoodMemory(host::WorkArea& wa, int32_t ncovar, const int32_t* cstat,
+                           const double* cwgt, const double* cdata, int32_t nstrat,
+                           const int32_t* strlast, const ModelColumns& model, double& loglik);
+void cxclr2(int32_t unit, int32_t ncovar, int32_t recl, int32_t nstrat, const int32_t* strlast,
+            const ModelColumns& model, double& loglik, double* recbuf);
+void CXCLR1(host::WorkArea& wa, int32_t ntdc, const int32_t* tdclist, const int32_t* tdrowix,
+            const double* tdvals, int32_t ncases, int32_t ncovar, const int32_t* cstat,
+            const double* cwgt, double* cdata, int32_t nstrat, const int32_t* strlast,
+            const ModelColumns& model, double& loglik, double* tdsum1);
+
+}  // namespace cox

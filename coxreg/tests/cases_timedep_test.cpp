@@ -1,0 +1,124 @@
+// The time-dependent case store: risk-set counts, rows of time-dependent values per case and
+// event time, the sort, the centring over all risk sets and the pre-pass counts that size it,
+// on small cases worked by hand.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "cases_fixture.h"
+#include "coxreg/cases/timedep_store.h"
+#include "coxreg/command/cox_block.h"
+#include "host/activefile.h"
+#include "host/blocks.h"
+#include "host/errors.h"
+#include "host/expr.h"
+
+namespace {
+
+using namespace coxtest;
+using cox::CXBLK;
+constexpr double M = host::kSysmis;
+
+class TimeDependentStoreTest : public CoxCasesTest {
+ protected:
+  // TIME STATUS S X T_ Z, with the T_ program Z = `expression`.
+  void makeTimeFile(const std::vector<std::vector<double>>& rows, const std::string& expression) {
+    std::vector<std::vector<host::Cell8>> cells;
+    for (const auto& r : rows) cells.push_back({num(r[0]), num(r[1]), num(r[2]), num(r[3]), num(M), num(M)});
+    makeFile({numeric("TIME"), numeric("STATUS"), numeric("S"), numeric("X"), numeric("T_"),
+              numeric("Z")},
+             cells);
+    std::string error;
+    int32_t column = 0;
+    auto z = host::Expression::compile(expression, host::activeFile().dict, error, column);
+    ASSERT_TRUE(z) << error;
+    host::timeProgram().tIndex = 5;
+    host::timeProgram().steps = {{6, std::move(z)}};
+  }
+};
+
+TEST_F(TimeDependentStoreTest, RowsCountsOrderAndCentringOfAHandWorkedGroup) {
+  // Cases (time, status, X): 1 (10, event, 1), 2 (5, event, 2), 3 (8, censored, 3),
+  // 4 (3, censored, 4), 5 (5, censored, 5); Z = X * T_. Event times 5 and 10.
+  //  - case 4 is censored before the first event: dropped, early-censored;
+  //  - risk-set counts m: case 1 +2, case 2 +1, case 3 -1, case 5 -1;
+  //  - rows in read order: case 1 rows 1-2 (Z 5, 10), case 2 row 3 (10), case 3 row 4 (15),
+  //    case 5 row 5 (25);
+  //  - store order by |m|, events first, then read order: 2, 3, 5, 1;
+  //  - risk set 1 = all four at their first row (X 2 3 5 1, Z 10 15 25 5), risk set 2 = case 1
+  //    at its second row (X 1, Z 10): means X 12/5 = 2.4, Z 65/5 = 13.
+  makeTimeFile({{10, 1, 1, 1}, {5, 1, 1, 2}, {8, 0, 1, 3}, {3, 0, 1, 4}, {5, 0, 1, 5}}, "X * T_");
+  ASSERT_TRUE(prepare(ModelSpec{"TIME", "STATUS", "", {1.0}, {{"X"}, {"Z"}}, {}}));
+  EXPECT_EQ(CXBLK.ntdc, 1);
+  EXPECT_EQ(wa().i32(host::Idx4{CXBLK.tdclist}), 2);
+  EXPECT_EQ(wa().i32(host::Idx4{CXBLK.grptdrows}), 5);
+  EXPECT_EQ(wa().i32(host::Idx4{CXBLK.grpcases}), 4) << "the early case is not counted";
+  const auto groups = loadGroups();
+  ASSERT_EQ(groups.size(), 1u);
+  const StoreSnapshot& s = groups[0];
+  EXPECT_EQ(s.ncases, 4);
+  EXPECT_EQ(s.seq, (std::vector<int32_t>{2, 3, 5, 1}));
+  EXPECT_EQ(s.status, (std::vector<int32_t>{1, -1, -1, 2}));
+  EXPECT_EQ(s.rowStart, (std::vector<int32_t>{3, 4, 5, 1}));
+  EXPECT_EQ(s.time, (std::vector<double>{5, 8, 5, 10}));
+  EXPECT_EQ(s.counts.earlyCensored, 1);
+  EXPECT_EQ(s.strlast, std::vector<int32_t>{4});
+  EXPECT_EQ(s.ntime, 2);
+  EXPECT_EQ(s.ntime2, 1);
+  ASSERT_EQ(s.xmean.size(), 2u);
+  EXPECT_DOUBLE_EQ(s.xmean[0], 2.4);
+  EXPECT_DOUBLE_EQ(s.xmean[1], 13.0);
+  // Each case's Z column holds its value at its last rank, centred.
+  const std::vector<std::vector<double>> design = {{-0.4, -3}, {0.6, 2}, {2.6, 12}, {-1.4, -3}};
+  for (size_t k = 0; k < design.size(); ++k)
+    for (size_t j = 0; j < 2; ++j) EXPECT_NEAR(s.design[k][j], design[k][j], 1e-12);
+  EXPECT_EQ(s.rows, (std::vector<std::vector<double>>{{-8}, {-3}, {-3}, {2}, {12}}));
+}
+
+TEST_F(TimeDependentStoreTest, CasesOfAStratumWithoutEventsAreDropped) {
+  // Stratum 1 has its event at 4; stratum 2 has none, so its two cases can be in no risk set.
+  // Case 3 is censored exactly at the first event time and stays with m = -1.
+  makeTimeFile({{4, 1, 1, 1}, {6, 0, 2, 2}, {4, 0, 1, 3}, {9, 0, 2, 4}}, "X * T_");
+  ASSERT_TRUE(prepare(ModelSpec{"TIME", "STATUS", "S", {1.0}, {{"X"}, {"Z"}}, {}}));
+  EXPECT_EQ(wa().i32(host::Idx4{CXBLK.grpcases}), 2);
+  EXPECT_EQ(wa().i32(host::Idx4{CXBLK.grptdrows}), 2);
+  const auto groups = loadGroups();
+  ASSERT_EQ(groups.size(), 1u);
+  EXPECT_EQ(groups[0].seq, (std::vector<int32_t>{1, 3}));
+  EXPECT_EQ(groups[0].status, (std::vector<int32_t>{1, -1}));
+  EXPECT_EQ(groups[0].counts.earlyCensored, 2);
+  EXPECT_EQ(groups[0].strval.size(), 1u);
+}
+
+TEST_F(TimeDependentStoreTest, GroupWithoutEventsKeepsNoCase) {
+  makeTimeFile({{4, 0, 1, 1}, {6, 0, 1, 2}}, "X * T_");
+  ASSERT_TRUE(prepare(ModelSpec{"TIME", "STATUS", "", {1.0}, {{"X"}, {"Z"}}, {}}));
+  EXPECT_EQ(wa().i32(host::Idx4{CXBLK.grptdrows}), 0);
+  const auto groups = loadGroups();
+  ASSERT_EQ(groups.size(), 1u);
+  EXPECT_EQ(groups[0].ncases, 0);
+  EXPECT_EQ(groups[0].counts.earlyCensored, 2);
+  EXPECT_EQ(groups[0].xmean, (std::vector<double>{0, 0}));
+}
+
+TEST_F(TimeDependentStoreTest, CovariateMissingAtAnEarlierEventTimeIsAnError) {
+  // Z = LN(T_ - X). Case 2 (time 8, X 6) has Z at its own time but not at the event time 5,
+  // where it is at risk. Case 3 (time 5, X 5) has no Z at its own time: it counts as missing.
+  makeTimeFile({{5, 1, 1, 1}, {8, 1, 1, 6}, {5, 0, 1, 5}}, "LN(T_ - X)");
+  ASSERT_TRUE(prepare(ModelSpec{"TIME", "STATUS", "", {1.0}, {{"X"}, {"Z"}}, {}}));
+  EXPECT_EQ(wa().i32(host::Idx4{CXBLK.grpcases}), 2);
+  loadGroups();
+  EXPECT_TRUE(messageLogged(cox::kMsgMissingAtEventTime));
+  EXPECT_TRUE(host::CMNGLB.errflag);
+}
+
+TEST_F(TimeDependentStoreTest, OnlyTermsWithVariablesFromTOnAreTimeDependent) {
+  makeTimeFile({{4, 1, 1, 1}, {6, 1, 1, 2}}, "X * T_");
+  ASSERT_TRUE(prepare(ModelSpec{"TIME", "STATUS", "", {1.0}, {{"X"}, {"Z"}, {"X", "Z"}}, {}}));
+  ASSERT_EQ(CXBLK.ntdc, 2);
+  EXPECT_EQ(wa().i32(host::Idx4{CXBLK.tdclist}), 2);
+  EXPECT_EQ(wa().i32(host::Idx4{CXBLK.tdclist + 1}), 3);
+}
+
+}  // namespace
