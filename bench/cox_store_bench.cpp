@@ -4,7 +4,7 @@
 //   cox_store_bench [cases (default 1000000)] [memory]   ("memory": the memory store only)
 #include <sys/resource.h>
 
-#include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <cstdlib>
 #include <random>
@@ -28,10 +28,12 @@
 namespace {
 
 constexpr int kCovariates = 10;
-using Clock = std::chrono::steady_clock;
 
-double secondsSince(Clock::time_point start) {
-  return std::chrono::duration<double>(Clock::now() - start).count();
+// CPU seconds of this thread: on a busy machine wall time also counts the waits for a core.
+double cpuSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return double(t.tv_sec) + 1e-9 * double(t.tv_nsec);
 }
 
 long maxRssKiB() {
@@ -94,9 +96,9 @@ Result run(bool external) {
   cox::CoxBlock& b = cox::CXBLK;
   host::OBINIT(wa);
   host::TMOPEN(wa);
-  auto start = Clock::now();
+  double start = cpuSeconds();
   cox::CxCategoricalSetup(wa);
-  r.prepass = secondsSince(start);
+  r.prepass = cpuSeconds() - start;
   int32_t cells = 0;
   cox::cxedrp(wa, b.cattab, b.trmtab, b.varset, 0, 0, cells);
   int32_t table = 0;
@@ -113,12 +115,12 @@ Result run(bool external) {
   b.ncases = wa.i32(host::Idx4{b.grpcases});
   const int64_t before = wa.usedSlots();
   cox::DropCounts counts;
-  start = Clock::now();
+  start = cpuSeconds();
   if (external)
     cox::CxBuildScratchStore(wa, table, counts);
   else
     cox::CxBuildMemoryStore(wa, table, counts);
-  r.load = secondsSince(start);
+  r.load = cpuSeconds() - start;
   r.storeBytes = (wa.usedSlots() - before) * 8;
   r.ncases = b.ncases;
   if (host::CMNGLB.errflag) std::fprintf(stderr, "the store reported an error\n");
@@ -141,6 +143,7 @@ int main(int argc, char** argv) {
   const Result scratch = memoryOnly ? Result{} : run(true);
   const double target = double(n) * (kCovariates + 4) * 8;
   std::printf("cases %lld, covariates %d\n", static_cast<long long>(n), kCovariates);
+  std::printf("CPU seconds of one thread\n");
   std::printf("pre-pass (categories and group counts): %.3f s\n", memory.prepass);
   std::printf("memory store: load+sort+mark+centre %.3f s, %d cases kept\n", memory.load,
               memory.ncases);

@@ -45,20 +45,6 @@ void sortForWalk(WorkArea& wa) {
   host::TMSORT(wa, wa, o.matrix, Idx4{o.readref}, keys, types, n);
 }
 
-// Sorts the records by strata and time, the order the pooled table of the tests is read in.
-void sortForPooledTable(WorkArea& wa) {
-  const KmOptions& o = kmOptions();
-  const KmRecordLayout l = kmLayout();
-  int32_t keys[2], types[2], n = 0;
-  if (l.strata) {
-    keys[n] = l.strata;
-    types[n++] = o.stratarole.width > 0 ? 1 : 3;
-  }
-  keys[n] = l.time;
-  types[n++] = 3;
-  host::TMSORT(wa, wa, o.matrix, Idx4{o.readref}, keys, types, n);
-}
-
 // The walk state of one level (the rows of one level of one stratum).
 struct LevelWalk {
   double E = 0, R = 0, V = 0, d = 0, n = 0;
@@ -316,8 +302,7 @@ void KmAnalyseGroup(WorkArea& wa) {
   GroupWalk(wa, a).run();
   if (!CMNGLB.errflag && (o.hasfactor || o.hasstrata)) KmTotalsTable(wa, a);
   if (!CMNGLB.errflag && o.groupcompare) {
-    sortForPooledTable(wa);
-    KmBuildPooledTable(wa, a.steps, a.perstratum);
+    KmBuildPooledTable(wa, a.steps, a.risk);
     KmTestsSetUp(wa, a);
   }
   KmFreeGroupArrays(wa, a);

@@ -107,7 +107,7 @@ KmQuantileResult KmQuantile(WorkArea& wa, int32_t steps, int32_t level, int32_t 
 void KmClearRiskTable(WorkArea& wa, int32_t risk);
 void KmAddRiskEntry(WorkArea& wa, double events, double atrisk, double time, int32_t stratum,
                     int32_t level, int32_t& entry, int32_t risk);
-void KmBuildPooledTable(WorkArea& wa, int32_t pooled, int32_t perstratum);
+void KmBuildPooledTable(WorkArea& wa, int32_t pooled, int32_t risk);
 void KmTestsSetUp(WorkArea& wa, const KmGroupArrays& a);
 void KmLevelScore(WorkArea& wa, int32_t risk, int32_t pooled, double& score, int32_t level,
                   int32_t stratum, int32_t test);

@@ -2,6 +2,9 @@
 // pooled table of event times per stratum, the scores and variances of the levels and of pairs
 // of levels, and the work arrays of the comparisons.
 #include <cmath>
+#include <queue>
+#include <utility>
+#include <vector>
 
 #include "host/blocks.h"
 #include "host/errors.h"
@@ -36,60 +39,60 @@ void KmAddRiskEntry(WorkArea& wa, double events, double atrisk, double time, int
   e[2] = atrisk;
 }
 
-void KmBuildPooledTable(WorkArea& wa, int32_t pooled, int32_t perstratum) {
+// The pooled event times of each stratum, merged from the levels' risk entries in time order:
+// at each time the events of all levels and the number at risk of all levels together (each
+// level's count at its first entry at or after the time). This gives the table that a pass
+// over the records sorted by stratum and time would, without sorting them again.
+void KmBuildPooledTable(WorkArea& wa, int32_t pooled, int32_t risk) {
   const KmOptions& o = kmOptions();
-  const KmRecordLayout l = kmLayout();
   for (int32_t k = 1; k <= o.nstrata; ++k)
     for (int32_t m = 1; m <= o.timeslots; ++m) {
       double* e = &wa.f64(Idx8{KmPooledEntry(pooled, m, k)});
       e[0] = -1.0;
       e[1] = e[2] = 0.0;
     }
-  int32_t s = 1, m = 1;
-  double N = wa.f64(Idx8{perstratum}), D = 0;
-  bool havePrevTime = false, havePrevStratum = false;
-  double prevTime = 0;
-  host::Cell8 prevStratum = sysmisCell();
-  auto complete = [&] {
-    double* e = &wa.f64(Idx8{KmPooledEntry(pooled, m, s)});
-    e[0] = prevTime;
-    e[2] = D;
-  };
-  for (int32_t r = 1; r <= o.nrows; ++r) {
-    kmPrefetch(wa, r);
-    const int32_t row = kmRow(wa, r);
-    if (l.strata) {
-      const host::Cell8& sv = kmCell(wa, row, l.strata);
-      if (!isSysmisCell(sv)) {
-        if (havePrevStratum && !sameCell(sv, prevStratum)) {
-          if (D != 0) complete();
-          ++s;
-          m = 1;
-          N = wa.f64(Idx8{perstratum + s - 1});
-          havePrevTime = false;
-          D = 0;
+  using Head = std::pair<double, int32_t>;  // a level's current entry time, the level
+  std::vector<int32_t> at(o.nlevels);
+  std::vector<double> count(o.nlevels);
+  for (int32_t k = 1; k <= o.nstrata; ++k) {
+    auto entry = [&](int32_t j, int32_t i) {
+      return &wa.f64(Idx8{KmRiskEntry(risk, i + 1, j + 1, k)});
+    };
+    std::priority_queue<Head, std::vector<Head>, std::greater<Head>> heads;
+    double N = 0;
+    for (int32_t j = 0; j < o.nlevels; ++j) {
+      at[j] = 0;
+      count[j] = 0;
+      if (o.capacity > 0 && entry(j, 0)[0] >= 0) {
+        count[j] = entry(j, 0)[2];
+        heads.push({entry(j, 0)[0], j});
+      }
+      N += count[j];
+    }
+    int32_t m = 1;
+    while (!heads.empty()) {
+      const double T = heads.top().first;
+      const double atRisk = N;
+      double D = 0;
+      while (!heads.empty() && heads.top().first == T) {
+        const int32_t j = heads.top().second;
+        heads.pop();
+        D += entry(j, at[j])[1];
+        double next = 0;
+        if (++at[j] < o.capacity && entry(j, at[j])[0] >= 0) {
+          next = entry(j, at[j])[2];
+          heads.push({entry(j, at[j])[0], j});
         }
-        prevStratum = sv;
-        havePrevStratum = true;
+        N += next - count[j];
+        count[j] = next;
       }
+      if (D == 0 || m > o.timeslots) continue;
+      double* e = &wa.f64(Idx8{KmPooledEntry(pooled, m++, k)});
+      e[0] = T;
+      e[1] = atRisk;
+      e[2] = D;
     }
-    const host::Cell8& t = kmCell(wa, row, l.time);
-    if (!isSysmisCell(t) && (!havePrevTime || t.d != prevTime)) {
-      if (havePrevTime && D != 0) {
-        complete();
-        ++m;
-        D = 0;
-      }
-      wa.f64(Idx8{KmPooledEntry(pooled, m, s) + 1}) = N;
-      prevTime = t.d;
-      havePrevTime = true;
-    }
-    if (isSysmisCell(kmCell(wa, row, l.status))) continue;
-    const double w = kmCell(wa, row, l.weight).d;
-    if (kmCell(wa, row, l.statusclass).d == -1.0) D += w;
-    N -= w;
   }
-  if (D != 0) complete();
 }
 
 namespace {

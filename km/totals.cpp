@@ -45,17 +45,8 @@ void putNumbers(std::span<char> line, const Totals& t, int32_t intWidth, int32_t
   }
 }
 
-void layOut() {
+void placeColumns(int32_t g, int32_t L) {
   KmOptions& o = kmOptions();
-  const int32_t W = CMNGLB.pagewidth;
-  const int32_t c = o.haslost ? 8 : 6;
-  const int32_t P = 6 * (c - 2) + 5;
-  int32_t M = std::max(o.hasstrata ? o.stratarole.labelwidth : 0,
-                       o.hasfactor ? o.factorrole.labelwidth : 0);
-  if (o.hasstrata) M += 2;
-  const int32_t L = std::max(1, std::min(W - P - 2 * (c - 1) - 10, M));
-  int32_t g = std::max(2, (W - P - L - 10) / (c - 1));
-  if (W > 80) g = std::min(g, std::max(2, (80 - L - P - 10) / (c - 1)));
   auto& col = o.columns;
   col[0][0] = 1, col[0][1] = 10;
   col[1][0] = g + 11, col[1][1] = L;
@@ -67,6 +58,24 @@ void layOut() {
     col[6][0] = col[5][0] + 8 + g, col[6][1] = 6;
     col[7][0] = col[6][0] + 6 + g, col[7][1] = 8;
   }
+}
+
+void layOut() {
+  KmOptions& o = kmOptions();
+  const int32_t W = CMNGLB.pagewidth;
+  const int32_t c = o.haslost ? 8 : 6;
+  const int32_t P = 6 * (c - 2) + 5;
+  int32_t M = std::max(o.hasstrata ? o.stratarole.labelwidth : 0,
+                       o.hasfactor ? o.factorrole.labelwidth : 0);
+  if (o.hasstrata) M += 2;
+  const int32_t L = std::max(1, std::min(W - P - 2 * (c - 1) - 10, M));
+  int32_t g = std::max(2, (W - P - L - 10) / (c - 1));
+  if (W > 80) g = std::min(g, std::max(2, (80 - L - P - 10) / (c - 1)));
+  placeColumns(g, L);
+  // With the lost columns the fields take one character more than P counts: a narrower gap
+  // keeps the last field on the page.
+  const auto& last = o.columns[c - 1];
+  if (last[0] + last[1] - 1 > W && g > 2) placeColumns(g - 1, L);
 }
 
 }  // namespace

@@ -58,7 +58,15 @@ bool sortByKeys(host::WorkArea& wa, int32_t n, const MemoryCases& m, bool string
   std::span<uint32_t> order(reinterpret_cast<uint32_t*>(&wa.i32(host::Idx4{orderIndex})),
                             size_t(n));
   for (size_t p = 0; p < keys.size(); ++p) order[p] = uint32_t(keys[p][N - 1]);
-  applyOrder(order, [&](int32_t i, int32_t j) { CxSwapMemoryCases(i, j, m); });
+  applyOrder(
+      order, [&](int32_t i, int32_t j) { CxSwapMemoryCases(i, j, m); },
+      [&](int32_t k) {
+        __builtin_prefetch(m.column(k), 1);
+        __builtin_prefetch(m.column(k) + m.ncovar, 1);
+        __builtin_prefetch(m.cwgt + k - 1, 1);
+        __builtin_prefetch(m.cstat + k - 1, 1);
+        __builtin_prefetch(m.cseq + k - 1, 1);
+      });
   return true;
 }
 

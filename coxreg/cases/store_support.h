@@ -14,9 +14,10 @@ namespace cox {
 int32_t takeArray(host::WorkArea& wa, int32_t level, int64_t count, int32_t size);
 
 // Rearranges positions 1..n so that new position p holds the case that stood at order[p-1]+1,
-// using only exchanges of two positions (swap(i, j), 1-based). `order` is consumed.
-template <class Swap>
-void applyOrder(std::span<uint32_t> order, Swap&& swap) {
+// using only exchanges of two positions (swap(i, j), 1-based). `order` is consumed. The cases
+// a cycle reaches next are known ahead: prefetch(k) may start fetching position k.
+template <class Swap, class Prefetch>
+void applyOrder(std::span<uint32_t> order, Swap&& swap, Prefetch&& prefetch) {
   constexpr uint32_t kDone = 0xFFFFFFFFu;
   for (uint32_t start = 0; start < order.size(); ++start) {
     if (order[start] == kDone) continue;
@@ -25,10 +26,20 @@ void applyOrder(std::span<uint32_t> order, Swap&& swap) {
       const uint32_t k = order[j];
       order[j] = kDone;
       if (k == start) break;
+      const uint32_t next = order[k];
+      if (next != kDone && next != start) {
+        prefetch(int32_t(next) + 1);
+        const uint32_t after = order[next];
+        if (after != kDone && after != start) prefetch(int32_t(after) + 1);
+      }
       swap(int32_t(j) + 1, int32_t(k) + 1);
       j = k;
     }
   }
+}
+template <class Swap>
+void applyOrder(std::span<uint32_t> order, Swap&& swap) {
+  applyOrder(order, swap, [](int32_t) {});
 }
 
 // Points every categorical covariate's current-category cell at the coding row of the case's

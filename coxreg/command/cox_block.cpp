@@ -23,6 +23,9 @@ void CxSetBlockDefaults() {
   b.stratvar = 0;
   b.tvar = 0;
   b.cattab = 0;
+  // The tables the checks build: no index of an earlier command may survive a parse error.
+  b.trmtab = b.ntrm = b.methtab = b.nblock = b.ncatv = 0;
+  b.misslist = b.nmiss = b.nmissx = 0;
   b.ptllst = 0;
   b.patx = 0;
   b.nsave = 0;

@@ -84,7 +84,7 @@ class StatusReader {
         reportAtToken(18812);
         return 4;
       case 7:  // l: after LOST only THRU makes a range
-        if (atKeyword("THRU") && !atCode(host::kCodeTO)) return 8;
+        if (atKeyword("THRU")) return 8;
         reportAtToken(18812);
         return 7;
       default:  // g

@@ -69,7 +69,10 @@ class TermListReader {
           return 3;
         }
         if (kind == kTo) return 5;
-        if (kind == kEnd) return addSingle(pending_) ? 0 : 0;
+        if (kind == kEnd) {
+          addSingle(pending_);
+          return 0;
+        }
         return mismatch(state);
       case 3:
         if (kind == kName) return readInteractionMember();
@@ -80,7 +83,10 @@ class TermListReader {
           ++nextPos_;
           return 3;
         }
-        if (kind == kEnd) return (addInteraction(), 0);
+        if (kind == kEnd) {
+          addInteraction();
+          return 0;
+        }
         return mismatch(state);
       case 5:
         if (kind == kName) return readRangeEnd();

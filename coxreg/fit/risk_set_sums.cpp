@@ -54,6 +54,18 @@ struct FileCases {
   void afterCase() const {}
 };
 
+// S1 += r x and S2 += r x x' (packed lower triangle by rows) for one case; the pointers
+// never alias, which lets each row of the triangle be updated as one vector operation.
+inline void addCase(int32_t m, double r, const double* __restrict x, double* __restrict s1,
+                    double* __restrict s2) {
+  for (int32_t j = 0; j < m; ++j) {
+    const double rx = r * x[j];
+    s1[j] += rx;
+    double* __restrict row = s2 + static_cast<int64_t>(j) * (j + 1) / 2;
+    for (int32_t l = 0; l <= j; ++l) row[l] += rx * x[l];
+  }
+}
+
 // The descending pass shared by both stores. With out == nullptr only the log likelihood
 // (S0, d and D) is kept.
 template <class Cases>
@@ -102,14 +114,7 @@ void descendingPass(const Cases& cases, int32_t nstrat, const int32_t* strlast,
         }
         const double r = c.weight * std::exp(eta - ref);
         s0 += r;
-        if (out) {
-          double* p = s2;
-          for (int32_t j = 0; j < m; ++j) {
-            const double rx = r * xg[j];
-            s1[j] += rx;
-            for (int32_t l = 0; l <= j; ++l) *p++ += rx * xg[l];
-          }
-        }
+        if (out) addCase(m, r, xg.data(), s1, s2);
         if (c.status == 0) {
           m1 = std::max(m1, eta);
         } else {

@@ -5,9 +5,11 @@
 
 #include <cstdint>
 
+#include "coxreg/command/model_tables.h"
+
 namespace cox {
 
-inline constexpr int32_t kTermCells = 5;
+inline constexpr int32_t kTermCells = tbl::kTermCells;
 
 inline int32_t termVariableIndex(const int32_t* trm, int32_t t) { return trm[(t - 1) * kTermCells]; }
 inline int32_t termVariableCount(const int32_t* trm, int32_t t) {

@@ -43,7 +43,7 @@ TEST_P(BaselineVsR, CumulativeHazardAndVarianceMatchSurvfit) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Stores, BaselineVsR,
+    BaselineStores, BaselineVsR,
     ::testing::Values(StoreCase{"lung", Store::Memory}, StoreCase{"lung", Store::Scratch},
                       StoreCase{"lung", Store::TimeDependent},
                       StoreCase{"veteran", Store::Memory}, StoreCase{"veteran", Store::Scratch},

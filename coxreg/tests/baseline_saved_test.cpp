@@ -127,7 +127,7 @@ TEST_P(SavedVsR, EveryStatisticMatchesR) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Stores, SavedVsR,
+    SavedStores, SavedVsR,
     ::testing::Values(SavedCase{"lung", Store::Memory}, SavedCase{"lung", Store::Scratch},
                       SavedCase{"lung", Store::TimeDependent}, SavedCase{"veteran", Store::Memory},
                       SavedCase{"veteran", Store::Scratch},

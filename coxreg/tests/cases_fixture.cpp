@@ -92,6 +92,10 @@ void CoxCasesTest::SetUp() {
 }
 
 void CoxCasesTest::TearDown() {
+  // No internal check may fail and no host service may be misused on any path.
+  EXPECT_FALSE(messageLogged(951));
+  for (const std::string& note : host::internalNotes()) ADD_FAILURE() << "internal note: " << note;
+  host::clearInternalNotes();
   host::SPLFRA(wa());
   host::endCommand();
   host::listing().setTextStream(nullptr);

@@ -62,7 +62,7 @@ class CoxCommandTest : public ::testing::Test {
   static std::vector<std::string> lines() {
     std::vector<std::string> out;
     for (const std::string& l : host::listing().record())
-      if (l != "\f") out.push_back(l);
+      if (l.empty() || l[0] != '\f') out.push_back(l);  // page headers start with a form feed
     return out;
   }
   // The case summaries in the listing, one per split group, in order.

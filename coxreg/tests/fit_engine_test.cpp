@@ -131,7 +131,7 @@ TEST_F(EngineEdgeTest, SeparatedDataEndWithATendingCoefficient) {
   EXPECT_TRUE(hasMessage(cox::kMsgFitFailed, 2));
 }
 
-TEST_F(EngineEdgeTest, IterationLimitAndConvergenceAtTheLimit) {
+TEST_F(EngineEdgeTest, IterationLimitEndsTheFitAsFailed) {
   const CaseTable t = readCases("lung_enter");
   loadStore(t, Store::Memory);
   makeTerms({"AGE", "SEX"}, {1, 1});
@@ -213,6 +213,55 @@ TEST_F(EngineEdgeTest, TermsWithoutColumnsFitInTheTermSets) {
   // A term without columns is not "reduced": it never had a column to lose.
   EXPECT_TRUE(listingHas("C1                                    .   0       .       ."));
   EXPECT_FALSE(listingHas("Df reduced"));
+}
+
+// A column that passes the tolerance screen at zero but fails it after the first step: the
+// fit reports a singular information matrix and goes back to the last good coefficients
+// (zero, as no earlier iteration is left).
+TEST_F(EngineEdgeTest, ColumnTurningSingularDuringTheFitRollsBack) {
+  loadStore(readCases("lung_enter"), Store::Memory);
+  makeTerms({"AGE", "SEX"}, {1, 1});
+  const cox::FitArrays f = fitArrays();
+  // The tolerance of each single column at zero and after one Newton step.
+  int32_t pick = 0;
+  double between = 0.0;
+  for (int32_t col = 1; col <= 2 && pick == 0; ++col) {
+    double b = 0.0, ll = 0.0, u = 0.0, info = 0.0, mom = 0.0;
+    bool mono = false;
+    cox::CxRiskSetSums(1, &col, &b, ll, &u, &info, &mom, mono, wa);
+    const double t0 = info / mom;
+    b = u / info;
+    cox::CxRiskSetSums(1, &col, &b, ll, &u, &info, &mom, mono, wa);
+    const double t1 = info / mom;
+    if (t1 < t0) {
+      pick = col;
+      between = 0.5 * (t0 + t1);
+    }
+  }
+  ASSERT_NE(pick, 0);
+  cox::CXBLK.toler = between;
+  double score0 = 0.0;
+  fitTerms(f, {pick}, score0);
+  EXPECT_TRUE(listingHas("The information matrix became singular after 0 iterations."));
+  EXPECT_TRUE(cox::CXBLK.fitfail);
+  EXPECT_EQ(f.beta[pick - 1], 0.0);
+}
+
+TEST_F(EngineEdgeTest, WithoutBlocksOnlyTheInitialModelIsPrinted) {
+  loadStore(readCases("lung_enter"), Store::Memory);
+  makeTerms({"AGE", "SEX"}, {1, 1});
+  const cox::FitArrays f = fitArrays();
+  cox::CXBLK.nblock = 0;
+  int32_t methtab[2] = {};
+  cox::CxFitBlocks(f.trm, f.stats, methtab, f.beta, f.infotri, f.modterms, f.accset, f.collist,
+                   f.score, f.momdiag, f.step, f.history, f.tmpvec, f.tmptri, f.refmom, f.augtri,
+                   f.refstep, f.scrset, f.refpiv, f.blkacc, f.stepacc, wa, wa);
+  std::vector<std::string> printed;
+  for (const auto& l : listingLines())
+    if (!l.empty() && l[0] != '\f') printed.push_back(l);
+  EXPECT_EQ(printed, (std::vector<std::string>{
+                         "Beginning Block Number 0.  Initial Log Likelihood Function",
+                         "-2 Log Likelihood    1500.244"}));
 }
 
 struct RCase {

@@ -58,6 +58,8 @@ INSTANTIATE_TEST_SUITE_P(
         BadInput{"UnknownWord", "/NOSUCH X", {tok3(18807)}},
         BadInput{"RepeatedStatus", "/STATUS=STATUS(2)", {warn3(18820), warn3(18806)}},
         BadInput{"RepeatedMethodIsFine", "/ENTER AGE /ENTER AGE", {}},
+        BadInput{"RepeatedAtTheEnd", "/PLOT=NONE /PLOT", {warn3(18820)}},
+        BadInput{"AbbreviatedSubcommands", "/STRAT=GROUP /CRIT=ITER(5) /MISS=INCL /CAT=GROUP", {}},
         // Term lists.
         BadInput{"NotAVariable", "!TIME WITH NOSUCH /STATUS=STATUS(1)", {tok3(18514)}},
         BadInput{"LongNameIsNoVariable", "!TIME WITH AGEXXXXXX /STATUS=STATUS(1)", {tok3(18514)}},
@@ -188,6 +190,23 @@ TEST_F(CoxParserTest, ContextThreeMessagesNameTheToken) {
   parse("TIME WITH AGE NOSUCH /STATUS=STATUS(1)");
   ASSERT_EQ(messages().size(), 1u);
   EXPECT_EQ(messages()[0].token, "NOSUCH");
+}
+
+TEST_F(CoxParserTest, RepeatWarningPointsAtTheKeyword) {
+  parse("TIME WITH AGE /STATUS=STATUS(1) /MISSING=INCLUDE /MISSING=EXCLUDE");
+  ASSERT_EQ(messages().size(), 1u);
+  EXPECT_EQ(messages()[0].number, 18820);
+  EXPECT_EQ(messages()[0].token, "MISSING");
+  EXPECT_FALSE(cox::CXBLK.inclmiss);  // the repeated subcommand is still processed
+}
+
+TEST_F(CoxParserTest, ErrorsLeaveNoTablesBehind) {
+  parse("TIME WITH AGE DOSE /STATUS=STATUS(1)");
+  ASSERT_NE(cox::CXBLK.trmtab, 0);
+  parse("TIME WITH AGE DOSE /STATUS=STATUS(1) /PRINT=NOSUCH");
+  EXPECT_EQ(cox::CXBLK.trmtab, 0);
+  EXPECT_EQ(cox::CXBLK.ntrm, 0);
+  EXPECT_EQ(cox::CXBLK.methtab, 0);
 }
 
 TEST_F(CoxParserTest, StringInsideRangeIsNamedInItsMessage) {
