@@ -52,12 +52,24 @@ void printBack(const CommandText& c) {
     std::string num = std::to_string(c.lines[i].line);
     std::string text = std::string(num.size() < 5 ? 5 - num.size() : 0, ' ') + num + "  " + c.lines[i].text;
     if (i + 1 == c.lines.size()) text += ".";
-    // Long lines go on indented below, so that nothing of the command is lost.
+    // Long lines go on indented below, broken at a blank where one fits, so that nothing of
+    // the command is lost.
     const size_t width = static_cast<size_t>(host::settings().pageWidth);
     const std::string indent(9, ' ');
-    host::listing().line(text.substr(0, width));
-    for (size_t at = width; at < text.size(); at += width - indent.size())
-      host::listing().line(indent + text.substr(at, width - indent.size()));
+    std::string rest = text;
+    bool first = true;
+    while (!rest.empty()) {
+      size_t room = first ? width : width - indent.size();
+      size_t cut = rest.size();
+      if (cut > room) {
+        size_t blank = rest.rfind(' ', room);
+        cut = blank != std::string::npos && blank > room / 2 ? blank : room;
+      }
+      host::listing().line((first ? "" : indent) + rest.substr(0, cut));
+      size_t next = rest.find_first_not_of(' ', cut);
+      rest = next == std::string::npos ? "" : rest.substr(next);
+      first = false;
+    }
   }
   if (!c.dataLines.empty())
     host::listing().line("       (" + std::to_string(c.dataLines.size()) + " lines of data)");

@@ -28,7 +28,7 @@ void CxCountTimeDependentRows(host::WorkArea& wa, int32_t grptdrowsIndex, int32_
 // event-time rows, `stratumEnds` the last row of each of nstrat strata. Returns a message
 // code (0 none).
 int32_t CxTimeDependentGroupCounts(host::WorkArea& wa, int32_t firstAfterT, const int32_t* refs,
-                                   const int32_t* stratumEnds, int32_t& rows,
+                                   const int32_t* stratumEnds, int32_t& rowCount,
                                    int32_t& withoutStratum, int32_t& beforeFirstEvent);
 // Frees every covariate's category or coding table.
 void CxFreeCategoryTables(host::WorkArea& wa, int32_t cattab);

@@ -151,41 +151,29 @@ void CxCollectCategories(host::WorkArea& wa, int32_t& largestStrata) {
 }
 
 int32_t CxTimeDependentGroupCounts(host::WorkArea& wa, int32_t firstAfterT, const int32_t* refs,
-                                   const int32_t* stratumEnds, int32_t& rows,
+                                   const int32_t* stratumEnds, int32_t& rowCount,
                                    int32_t& withoutStratum, int32_t& beforeFirstEvent) {
   CoxBlock& b = CXBLK;
-  rows = withoutStratum = beforeFirstEvent = 0;
+  rowCount = withoutStratum = beforeFirstEvent = 0;
   const int32_t* misslist = &wa.i32(host::Idx4{b.misslist});
   const int32_t laterEntries = b.nmiss - b.nmissx;
-  auto rowValue = [&](int32_t p, int32_t cell) -> const host::Cell8& {
-    return wa.cell(host::Idx8{refs[p - 1] + cell});
-  };
   while (!host::CMNGLB.grpbreak && !host::CMNGLB.eofflag) {
     double* values = caseValues(wa);
     if (usableCase(wa, values)) {
       const double time = values[b.timevar - 1];
-      int32_t s = b.nstrat > 0 ? 1 : 0;
-      if (b.stratvar != 0 && b.nstrat > 0) {
-        const auto& stratum = reinterpret_cast<const host::Cell8*>(values)[b.stratvar - 1];
-        for (s = 1; s <= b.nstrat; ++s)
-          if (host::QOBEQL(rowValue(s == 1 ? 1 : stratumEnds[s - 2] + 1, 0), stratum)) break;
-        if (s > b.nstrat) s = 0;
-      }
-      if (s == 0 && b.nstrat > 0) ++withoutStratum;
-      if (s > 0) {
-        const int32_t first = s == 1 ? 1 : stratumEnds[s - 2] + 1;
-        if (rowValue(first, 1).d > time) ++beforeFirstEvent;
-        for (int32_t p = first; p <= stratumEnds[s - 1] && rowValue(p, 1).d <= time; ++p) {
-          values[b.tvar - 1] = rowValue(p, 1).d;
-          ++rows;
-          host::OBEXEC(wa, wa, wa, 10);
-          if (laterEntries > 0 &&
-              host::QLMISS(values, laterEntries, misslist + b.nmissx, b.inclmiss, wa))
-            continue;
-          for (int32_t e = firstAfterT; e <= b.ncatv; ++e) {
-            CategoricalEntry entry(wa, b.cattab, e);
-            if (!countCategory(wa, entry.table(), values[entry.variable() - 1])) return 18869;
-          }
+      const StratumRows rows = findStratumRows(wa, values, refs, stratumEnds);
+      if (rows.stratum == 0 && b.nstrat > 0) ++withoutStratum;
+      if (rows.stratum > 0 && eventRowTime(wa, refs, rows.first) > time) ++beforeFirstEvent;
+      for (int32_t p = rows.first; p <= rows.last && eventRowTime(wa, refs, p) <= time; ++p) {
+        values[b.tvar - 1] = eventRowTime(wa, refs, p);
+        ++rowCount;
+        host::OBEXEC(wa, wa, wa, 10);
+        if (laterEntries > 0 &&
+            host::QLMISS(values, laterEntries, misslist + b.nmissx, b.inclmiss, wa))
+          continue;
+        for (int32_t e = firstAfterT; e <= b.ncatv; ++e) {
+          CategoricalEntry entry(wa, b.cattab, e);
+          if (!countCategory(wa, entry.table(), values[entry.variable() - 1])) return 18869;
         }
       }
     }

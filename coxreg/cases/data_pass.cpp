@@ -82,6 +82,22 @@ void CxStratumRunEnds(host::WorkArea& wa, int32_t n, const int32_t* refs, int32_
   if (count <= maximum) last[count - 1] = n;
 }
 
+StratumRows findStratumRows(host::WorkArea& wa, const double* values, const int32_t* refs,
+                            const int32_t* stratumEnds) {
+  const CoxBlock& b = CXBLK;
+  StratumRows rows;
+  auto firstRow = [&](int32_t s) { return s == 1 ? 1 : stratumEnds[s - 2] + 1; };
+  int32_t s = b.nstrat > 0 ? 1 : 0;
+  if (b.stratvar != 0 && b.nstrat > 0) {
+    const auto& stratum = reinterpret_cast<const host::Cell8*>(values)[b.stratvar - 1];
+    for (s = 1; s <= b.nstrat; ++s)
+      if (host::QOBEQL(wa.cell(host::Idx8{refs[firstRow(s) - 1]}), stratum)) break;
+    if (s > b.nstrat) s = 0;
+  }
+  if (s > 0) rows = StratumRows{s, firstRow(s), stratumEnds[s - 1]};
+  return rows;
+}
+
 bool statusIsNumeric() {
   host::DICGET(CXBLK.statvar);
   return host::CMNDIC.width == 0;

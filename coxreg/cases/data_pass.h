@@ -43,6 +43,22 @@ void cxfrst(host::WorkArea& wa, int32_t n, int32_t nstrat, const host::Cell8* va
 void CxStratumRunEnds(host::WorkArea& wa, int32_t n, const int32_t* refs, int32_t maximum,
                       int32_t& count, int32_t* last);
 
+// The rows of a case's stratum in a sorted event-time matrix: `stratum` 0 when the case's
+// stratum has no event (rows first..last empty), else its number and rows first..last.
+struct StratumRows {
+  int32_t stratum = 0;
+  int32_t first = 1;
+  int32_t last = 0;
+};
+// Finds the current case's stratum among the CXBLK.nstrat strata of a sorted event-time
+// matrix: `refs` the sorted reading vector, `stratumEnds` each stratum's last row.
+StratumRows findStratumRows(host::WorkArea& wa, const double* values, const int32_t* refs,
+                            const int32_t* stratumEnds);
+// The event time of sorted row p.
+inline double eventRowTime(host::WorkArea& wa, const int32_t* refs, int32_t p) {
+  return wa.f64(host::Idx8{refs[p - 1] + 1});
+}
+
 // Sorts an event-time matrix's reading vector by stratum (as text for a string STRATA
 // variable) and then time, ascending. Returns the sort's result.
 int32_t CxSortTimeMatrix(host::WorkArea& wa, int32_t matrix, host::Idx4 refs);

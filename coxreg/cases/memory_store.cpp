@@ -162,39 +162,20 @@ int32_t CxCountStrata(int32_t n, const host::Cell8* values) {
 void CxMarkEventTimes(host::WorkArea& wa, const MemoryCases& m, int32_t removalSet,
                       int32_t& nstrat, int32_t* strlast, host::Cell8* strval, int32_t& ntime2,
                       int32_t& ntime) {
-  ntime = 0;
-  ntime2 = 0;
-  int32_t ties = 0, lastEvent = 0, previousEnd = 0, kept = 0, newEnd = 0;
+  EventTimeMarking marking(removalSet, strlast, strval);
   const int32_t oldLast = nstrat > 0 ? strlast[nstrat - 1] : 0;
   int32_t i = 1;
   for (int32_t s = 1; s <= nstrat; ++s) {
     const int32_t end = strlast[s - 1];
-    for (; i <= end; ++i) {
-      if (m.cstat[i - 1] != 1) continue;
-      const bool closes = i == end || m.time(i + 1) != m.time(i);
-      ++ties;
-      if (closes) {
-        m.cstat[i - 1] = 2;
-        ++ntime;
-        ntime2 = std::max(ntime2, ties);
-        ties = 0;
-      }
-      lastEvent = i;
-    }
-    for (int32_t p = std::max(lastEvent, previousEnd) + 1; p <= end; ++p)
-      host::XSTSET(removalSet, p, true);
-    const int32_t size = end - previousEnd;
-    const int32_t trailing = end - std::max(lastEvent, previousEnd);
-    previousEnd = end;
-    if (trailing < size) {
-      ++kept;
-      newEnd += size - trailing;
-      strlast[kept - 1] = newEnd;
-      if (kept != s) strval[kept - 1] = strval[s - 1];
-    }
+    for (; i <= end; ++i)
+      if (m.cstat[i - 1] == 1)
+        m.cstat[i - 1] = marking.event(i, i == end || m.time(i + 1) != m.time(i));
+    marking.endStratum(s, end);
     host::ATNJMP(wa);
   }
-  nstrat = kept;
+  nstrat = marking.keptStrata();
+  ntime = marking.ntime;
+  ntime2 = marking.ntime2;
   if (host::XSTEMT(removalSet)) return;
   int32_t j = 0;
   for (int32_t p = 1; p <= oldLast; ++p) {

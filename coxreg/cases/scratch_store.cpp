@@ -186,11 +186,11 @@ void cxidrf(int32_t ncovar, int32_t recl, int32_t removalSet, int32_t& nstrat,
   ntime = 0;
   ntime2 = 0;
   if (nstrat <= 0) return;
+  EventTimeMarking marking(removalSet, strlast, strval);
   const int32_t oldLast = strlast[nstrat - 1];
-  std::vector<double> next(static_cast<size_t>(recl));
+  std::vector<double> next(static_cast<size_t>(recl));  // one record of look-ahead
   double* current = recbuf;
   if (!readScratchRecord(1, current)) return;
-  int32_t ties = 0, lastEvent = 0, previousEnd = 0, kept = 0, newEnd = 0;
   int32_t r = 1;
   for (int32_t s = 1; s <= nstrat; ++s) {
     const int32_t end = strlast[s - 1];
@@ -200,31 +200,18 @@ void cxidrf(int32_t ncovar, int32_t recl, int32_t removalSet, int32_t& nstrat,
       if (static_cast<int32_t>(cellOf(current, ncovar, kRecStatus)) == 1) {
         const bool closes =
             r == end || cellOf(next.data(), ncovar, kRecTime) != cellOf(current, ncovar, kRecTime);
-        ++ties;
-        if (closes) {
-          ++ntime;
-          ntime2 = std::max(ntime2, ties);
-          ties = 0;
+        if (marking.event(r, closes) == 2) {
           cellOf(current, ncovar, kRecStatus) = 2.0;
           if (!writeScratchRecord(r, current)) return;
         }
-        lastEvent = r;
       }
       if (more) std::copy(next.begin(), next.end(), current);
     }
-    for (int32_t p = std::max(lastEvent, previousEnd) + 1; p <= end; ++p)
-      host::XSTSET(removalSet, p, true);
-    const int32_t size = end - previousEnd;
-    const int32_t trailing = end - std::max(lastEvent, previousEnd);
-    previousEnd = end;
-    if (trailing < size) {
-      ++kept;
-      newEnd += size - trailing;
-      strlast[kept - 1] = newEnd;
-      if (kept != s) strval[kept - 1] = strval[s - 1];
-    }
+    marking.endStratum(s, end);
   }
-  nstrat = kept;
+  nstrat = marking.keptStrata();
+  ntime = marking.ntime;
+  ntime2 = marking.ntime2;
   if (host::XSTEMT(removalSet)) return;
   int32_t j = 0;
   for (int32_t p = 1; p <= oldLast; ++p) {

@@ -1,6 +1,7 @@
 // Array taking and weighted means shared by the case stores.
 #include "coxreg/cases/store_support.h"
 
+#include <algorithm>
 #include <limits>
 
 #include "coxreg/cases/categorical_table.h"
@@ -8,6 +9,7 @@
 #include "host/errors.h"
 #include "host/memutil.h"
 #include "host/pool.h"
+#include "host/sets.h"
 #include "host/tempmat.h"
 
 namespace cox {
@@ -33,6 +35,28 @@ bool lookUpCategories(host::WorkArea& wa, const double* values, const char* rout
     }
   }
   return found;
+}
+
+int32_t EventTimeMarking::event(int32_t p, bool closes) {
+  ++ties_;
+  lastEvent_ = p;
+  if (!closes) return 1;
+  ++ntime;
+  ntime2 = std::max(ntime2, ties_);
+  ties_ = 0;
+  return 2;
+}
+
+void EventTimeMarking::endStratum(int32_t s, int32_t end) {
+  const int32_t keptUpTo = std::max(lastEvent_, previousEnd_);  // its last event, if any
+  for (int32_t p = keptUpTo + 1; p <= end; ++p) host::XSTSET(removal_, p, true);
+  const int32_t keptCases = keptUpTo - previousEnd_;
+  previousEnd_ = end;
+  if (keptCases == 0) return;
+  ++kept_;
+  newEnd_ += keptCases;
+  strlast_[kept_ - 1] = newEnd_;
+  if (kept_ != s) strval_[kept_ - 1] = strval_[s - 1];
 }
 
 WeightedMeans::WeightedMeans(double* sums, int32_t ncovar) : sums_(sums), ncovar_(ncovar) {

@@ -42,6 +42,30 @@ void applyOrder(std::span<uint32_t> order, Swap&& swap) {
   applyOrder(order, swap, [](int32_t) {});
 }
 
+// The marking both stores share, walked over a sorted store: the ties of one event time, the
+// distinct event times, and per stratum which cases stay (those up to its last event) and
+// where it ends once the others are removed. Strata without an event disappear; the later
+// ones move up with their values.
+class EventTimeMarking {
+ public:
+  EventTimeMarking(int32_t removalSet, int32_t* strlast, host::Cell8* strval)
+      : removal_(removalSet), strlast_(strlast), strval_(strval) {}
+  // An event at position p; `closes` when no later case of its stratum shares its time.
+  // Returns its status code: 2 when it closes its event time, else 1.
+  int32_t event(int32_t p, bool closes);
+  // Stratum s (1-based, in order) ends at position `end`.
+  void endStratum(int32_t s, int32_t end);
+  int32_t keptStrata() const { return kept_; }
+  int32_t ntime = 0;   // distinct event times
+  int32_t ntime2 = 0;  // most events at one time of one stratum
+
+ private:
+  int32_t removal_;
+  int32_t* strlast_;
+  host::Cell8* strval_;
+  int32_t ties_ = 0, lastEvent_ = 0, previousEnd_ = 0, kept_ = 0, newEnd_ = 0;
+};
+
 // Points every categorical covariate's current-category cell at the coding row of the case's
 // value (case values as slots, variable v at values[v-1]). A value the coding does not know is
 // reported as a failed check of `routine` and gives false.

@@ -36,12 +36,6 @@ bool termDependsOnTime(host::WorkArea& wa, const int32_t* trm, int32_t t, int32_
   return false;
 }
 
-// The sorted event-time rows of the case's stratum: rows first..last, or none.
-struct StratumRows {
-  int32_t first = 1;
-  int32_t last = 0;
-};
-
 }  // namespace
 
 void CxTimeDependentColumns(host::WorkArea& wa, int32_t ntrm, int32_t trmtab, int32_t tvar,
@@ -75,32 +69,19 @@ int32_t cxledt(host::WorkArea& wa, int32_t designTable, const TimeDependentCases
   int32_t* table = &wa.i32(host::Idx4{designTable});
   const int32_t* misslist = &wa.i32(host::Idx4{b.misslist});
   const int32_t laterEntries = b.nmiss - b.nmissx;
-  auto rowValue = [&](int32_t p, int32_t cell) -> const host::Cell8& {
-    return wa.cell(host::Idx8{refs[p - 1] + cell});
-  };
   std::vector<double> scratch(static_cast<size_t>(std::max(b.ncovar, 1)));
   int32_t q = 0, withoutStratum = 0, beforeFirstEvent = 0;
   StratumRows rows;
   ReadingRules rules{b.nmiss, true, true, b.ncases};
   CaseReading r;
   auto keep = [&](const double* values) {
-    rows = StratumRows{};
+    rows = findStratumRows(wa, values, refs, stratumEnds);
     if (b.nstrat == 0) return true;  // no event in the group: kept, with no rows
-    int32_t s = 1;
-    if (b.stratvar != 0) {
-      const auto& stratum = reinterpret_cast<const host::Cell8*>(values)[b.stratvar - 1];
-      for (s = 1; s <= b.nstrat; ++s) {
-        const int32_t first = s == 1 ? 1 : stratumEnds[s - 2] + 1;
-        if (host::QOBEQL(rowValue(first, 0), stratum)) break;
-      }
-      if (s > b.nstrat) {
-        ++withoutStratum;
-        return false;
-      }
+    if (rows.stratum == 0) {
+      ++withoutStratum;
+      return false;
     }
-    rows.first = s == 1 ? 1 : stratumEnds[s - 2] + 1;
-    rows.last = stratumEnds[s - 1];
-    if (rowValue(rows.first, 1).d > values[b.timevar - 1]) {
+    if (eventRowTime(wa, refs, rows.first) > values[b.timevar - 1]) {
       ++beforeFirstEvent;
       return false;
     }
@@ -115,8 +96,8 @@ int32_t cxledt(host::WorkArea& wa, int32_t designTable, const TimeDependentCases
     t.value(k, t.ncovar + 1) = time;
     t.tdrowix[k - 1] = q + 1;
     int32_t m = 0;
-    for (int32_t p = rows.first; p <= rows.last && rowValue(p, 1).d <= time; ++p) {
-      values[b.tvar - 1] = rowValue(p, 1).d;
+    for (int32_t p = rows.first; p <= rows.last && eventRowTime(wa, refs, p) <= time; ++p) {
+      values[b.tvar - 1] = eventRowTime(wa, refs, p);
       host::OBEXEC(wa, wa, wa, 10);
       ++m;
       if (++q > b.tdrows) {  // the pre-pass counted fewer rows: never write past them

@@ -9,6 +9,7 @@
 #include "cases_fixture.h"
 #include "coxreg/cases/timedep_store.h"
 #include "coxreg/command/cox_block.h"
+#include "coxreg/command/model_tables.h"
 #include "host/activefile.h"
 #include "host/blocks.h"
 #include "host/errors.h"
@@ -74,6 +75,31 @@ TEST_F(TimeDependentStoreTest, RowsCountsOrderAndCentringOfAHandWorkedGroup) {
   for (size_t k = 0; k < design.size(); ++k)
     for (size_t j = 0; j < 2; ++j) EXPECT_NEAR(s.design[k][j], design[k][j], 1e-12);
   EXPECT_EQ(s.rows, (std::vector<std::vector<double>>{{-8}, {-3}, {-3}, {2}, {12}}));
+}
+
+TEST_F(TimeDependentStoreTest, CategoricalCovariateFromTIsCodedAtEveryEventTime) {
+  // Events at 2, 5 and 9, a case censored at 10; C = (T_ > 4), indicator-coded against its
+  // first category 0, so C's column is 1 exactly at the event times 5 and 9.
+  //  - store order 1, 2, 3, 4 with counts +1, +2, +3, -3; rows: case 1 row 1, case 2 rows 2-3,
+  //    case 3 rows 4-6, case 4 rows 7-9, C = 0 | 0 1 | 0 1 1 | 0 1 1;
+  //  - risk sets: at 2 all four (C 0 0 0 0, X 1 1 2 2), at 5 cases 2-4 (C 1 1 1, X 1 2 2), at 9
+  //    cases 3-4 (C 1 1, X 2 2): nine pairs, X sums to 15 and C to 5.
+  makeTimeFile({{2, 1, 1, 1}, {5, 1, 1, 1}, {9, 1, 1, 2}, {10, 0, 1, 2}}, "T_ > 4");
+  ASSERT_TRUE(prepare(ModelSpec{"TIME", "STATUS", "", {1.0}, {{"X"}, {"Z"}},
+                                {{"Z", cox::tbl::kCtrIndicator, 1, {}}}}));
+  EXPECT_EQ(CXBLK.ncovar, 2);
+  const auto groups = loadGroups();
+  ASSERT_EQ(groups.size(), 1u);
+  const StoreSnapshot& s = groups[0];
+  EXPECT_EQ(s.seq, (std::vector<int32_t>{1, 2, 3, 4}));
+  EXPECT_EQ(s.status, (std::vector<int32_t>{1, 2, 3, -3}));
+  EXPECT_EQ(s.rowStart, (std::vector<int32_t>{1, 2, 4, 7}));
+  EXPECT_DOUBLE_EQ(s.xmean[0], 15.0 / 9);
+  EXPECT_DOUBLE_EQ(s.xmean[1], 5.0 / 9);
+  const std::vector<double> c = {0, 0, 1, 0, 1, 1, 0, 1, 1};
+  ASSERT_EQ(s.rows.size(), c.size());
+  for (size_t q = 0; q < c.size(); ++q) EXPECT_NEAR(s.rows[q][0], c[q] - 5.0 / 9, 1e-15) << q;
+  EXPECT_EQ(s.ntime, 3);
 }
 
 TEST_F(TimeDependentStoreTest, CasesOfAStratumWithoutEventsAreDropped) {
