@@ -14,7 +14,6 @@
 #include "options.h"
 #include "records.h"
 #include "results.h"
-#include "testtables.h"
 
 namespace km {
 

@@ -8,6 +8,7 @@
 
 #include "host/blocks.h"
 #include "host/workarea.h"
+#include "lines.h"
 #include "options.h"
 
 namespace km {
@@ -36,10 +37,6 @@ inline host::Cell8 sysmisCell() {
   host::Cell8 c;
   c.d = host::CMNGLB.sysmis;
   return c;
-}
-// A text line of the shared block, by its 1-based number.
-inline std::span<char> prl(int32_t line) {
-  return {host::CMNPRL.line[line - 1], static_cast<size_t>(host::kPrlWidth)};
 }
 
 }  // namespace km

@@ -43,23 +43,13 @@ struct Steps {
   double stderror(int32_t i) const { return rec(i)[3]; }
 };
 
-void print(std::span<char> line, int32_t spacing, int32_t need) {
-  host::LINECK(need);
-  host::PRTLNC(CMNGLB.listunit, spacing, std::string_view(line.data(), line.size()),
-               CMNGLB.pagewidth);
-}
-
-void put(std::span<char> line, int32_t col, std::string_view text) {
-  host::CHMVCC(text, 1, line, col, static_cast<int32_t>(text.size()));
-}
-
 // "(lower, upper)" from column 45 with the locale's list separator.
 void putInterval(std::span<char> line, double lower, double upper, int32_t decimals) {
-  put(line, 45, "(");
+  putText(line, 45, "(");
   host::ENCDCC(lower, line, 46, 9, decimals, 1.0e-8);
   host::CHNSTC(line, 55, host::CMNLOC.cells[2]);
   host::ENCDCC(upper, line, 57, 9, decimals, 1.0e-8);
-  put(line, 67, ")");
+  putText(line, 67, ")");
 }
 
 }  // namespace
@@ -67,15 +57,15 @@ void putInterval(std::span<char> line, double lower, double upper, int32_t decim
 void KmPrintSectionHeading(int32_t nlabels, bool printtable) {
   host::WorkArea& wa = host::theWorkArea();
   host::DPHEAD(wa);
-  print(prl(1), 1, 1);
+  printLine(prl(1), 1, 1);
   host::PUTSKP(1);
   if (nlabels > 0) {
-    for (int32_t i = 4; i <= nlabels + 3; ++i) print(prl(i), 1, 1);
+    for (int32_t i = 4; i <= nlabels + 3; ++i) printLine(prl(i), 1, 1);
     host::PUTSKP(1);
   }
   if (printtable) {
-    print(prl(6), 1, 1);
-    print(prl(7), 1, 1);
+    printLine(prl(6), 1, 1);
+    printLine(prl(7), 1, 1);
     host::PUTSKP(1);
   }
 }
@@ -140,7 +130,7 @@ void KmPrintMedian(WorkArea& wa, int32_t steps, int32_t level, int32_t stratum) 
   char buffer[host::kPrlWidth];
   std::span<char> line(buffer);
   host::CHBLKC(line, 1, CMNGLB.pagewidth);
-  put(line, 2, "Median:");
+  putText(line, 2, "Median:");
   host::ENCDCC(m.time, line, 11, 9, o.timedecimals, 1.0e-8);
   host::ENCDCC(m.stderror, line, 29, 11, o.timedecimals, 1.0e-10);
   double se = m.stderror;
@@ -151,7 +141,7 @@ void KmPrintMedian(WorkArea& wa, int32_t steps, int32_t level, int32_t stratum) 
     upper = m.time + 1.96 * se;
   }
   putInterval(line, lower, upper, o.timedecimals);
-  print(line, 1, 1);
+  printLine(line, 1, 1);
 }
 
 void KmSortPercentiles() {
@@ -199,14 +189,14 @@ void KmPrintPercentiles(const double* errors, const double* values) {
   auto startPanel = [&] {
     host::PUTCPG(7);
     host::CHBLKC(T, 1, W);
-    put(T, titleColumn, "Percentiles");
+    putText(T, titleColumn, "Percentiles");
     host::PRTLCC(CMNGLB.listunit, 2, std::string_view(t, W), W);
     host::LINECT(2);
     host::CHBLKC(A, 1, W);
     host::CHBLKC(B, 1, W);
     host::CHBLKC(C, 1, W);
-    put(B, 2, "Value     ");
-    put(C, 2, "Standard Error");
+    putText(B, 2, "Value     ");
+    putText(C, 2, "Standard Error");
   };
   auto printPanel = [&](int32_t length) {
     host::PUTSKP(1);
@@ -246,21 +236,21 @@ void KmPrintSummary(WorkArea& wa, std::span<const char> headline, int32_t cases,
     host::PUTSKP(2);
     const int32_t censored = cases - events - lost;
     host::CHBLKC(line, 1, W);
-    put(line, 2, "Number of Cases:");
+    putText(line, 2, "Number of Cases:");
     host::ENCODL(cases, line, 20, length);
-    put(line, 30, "Censored:");
+    putText(line, 30, "Censored:");
     host::ENCODL(censored, line, 42, length);
-    put(line, 49, "(      %)   Events:");
+    putText(line, 49, "(      %)   Events:");
     host::ENCDCC(100.0 * censored / cases, line, 50, 6, 2, 0.0);
     host::ENCODL(events, line, 69, length);
-    print(line, 1, 1);
+    printLine(line, 1, 1);
     if (o.haslost) {
       host::CHBLKC(line, 1, W);
-      put(line, 30, "Lost    :");
+      putText(line, 30, "Lost    :");
       host::ENCODL(lost, line, 42, length);
-      put(line, 49, "(      %)");
+      putText(line, 49, "(      %)");
       host::ENCDCC(100.0 * lost / cases, line, 50, 6, 2, 0.0);
-      print(line, 1, 1);
+      printLine(line, 1, 1);
     }
   }
   if (o.printmean) {
@@ -272,17 +262,17 @@ void KmPrintSummary(WorkArea& wa, std::span<const char> headline, int32_t cases,
     host::LINECK(4);
     host::PRTLNC(CMNGLB.listunit, 4, std::string_view(headline.data(), headline.size()), W);
     host::CHBLKC(line, 1, W);
-    put(line, 2, "Mean:");
+    putText(line, 2, "Mean:");
     host::ENCDCC(m.mean, line, 11, 9, d, 1.0e-8);
     host::ENCDCC(m.stderror, line, 29, 11, d, 1.0e-10);
     putInterval(line, std::max(0.0, m.mean - 1.96 * m.stderror), m.mean + 1.96 * m.stderror, d);
-    print(line, 2, 2);
+    printLine(line, 2, 2);
     if (laststatus >= 0.0) {
       host::CHBLKC(line, 1, W);
-      put(line, 2, "(Limited to ");
+      putText(line, 2, "(Limited to ");
       host::ENCDCC(largesttime, line, 16, 6, d, 1.0e-5);
-      put(line, 23, ")");
-      print(line, 1, 1);
+      putText(line, 23, ")");
+      printLine(line, 1, 1);
     }
     KmPrintMedian(wa, steps, level, stratum);
   }

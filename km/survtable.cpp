@@ -254,24 +254,21 @@ void KmTableHeadings(std::span<char> headline) {
   auto l6 = prl(6), l7 = prl(7);
   host::CHBLKC(l6, 1, W);
   host::CHBLKC(l7, 1, W);
-  auto at = [](std::span<char> line, int32_t col, std::string_view text) {
-    host::CHMVCC(text, 1, line, col, static_cast<int32_t>(text.size()));
-  };
-  if (o.hasid) at(l6, o.columns[0][0], "ID");
-  at(l6, o.columns[1][0] + 2, "Time");
-  at(l6, o.columns[2][0], "Status");
-  at(l6, o.columns[3][0], "Cumulative");
-  at(l7, o.columns[3][0] + 1, "Survival");
-  at(l6, o.columns[4][0], "Standard");
-  at(l7, o.columns[4][0] + 1, "Error");
-  at(l6, o.columns[5][0], "Cumulative");
-  at(l7, o.columns[5][0] + 2, "Events");
-  at(l6, o.columns[6][0] + 1, "Number");
-  at(l7, o.columns[6][0], "Remaining");
+  if (o.hasid) putText(l6, o.columns[0][0], "ID");
+  putText(l6, o.columns[1][0] + 2, "Time");
+  putText(l6, o.columns[2][0], "Status");
+  putText(l6, o.columns[3][0], "Cumulative");
+  putText(l7, o.columns[3][0] + 1, "Survival");
+  putText(l6, o.columns[4][0], "Standard");
+  putText(l7, o.columns[4][0] + 1, "Error");
+  putText(l6, o.columns[5][0], "Cumulative");
+  putText(l7, o.columns[5][0] + 2, "Events");
+  putText(l6, o.columns[6][0] + 1, "Number");
+  putText(l7, o.columns[6][0], "Remaining");
   host::CHBLKC(headline, 1, static_cast<int32_t>(headline.size()));
-  at(headline, 11, "Survival Time");
-  at(headline, 28, "Standard Error");
-  at(headline, 45, "95% Confidence Interval");
+  putText(headline, 11, "Survival Time");
+  putText(headline, 28, "Standard Error");
+  putText(headline, 45, "95% Confidence Interval");
 }
 
 void KmTableRow(WorkArea& wa, const host::Cell8* idvalue, double time,
@@ -293,8 +290,7 @@ void KmTableRow(WorkArea& wa, const host::Cell8* idvalue, double time,
     }
     host::ENCDIC(cumevents, line, c[5][0], c[5][1]);
     host::ENCDIC(remaining, line, c[6][0], c[6][1]);
-    host::LINECK(1);
-    host::PRTLNC(CMNGLB.listunit, 1, std::string_view(buffer, host::kPrlWidth), W);
+    printLine(line, 1, 1);
     host::ATNJMP(wa);
   }
   if (o.save && o.savecursor < o.savecases) {

@@ -13,34 +13,10 @@
 #include "km.h"
 #include "options.h"
 #include "records.h"
-#include "testtables.h"
 
 namespace km {
 
 using host::CMNGLB;
-
-void kmPrintLine(int32_t lineNo, int32_t spacing, int32_t need) {
-  host::LINECK(need);
-  host::PRTLNC(CMNGLB.listunit, spacing, std::string_view(host::CMNPRL.line[lineNo - 1], 255),
-               CMNGLB.pagewidth);
-}
-
-void kmPut(int32_t lineNo, int32_t column, std::string_view text) {
-  host::CHMVCC(text, 1, prl(lineNo), column, static_cast<int32_t>(text.size()));
-}
-
-void kmBlank(int32_t lineNo) { host::CHBLKC(prl(lineNo), 1, CMNGLB.pagewidth); }
-
-void kmHeadingRoom(WorkArea& wa) {
-  if (CMNGLB.linesleft < 8) host::DPHEAD(wa);
-}
-
-std::string_view kmVariableName(int32_t var) {
-  static char name[8];
-  host::DICGET(var);
-  std::memcpy(name, host::CMADIC.varname, 8);
-  return {name, 8};
-}
 
 void KmTrendMetric(double* metric, int32_t levels) {
   const KmOptions& o = kmOptions();

@@ -24,12 +24,6 @@ struct Totals {
   int32_t cases = 0, events = 0, lost = 0;
 };
 
-void printLine(std::span<char> line) {
-  host::LINECK(1);
-  host::PRTLNC(CMNGLB.listunit, 1, std::string_view(line.data(), line.size()),
-               CMNGLB.pagewidth);
-}
-
 // The numbers of one line, integers of `intWidth` starting `shift` left of their columns.
 void putNumbers(std::span<char> line, const Totals& t, int32_t intWidth, int32_t shift) {
   const KmOptions& o = kmOptions();
@@ -88,27 +82,24 @@ void KmTotalsTable(WorkArea& wa, const KmGroupArrays& a) {
   auto l6 = prl(6), l7 = prl(7);
   host::CHBLKC(l6, 1, W);
   host::CHBLKC(l7, 1, W);
-  auto at = [](std::span<char> line, int32_t col, std::string_view text) {
-    host::CHMVCC(text, 1, line, col, static_cast<int32_t>(text.size()));
-  };
-  at(l6, c[2][0] + 1, "Total");
-  at(l6, c[3][0], "Number");
-  at(l7, c[3][0], "Events");
-  at(l6, c[4][0], "Number");
-  at(l7, c[4][0] - 1, "Censored");
-  at(l6, c[5][0] + 1, "Percent");
-  at(l7, c[5][0], "Censored");
+  putText(l6, c[2][0] + 1, "Total");
+  putText(l6, c[3][0], "Number");
+  putText(l7, c[3][0], "Events");
+  putText(l6, c[4][0], "Number");
+  putText(l7, c[4][0] - 1, "Censored");
+  putText(l6, c[5][0] + 1, "Percent");
+  putText(l7, c[5][0], "Censored");
   if (o.haslost) {
-    at(l6, c[6][0], "Number");
-    at(l7, c[6][0] + 1, "Lost");
-    at(l6, c[7][0], "Percent");
-    at(l7, c[7][0] + 1, "Lost");
+    putText(l6, c[6][0], "Number");
+    putText(l7, c[6][0] + 1, "Lost");
+    putText(l6, c[7][0], "Percent");
+    putText(l7, c[7][0] + 1, "Lost");
   }
   host::DPHEAD(wa);
-  printLine(prl(1));
+  printLine(prl(1), 1, 1);
   host::PUTSKP(1);
-  printLine(l6);
-  printLine(l7);
+  printLine(l6, 1, 1);
+  printLine(l7, 1, 1);
   host::PUTSKP(1);
 
   char strataName[8], factorName[8];
@@ -132,7 +123,7 @@ void KmTotalsTable(WorkArea& wa, const KmGroupArrays& a) {
       host::CHMVCC(std::string_view(strataName, 8), 1, line, 1, 8);
       KmLevelLabel(wa, wa.cell(Idx8{a.stratavals + k - 1}), line, c[1][0], c[1][1], 1, false);
       putNumbers(line, s, 6, 0);
-      printLine(line);
+      printLine(line, 1, 1);
     }
     if (o.hasfactor) {
       for (int32_t j = 1; j <= o.nlevels; ++j) {
@@ -145,7 +136,7 @@ void KmTotalsTable(WorkArea& wa, const KmGroupArrays& a) {
         KmLevelLabel(wa, wa.cell(Idx8{a.factorvals + (j - 1) + o.nlevels * (k - 1)}), line,
                      start, std::min(c[1][1], W - start), 2, false);
         putNumbers(line, t, 6, 0);
-        printLine(line);
+        printLine(line, 1, 1);
         overall.cases += t.cases, overall.events += t.events, overall.lost += t.lost;
       }
     } else {
@@ -157,7 +148,7 @@ void KmTotalsTable(WorkArea& wa, const KmGroupArrays& a) {
     host::CHBLKC(line, 1, W);
     host::CHMVCC("Overall", 1, line, 1, 7);
     putNumbers(line, overall, 8, 2);
-    printLine(line);
+    printLine(line, 1, 1);
     host::PUTSKP(2);
   }
 }

@@ -63,8 +63,7 @@ void CxCollectCategories(host::WorkArea& wa, int32_t& largestStrata) {
   int32_t error = 0;
   b.grptm = 0;
   largestStrata = 1;  // one stratum without STRATA, and at least room for one with it
-  const bool numeric = statusIsNumeric();
-  const host::Cell8* ranges = b.stnrange > 0 ? &wa.cell(host::Idx8{b.strange}) : nullptr;
+  const EventStatus status(wa);
   const int32_t groups = host::LSTNEW(wa, kWorkLevel);
   if (groups == 0) error = 18830;
   int32_t before = b.ncatv;  // entries whose values do not depend on T_
@@ -110,9 +109,7 @@ void CxCollectCategories(host::WorkArea& wa, int32_t& largestStrata) {
           CategoricalEntry entry(wa, b.cattab, e);
           if (!countCategory(wa, entry.table(), values[entry.variable() - 1])) error = 18832;
         }
-        const auto* cells = reinterpret_cast<const host::Cell8*>(values);
-        if (error == 0 && b.tvar != 0 &&
-            CxStatusClass(cells[b.statvar - 1], numeric, b.stnevent, b.stnevent, ranges) == 1) {
+        if (error == 0 && b.tvar != 0 && status.classOf(values) == 1) {
           double key[2];
           eventKey(values, key);
           bool isNew = false;

@@ -48,6 +48,16 @@ int32_t CxStatusClass(const host::Cell8& value, bool numeric, int32_t nevent, in
   return 0;
 }
 
+EventStatus::EventStatus(host::WorkArea& wa)
+    : numeric_(statusIsNumeric()),
+      ranges_(CXBLK.stnrange > 0 ? &wa.cell(host::Idx8{CXBLK.strange}) : nullptr) {}
+
+int32_t EventStatus::classOf(const double* values) const {
+  const CoxBlock& b = CXBLK;
+  const auto& value = reinterpret_cast<const host::Cell8*>(values)[b.statvar - 1];
+  return CxStatusClass(value, numeric_, b.stnevent, b.stnevent, ranges_);
+}
+
 void cxfrst(host::WorkArea& wa, int32_t n, int32_t nstrat, const host::Cell8* values,
             int32_t* strlast, host::Cell8* strval) {
   int32_t i = 0;

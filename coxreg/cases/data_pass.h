@@ -33,6 +33,18 @@ void CxCaseDataPass(host::WorkArea& wa, int32_t designTable, int32_t group);
 int32_t CxStatusClass(const host::Cell8& value, bool numeric, int32_t nevent, int32_t ntotal,
                       const host::Cell8* ranges);
 
+// The status test of the loaders and the pre-pass: class 1 for a value in one of the event
+// ranges, 0 otherwise (the ranges given after LOST take no part).
+class EventStatus {
+ public:
+  explicit EventStatus(host::WorkArea& wa);  // makes the status variable current
+  int32_t classOf(const double* values) const;
+
+ private:
+  bool numeric_;
+  const host::Cell8* ranges_;
+};
+
 // The strata of a sorted store: strlast(1..) the last position of each run of equal stratum
 // values among values(1..n), strval(1..) the run's value. Checks the count against nstrat.
 void cxfrst(host::WorkArea& wa, int32_t n, int32_t nstrat, const host::Cell8* values,

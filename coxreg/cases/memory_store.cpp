@@ -75,8 +75,7 @@ bool sortByKeys(host::WorkArea& wa, int32_t n, const MemoryCases& m, bool string
 int32_t cxledm(host::WorkArea& wa, int32_t designTable, const MemoryCases& m,
                DropCounts& counts) {
   CoxBlock& b = CXBLK;
-  const bool numeric = statusIsNumeric();
-  const host::Cell8* ranges = b.stnrange > 0 ? &wa.cell(host::Idx8{b.strange}) : nullptr;
+  const EventStatus status(wa);
   int32_t* table = &wa.i32(host::Idx4{designTable});
   ReadingRules rules{b.nmissx, false, true, b.ncases};
   CaseReading r;
@@ -86,8 +85,7 @@ int32_t cxledm(host::WorkArea& wa, int32_t designTable, const MemoryCases& m,
         const auto* cells = reinterpret_cast<const host::Cell8*>(values);
         m.cseq[k - 1] = b.ncasrd;
         m.cwgt[k - 1] = host::CMNGLB.casewt;
-        m.cstat[k - 1] =
-            CxStatusClass(cells[b.statvar - 1], numeric, b.stnevent, b.stnevent, ranges);
+        m.cstat[k - 1] = status.classOf(values);
         if (m.strata) m.strata[k - 1] = cells[b.stratvar - 1];
         double* column = m.column(k);
         column[m.ncovar] = values[b.timevar - 1];

@@ -78,8 +78,7 @@ bool cxopnf(int32_t ncovar, int32_t ncases) {
 
 int32_t cxledf(host::WorkArea& wa, int32_t designTable, DropCounts& counts, double* recbuf) {
   CoxBlock& b = CXBLK;
-  const bool numeric = statusIsNumeric();
-  const host::Cell8* ranges = b.stnrange > 0 ? &wa.cell(host::Idx8{b.strange}) : nullptr;
+  const EventStatus status(wa);
   int32_t* table = &wa.i32(host::Idx4{designTable});
   const int32_t nc = b.ncovar;
   ReadingRules rules{b.nmiss, false, false, b.ncases};
@@ -90,8 +89,7 @@ int32_t cxledf(host::WorkArea& wa, int32_t designTable, DropCounts& counts, doub
         const auto* cells = reinterpret_cast<const host::Cell8*>(values);
         cellOf(recbuf, nc, kRecSequence) = b.ncasrd;
         cellOf(recbuf, nc, kRecWeight) = host::CMNGLB.casewt;
-        cellOf(recbuf, nc, kRecStatus) =
-            CxStatusClass(cells[b.statvar - 1], numeric, b.stnevent, b.stnevent, ranges);
+        cellOf(recbuf, nc, kRecStatus) = status.classOf(values);
         if (b.stratvar != 0)
           std::memcpy(&cellOf(recbuf, nc, kRecStratum), &cells[b.stratvar - 1], 8);
         else

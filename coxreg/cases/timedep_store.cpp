@@ -64,8 +64,7 @@ int32_t cxledt(host::WorkArea& wa, int32_t designTable, const TimeDependentCases
                const int32_t* tdclist, const int32_t* refs, const int32_t* stratumEnds,
                DropCounts& counts) {
   CoxBlock& b = CXBLK;
-  const bool numeric = statusIsNumeric();
-  const host::Cell8* ranges = b.stnrange > 0 ? &wa.cell(host::Idx8{b.strange}) : nullptr;
+  const EventStatus eventStatus(wa);
   int32_t* table = &wa.i32(host::Idx4{designTable});
   const int32_t* misslist = &wa.i32(host::Idx4{b.misslist});
   const int32_t laterEntries = b.nmiss - b.nmissx;
@@ -117,9 +116,7 @@ int32_t cxledt(host::WorkArea& wa, int32_t designTable, const TimeDependentCases
       for (int32_t c = 0; c < t.ntdc; ++c) row[c] = scratch[tdclist[c] - 1];
     }
     for (int32_t j = 1; j <= t.ncovar; ++j) t.value(k, j) = scratch[j - 1];
-    const int32_t status =
-        CxStatusClass(cells[b.statvar - 1], numeric, b.stnevent, b.stnevent, ranges);
-    t.cstat[k - 1] = status == 1 ? m : -m;
+    t.cstat[k - 1] = eventStatus.classOf(values) == 1 ? m : -m;
     if (m == 0) ++counts.earlyCensored;
   };
   readGroupCases(wa, rules, r, keep, store);

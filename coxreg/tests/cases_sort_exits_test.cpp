@@ -97,6 +97,17 @@ TEST_F(SortExitsTest, FailedSortIsAnError) {
   EXPECT_TRUE(host::CMNGLB.errflag);
 }
 
+TEST_F(SortExitsTest, WorkFileThatCannotBeOpenedStopsTheCommand) {
+  ASSERT_TRUE(prepare(externalModel()));
+  CXBLK.recl = 0;  // a record length the host cannot create a file for
+  const auto groups = loadGroups();
+  EXPECT_TRUE(groups.empty());
+  EXPECT_TRUE(host::CMNGLB.errflag);
+  EXPECT_TRUE(messageLogged(756));
+  EXPECT_EQ(CXBLK.recno, 0) << "nothing was written";
+  host::clearInternalNotes();  // the host notes the unusable record length
+}
+
 TEST_F(SortExitsTest, MemorySortWithoutRoomForKeysSortsInPlace) {
   host::CommandContext ctx;
   ctx.name = "COXREG";
