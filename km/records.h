@@ -21,7 +21,10 @@ inline int32_t kmRow(host::WorkArea& wa, int32_t i) {
 // over a million rows in sorted order do not wait for memory at every row.
 inline void kmPrefetch(host::WorkArea& wa, int32_t i, int32_t ahead = 16) {
   const KmOptions& o = kmOptions();
-  if (i + ahead <= o.nrows) __builtin_prefetch(&wa.cell(host::Idx8{kmRow(wa, i + ahead)}));
+  if (i + ahead > o.nrows) return;
+  const host::Cell8* row = &wa.cell(host::Idx8{kmRow(wa, i + ahead)});
+  __builtin_prefetch(row);
+  __builtin_prefetch(row + o.rowwidth);  // a record may run into the next cache line
 }
 // Cell `column` (1-based) of the record that starts at `row`.
 inline host::Cell8& kmCell(host::WorkArea& wa, int32_t row, int32_t column) {

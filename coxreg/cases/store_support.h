@@ -16,6 +16,7 @@ int32_t takeArray(host::WorkArea& wa, int32_t level, int64_t count, int32_t size
 // Rearranges positions 1..n so that new position p holds the case that stood at order[p-1]+1,
 // using only exchanges of two positions (swap(i, j), 1-based). `order` is consumed. The cases
 // a cycle reaches next are known ahead: prefetch(k) may start fetching position k.
+inline constexpr int kPrefetchDepth = 2;
 template <class Swap, class Prefetch>
 void applyOrder(std::span<uint32_t> order, Swap&& swap, Prefetch&& prefetch) {
   constexpr uint32_t kDone = 0xFFFFFFFFu;
@@ -26,11 +27,12 @@ void applyOrder(std::span<uint32_t> order, Swap&& swap, Prefetch&& prefetch) {
       const uint32_t k = order[j];
       order[j] = kDone;
       if (k == start) break;
-      const uint32_t next = order[k];
-      if (next != kDone && next != start) {
-        prefetch(int32_t(next) + 1);
-        const uint32_t after = order[next];
-        if (after != kDone && after != start) prefetch(int32_t(after) + 1);
+      // Fetch the next few cases of the cycle while this exchange runs.
+      uint32_t ahead = k;
+      for (int step = 0; step < kPrefetchDepth; ++step) {
+        ahead = order[ahead];
+        if (ahead == kDone || ahead == start) break;
+        prefetch(int32_t(ahead) + 1);
       }
       swap(int32_t(j) + 1, int32_t(k) + 1);
       j = k;

@@ -102,6 +102,7 @@ TEST_F(KmBehaviour, SyntaxMessages) {
       {"KM t /STATUS=s", {20063, 20013}, true},
       {"KM t /STATUS", {20064}, true},
       {"KM t /STATUS=nosuch(1)", {20062, 20064}, true},
+      {"KM t /STATUS=(1)", {20024, 20064}, true},
       {"KM t /STATUS=ls(1)", {20104}, true},
       {"KM t /STATUS=s EVENT", {20013}, true},
       {"KM /STATUS=s(1)", {20008}, true},
@@ -138,6 +139,21 @@ TEST_F(KmBehaviour, SyntaxMessages) {
       EXPECT_TRUE(figures.empty()) << c.command;
     }
   }
+}
+
+// Every message the procedure reports has a text of its own in the catalogue.
+TEST(KmMessages, EveryNumberHasAText) {
+  const int32_t numbers[] = {
+      20001, 20003, 20004, 20005, 20006, 20008, 20009, 20010, 20011, 20013, 20014, 20015, 20017,
+      20018, 20019, 20020, 20022, 20023, 20024, 20025, 20026, 20027, 20028, 20029, 20030, 20031,
+      20032, 20033, 20034, 20035, 20036, 20038, 20039, 20040, 20041, 20042, 20043, 20044, 20045,
+      20046, 20048, 20049, 20050, 20051, 20054, 20055, 20056, 20057, 20058, 20059, 20060, 20061,
+      20062, 20063, 20064, 20065, 20066, 20067, 20068, 20069, 20070, 20071, 20072, 20073, 20074,
+      20075, 20077, 20078, 20079, 20080, 20081, 20082, 20083, 20084, 20085, 20086, 20087, 20088,
+      20090, 20091, 20092, 20093, 20094, 20095, 20096, 20097, 20098, 20099, 20100, 20101, 20102,
+      20103, 20104, 20105, 20120, 20122, 20123
+  };
+  for (int32_t n : numbers) EXPECT_FALSE(host::messageText(n).empty()) << n;
 }
 
 TEST_F(KmBehaviour, ImpliedComparisonRunsTheTestsAsked) {
@@ -387,7 +403,8 @@ TEST_F(KmBehaviour, StrataWithDifferentLevels) {
   EXPECT_EQ(byStratum[2].value, host::kSysmis);
   EXPECT_EQ(byStratum[0].df, 1);
   f = run("KM t BY g /STRATA=k /STATUS=s(1) /COMPARE PAIRWISE STRATA");
-  EXPECT_TRUE(listed("Pairwise comparison cannot be performed since there is only one valid factor."));
+  EXPECT_TRUE(listed("Pairwise comparison cannot be performed since there is only one valid "
+                     "factor."));
   f = run("KM t BY g /STRATA=k /STATUS=s(1) /COMPARE PAIRWISE POOLED");
   EXPECT_TRUE(kmtest::hasMessage(20096));
   run("KM t BY g /STATUS=s(1) /COMPARE OVERALL STRATA");

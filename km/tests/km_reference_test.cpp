@@ -30,7 +30,8 @@ void expectNear(double actual, double expected, double rel, const std::string& w
 const Table& reference(const std::string& name) {
   static std::map<std::string, Table> tables;
   auto it = tables.find(name);
-  if (it == tables.end()) it = tables.emplace(name, kmtest::readTable(kmtest::dataPath("km/" + name))).first;
+  if (it == tables.end())
+    it = tables.emplace(name, kmtest::readTable(kmtest::dataPath("km/" + name))).first;
   return it->second;
 }
 
@@ -58,7 +59,8 @@ void checkSteps(const std::vector<Figure>& all, const std::string& scenario, int
 const Figure* find(const std::vector<Figure>& all, const std::string& kind, int32_t stratum,
                    int32_t level, double a = 0) {
   for (const Figure& f : all)
-    if (f.kind == kind && f.stratum == stratum && f.level == level && (kind != "percentile" || f.a == a))
+    if (f.kind == kind && f.stratum == stratum && f.level == level &&
+        (kind != "percentile" || f.a == a))
       return &f;
   return nullptr;
 }
@@ -103,8 +105,9 @@ void checkTests(const std::vector<Figure>& all, const std::string& scenario,
       continue;
     for (const Figure& f : all) {
       if (f.kind != kind || f.stratum != stratum || kTests[f.test] != r[t.col("test")]) continue;
-      if (kind == "pair" && (f.a != kmtest::number(r[t.col("a")]) || f.b != kmtest::number(r[t.col("b")])))
-        continue;
+      const bool otherPair = f.a != kmtest::number(r[t.col("a")]) ||
+                             f.b != kmtest::number(r[t.col("b")]);
+      if (kind == "pair" && otherPair) continue;
       const std::string where = scenario + " " + comparison + " " + r[t.col("test")];
       expectNear(f.value, kmtest::number(r[t.col("statistic")]), kRel, where);
       EXPECT_EQ(f.df, kmtest::number(r[t.col("df")])) << where;
@@ -157,7 +160,8 @@ TEST(KmReference, LungBySexWithLimitedMeans) {
 
 TEST(KmReference, CellTypeWithStrataInEveryComparison) {
   kmtest::runHost("LOAD CSV FILE = '" + kmtest::dataPath("km/vet.csv") + "'.");
-  const std::string base = "KM time BY cell /STRATA=trt /STATUS=status(1) /TEST LOGRANK BRESLOW TARONE";
+  const std::string base =
+      "KM time BY cell /STRATA=trt /STATUS=status(1) /TEST LOGRANK BRESLOW TARONE";
   auto pooled = kmtest::runKm(base + " /COMPARE OVERALL POOLED");
   checkSummary(pooled, "vet_cell_trt1", 1, false);
   checkSummary(pooled, "vet_cell_trt2", 2, false);
