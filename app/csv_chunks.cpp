@@ -3,6 +3,10 @@
 // every piece straight into its place. Blank lines leave gaps, closed up at the end.
 #include "csv_chunks.h"
 
+#include <sched.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cstring>
@@ -54,8 +58,11 @@ int64_t countLines(std::string_view piece, const TextDone& done) {
   int64_t n = !piece.empty() && piece.back() != '\n' ? 1 : 0;  // a last line without its line end
   for (size_t at = 0; at < piece.size(); at += kHandBackBytes) {
     std::string_view block = piece.substr(at, kHandBackBytes);
-    n += std::count(block.begin(), block.end(), '\n');
-    if (done) done(block.data(), block.data() + block.size());
+    const char* end = block.data() + block.size();
+    for (const char* p = block.data(); (p = static_cast<const char*>(std::memchr(p, '\n', static_cast<size_t>(end - p))));
+         ++p)
+      ++n;
+    if (done) done(block.data(), end);
   }
   return n;
 }
@@ -92,6 +99,27 @@ void parseChunk(Chunk& chunk, size_t k, const RowShape& shape, host::Cell8* row,
   if (done) done(handedBack, cursor.p);
 }
 
+// Sizes a new array of n cells. The pages are first faulted in by all threads at once: on a
+// single thread each first touch is paid in turn, at about the cost of the parsing itself.
+void allocateSideBySide(std::vector<host::Cell8>& cells, size_t n, std::vector<Chunk>& chunks) {
+  if (chunks.size() == 1) {
+    cells.resize(n);
+    return;
+  }
+  cells.reserve(n);
+  const size_t page = static_cast<size_t>(::sysconf(_SC_PAGESIZE));
+  const uintptr_t base = reinterpret_cast<uintptr_t>(cells.data());
+  const size_t share = (n * sizeof(host::Cell8) / chunks.size() + page - 1) / page * page;
+  const uintptr_t first = (base + page - 1) / page * page;
+  const uintptr_t last = (base + n * sizeof(host::Cell8)) / page * page;
+  runSideBySide(chunks, [&](size_t k) {
+    const uintptr_t b = first + k * share;
+    const uintptr_t e = std::min(last, b + share);
+    if (b < e) ::madvise(reinterpret_cast<void*>(b), e - b, MADV_POPULATE_WRITE);  // only a hint
+  });
+  cells.resize(n);
+}
+
 // Moves each chunk's rows down over the gaps its blank lines left before it.
 int64_t closeGaps(const std::vector<Chunk>& chunks, const RowShape& shape, ParsedRows& out) {
   const size_t ncols = shape.columns();
@@ -115,10 +143,10 @@ std::vector<std::string_view> splitAtLineEnds(std::string_view text, size_t coun
   std::vector<std::string_view> pieces;
   size_t begin = 0;
   for (size_t k = 1; k <= count; ++k) {
-    size_t end = text.size();
-    if (k < count) {
-      size_t target = std::max(begin, text.size() / count * k);
-      size_t nl = text.find('\n', target);
+    // A piece ends at the first line start at or after its share of the text.
+    size_t end = k < count ? std::max(begin, text.size() / count * k) : text.size();
+    if (k < count && end > 0) {
+      size_t nl = text.find('\n', end - 1);
       end = nl == std::string_view::npos ? text.size() : nl + 1;
     }
     pieces.push_back(text.substr(begin, end - begin));
@@ -128,7 +156,11 @@ std::vector<std::string_view> splitAtLineEnds(std::string_view text, size_t coun
 }
 
 size_t chunkCountFor(size_t bytes) {
-  size_t cores = std::max(1u, std::thread::hardware_concurrency());
+  if (bytes < 2 * kMinChunkBytes) return 1;
+  cpu_set_t allowed;
+  CPU_ZERO(&allowed);
+  const int usable = ::sched_getaffinity(0, sizeof allowed, &allowed) == 0 ? CPU_COUNT(&allowed) : 1;
+  const size_t cores = static_cast<size_t>(std::max(usable, 1));
   return std::clamp<size_t>(bytes / kMinChunkBytes, 1, std::min(cores, kMaxChunks));
 }
 
@@ -148,7 +180,7 @@ ParsedRows parseDataLines(std::string_view text, int64_t firstLine, const RowSha
   }
 
   ParsedRows out;
-  out.cells.resize(static_cast<size_t>(lines) * shape.columns());
+  allocateSideBySide(out.cells, static_cast<size_t>(lines) * shape.columns(), chunks);
   out.strings.resize(static_cast<size_t>(lines) * shape.stringCount);
   std::atomic<size_t> firstFailed{kNoFailure};
   runSideBySide(chunks, [&](size_t k) {

@@ -190,6 +190,7 @@ void CxWidestLabels(host::WorkArea& wa, const int32_t* trm) {
   CoxBlock& b = CXBLK;
   b.trmwid0 = 0;
   b.trmwid = 0;
+  b.trmwidind = 0;
   std::array<char, 255> line;
   for (int32_t t = 1; t <= b.ntrm; ++t) {
     const int32_t columns = termLastColumn(trm, t) - termFirstColumn(trm, t) + 1;
@@ -197,6 +198,7 @@ void CxWidestLabels(host::WorkArea& wa, const int32_t* trm) {
     b.trmwid0 = std::max(b.trmwid0, velkreg::LineCount(line));
     CxCategoryTermLabel(wa, t, trm, 253, columns - 1, line, true);
     b.trmwid = std::max(b.trmwid, velkreg::LineCount(line));
+    b.trmwidind = std::max(b.trmwidind, velkreg::LineCount(line) + (columns > 1 ? 3 : 0));
   }
 }
 

@@ -99,6 +99,8 @@ struct CoxBlock {
   int32_t ncasrd = 0;    // cases read so far; a case's value of it is its sequence number
   int32_t trmwid0 = 0;   // widest term label without the category suffix
   int32_t trmwid = 0;    // widest design-column label
+  int32_t trmwidind = 0; // widest design-column label as the coefficient tables print it
+                         // (the columns of a multi-column term indented by 3)
   int32_t nstrat = 0;    // strata of the current group (1 without STRATA)
   int32_t strlast = 0;   // Idx4: per stratum the position of its last case
   int32_t strval = 0;    // Idx8: per stratum its STRATA value

@@ -93,14 +93,16 @@ void appendCounts(Line& line, double events, double censored) {
   velkreg::LineAppendText(line, "%)");
 }
 
+// The lines the table of events and censored cases needs on one page.
+int32_t statusTableLines() { return CXBLK.stratvar != 0 ? CXBLK.nstrat + 5 : 4; }
+
 // The rows of the table; caseAt(k) gives case k's weight and whether it is an event.
 template <class CaseAt>
 void statusRows(const LabelColumn& column, const char* labels, int32_t cells, CaseAt&& caseAt) {
   const CoxBlock& b = CXBLK;
   host::WorkArea& wa = host::theWorkArea();
   const bool strata = b.stratvar != 0;
-  const int32_t need = strata ? b.nstrat + 5 : 4;
-  if (host::DSPLRM(1) < std::min(need, 30)) host::DSPLCK(1, -1);
+  if (host::DSPLRM(1) < std::min(statusTableLines(), 30)) host::DSPLCK(1, -1);
   Line line;
   velkreg::LineStart(line);
   velkreg::LineAppendText(line, column.text);
@@ -207,6 +209,8 @@ void CxDependentVariableLine(host::WorkArea& /*wa*/) {
   int32_t length = 0;
   host::VRLABG(int32_t(label.size()), label, length);
   if (length > 0) velkreg::LineAppendText(line, std::string_view(label.data(), length));
+  // The line heads the table of events and censored cases: start a page for both together.
+  if (host::DSPLRM(1) < std::min(statusTableLines() + 2, 30)) host::DSPLCK(1, -1);
   host::DSPLCK(1, 2);
   velkreg::LineEmit(1, 2, line);
 }

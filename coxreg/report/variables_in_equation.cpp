@@ -88,8 +88,9 @@ void columnRow(host::WorkArea& wa, const int32_t* trm, const double* beta,
   Label label;
   LineStart(line);
   if (last > first) {
+    // The indented label must end by the name column, or the figures shift right.
     LineAppendText(line, "   ");
-    CxCategoryTermLabel(wa, t, trm, layout.width - 1, k - first, label, true);
+    CxCategoryTermLabel(wa, t, trm, layout.width - 3, k - first, label, true);
   } else {
     CxTermLabel(wa, t, trm, layout.width, label, true);
   }
@@ -205,7 +206,7 @@ double CxRStatistic(double w, int32_t df, double ll) {
 void CxEquationTable(host::WorkArea& wa, const int32_t* trm, const double* stats,
                      const double* beta, const double* infotri, double ll0, int32_t modterms,
                      int32_t modcols) {
-  const Layout layout{nameWidth(60, CXBLK.trmwid + 1), true, false};
+  const Layout layout{nameWidth(60, CXBLK.trmwidind + 1), true, false};
   const int32_t w = layout.width;
   if (host::DSPLRM(1) < std::min(30, tableRows(trm, modterms) + 6)) host::DSPLCK(1, -1);
   host::DSPLCK(1, 5);
@@ -218,7 +219,7 @@ void CxEquationTable(host::WorkArea& wa, const int32_t* trm, const double* stats
 void CxEquationTableCI(host::WorkArea& wa, const int32_t* trm, const double* stats,
                        const double* beta, const double* infotri, double ll0, int32_t modterms,
                        int32_t modcols) {
-  const Layout layout{nameWidth(80, CXBLK.trmwid + 1), true, true};
+  const Layout layout{nameWidth(80, CXBLK.trmwidind + 1), true, true};
   const int32_t w = layout.width;
   if (host::DSPLRM(1) < std::min(30, tableRows(trm, modterms) + 7)) host::DSPLCK(1, -1);
   host::DSPLCK(1, 3);
@@ -233,7 +234,7 @@ void CxEquationTableCI(host::WorkArea& wa, const int32_t* trm, const double* sta
 void CxCoefficientTable(host::WorkArea& wa, const int32_t* trm, const double* stats,
                         const double* beta, const double* infotri, double ll0,
                         int32_t modterms, int32_t modcols) {
-  const Layout layout{nameWidth(50, CXBLK.trmwid + 1), false, false};
+  const Layout layout{nameWidth(50, CXBLK.trmwidind + 1), false, false};
   const int32_t w = layout.width;
   if (host::DSPLRM(1) < std::min(30, tableRows(trm, modterms) + 7)) host::DSPLCK(1, -1);
   host::DSPLCK(1, 3);

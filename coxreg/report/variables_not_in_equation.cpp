@@ -97,7 +97,7 @@ void CxNotInEquationTable(host::WorkArea& wa, const int32_t* trm, const double* 
     LineAppendText(residual, "   Sig = ");
     appendNumber(residual, chiSquareSig(x, q), 5, 4, 0.0);
   }
-  const int32_t w = std::max(8, std::min({35, b.trmwid + 1, host::CMNGLB.pagewidth - 29}));
+  const int32_t w = std::max(8, std::min({35, b.trmwidind + 1, host::CMNGLB.pagewidth - 29}));
   constexpr std::string_view text = " Variables not in the Equation ";
   const int32_t tlen = std::max(w + 29, LineCount(residual)) - 31;
   Line line;
@@ -144,8 +144,9 @@ void CxNotInEquationTable(host::WorkArea& wa, const int32_t* trm, const double* 
       if (!(info > momdiag[k - 1] * b.toler)) continue;
       LineStart(line);
       if (last > first) {
+        // The indented label must end by the name column, or the figures shift right.
         LineAppendText(line, "   ");
-        CxCategoryTermLabel(wa, t, trm, w - 1, k - first, label, true);
+        CxCategoryTermLabel(wa, t, trm, w - 3, k - first, label, true);
       } else {
         CxTermLabel(wa, t, trm, w, label, true);
       }

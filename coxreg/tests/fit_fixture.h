@@ -112,6 +112,7 @@ class FitFixture : public ::testing::Test {
     cox::CxSetBlockDefaults();
     cox::CXBLK.fitfail = false;
     cox::CXBLK.trmwid = 8;
+    cox::CXBLK.trmwidind = 8;  // the same name column as trmwid gives
   }
   void TearDown() override {
     if (cox::CXBLK.external) host::FICLOS(host::CMNGLB.iodawk);

@@ -1,11 +1,13 @@
 // The direct-access work file: fixed-length records numbered from 1, in a plain binary file in
-// the system's temporary folder, read and written in place. Also the services every kind of
+// the system's temporary folder, read and written in place through a page cache (records of
+// 64 KiB and more go straight to the file). Also the services every kind of
 // unit shares (FOPEN2, FINFO2, FICLOS), which hand output and scratch units to their owners.
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <vector>
 
 #include "fileio.h"
@@ -14,6 +16,7 @@
 #include "host/errors.h"
 #include "host/files.h"
 #include "host/session.h"
+#include "recordcache.h"
 
 namespace host {
 namespace {
@@ -27,6 +30,7 @@ struct DirectFile {
   int64_t records = 0;
   int32_t mode = 0;     // the mode it was last opened with: create or update
   bool failed = false;  // a write failure was reported; later ones stay silent
+  std::unique_ptr<fileio::RecordCache> cache;  // none for long records
 
   DirectFile() = default;
   DirectFile(const DirectFile&) = delete;
@@ -40,8 +44,21 @@ struct DirectFile {
   bool resize(int64_t n) {
     if (ftruncate(fd, static_cast<off_t>(n * recordBytes)) != 0) return false;
     records = n;
+    if (cache) cache->setRecords(n);
     return true;
   }
+  bool readRecord(int64_t record, void* buffer, size_t bytes) {
+    if (cache) return cache->read(record, buffer, bytes);
+    return fileio::readAt(fd, buffer, bytes, offsetOf(record)) == static_cast<ssize_t>(bytes);
+  }
+  bool writeRecord(int64_t record, const void* buffer, size_t bytes) {
+    if (cache) return cache->write(record, buffer, bytes);
+    return fileio::writeAt(fd, buffer, bytes, offsetOf(record));
+  }
+  // Whether everything written so far is in the file.
+  bool flush() { return !cache || cache->flush(); }
+  // Whether a page the cache let go could not be written back.
+  bool lostWrites() const { return cache && cache->broken(); }
 };
 
 std::map<int32_t, DirectFile>& directFiles() {
@@ -70,6 +87,8 @@ int32_t createDirect(int32_t unit) {
   }
   file.recordBytes = CMNIO.ciorecl;
   file.mode = kModeCreate;
+  if (fileio::RecordCache::suits(file.recordBytes))
+    file.cache = std::make_unique<fileio::RecordCache>(file.fd, file.recordBytes);
   return 0;
 }
 
@@ -156,16 +175,15 @@ void FDXTND(int32_t unit, int32_t, int32_t added) {
 void FDREAD(int32_t unit, void* buffer, int32_t cells, int32_t size, int32_t record, bool& qerr) {
   DirectFile* file = find(unit);
   size_t bytes = 0;
-  qerr = !recordFits(file, cells, size, record, bytes) ||
-         fileio::readAt(file->fd, buffer, bytes, file->offsetOf(record)) !=
-             static_cast<ssize_t>(bytes);
+  qerr = !recordFits(file, cells, size, record, bytes) || !file->readRecord(record, buffer, bytes);
+  // A page written back to make room for this one failed: that is a write failure.
+  if (qerr && file && file->lostWrites()) reportOnce(file);
 }
 
 void FDUPDT(int32_t unit, const void* buffer, int32_t cells, int32_t size, int32_t record) {
   DirectFile* file = find(unit);
   size_t bytes = 0;
-  if (!recordFits(file, cells, size, record, bytes) ||
-      !fileio::writeAt(file->fd, buffer, bytes, file->offsetOf(record)))
+  if (!recordFits(file, cells, size, record, bytes) || !file->writeRecord(record, buffer, bytes))
     reportOnce(file);
 }
 
@@ -176,7 +194,12 @@ void FIOER1(int32_t, int32_t status, int32_t) {
 void FICLOS(int32_t unit) {
   if (unit == 0) return;
   if (units::isOutputUnit(unit)) return units::closeOutput(unit);
-  if (directFiles().erase(unit) > 0) return;
+  if (DirectFile* file = find(unit)) {
+    // Written back although the file is deleted next, so that a full disk is still reported.
+    if (!file->flush()) reportOnce(file);
+    directFiles().erase(unit);
+    return;
+  }
   units::closeScratch(unit);
 }
 

@@ -29,9 +29,15 @@ std::string editedValue(const Variable& var, const Cell8& value) {
 
 }  // namespace
 
+// Lines of what follows a heading that must stand on its page with it, so that a heading is
+// never left alone at the foot of a page.
+constexpr int32_t kLinesKeptWithHeading = 6;
+
 void DPHEAD(WorkArea&) {
   const Dictionary& d = activeFile().dict;
   int32_t shown = 0;
+  if (CMNGLB.nsplit > 0)
+    listing().keepTogether(std::clamp(CMNGLB.nsplit, 0, kMaxSplitVars) + 1 + kLinesKeptWithHeading);
   for (int32_t i = 0; i < std::clamp(CMNGLB.nsplit, 0, kMaxSplitVars); ++i) {
     int32_t v = CMNGLB.splitvar[i];
     if (v < 1 || v > d.size()) continue;

@@ -1,5 +1,6 @@
 // Missing values: the system-missing value and each variable's user-missing values.
 #include <cstring>
+#include <vector>
 
 #include "host/blocks.h"
 #include "host/dict.h"
@@ -42,9 +43,22 @@ bool QAMISS(double value, int32_t variable, bool include, WorkArea& wa) {
   return QAMISS(cell, variable, include, wa);
 }
 
-bool QLMISS(const Cell8* values, int32_t n, const int32_t* list, bool include, WorkArea& wa) {
-  for (int32_t i = 0; i < n; ++i)
-    if (list[i] >= 1 && QAMISS(values[list[i] - 1], list[i], include, wa)) return true;
+// Called for every case of a data pass, so the dictionary is looked up once per call and a
+// numeric variable without user-missing values costs one comparison.
+bool QLMISS(const Cell8* values, int32_t n, const int32_t* list, bool include, WorkArea&) {
+  const std::vector<Variable>& vars = activeFile().dict.entries();
+  const auto size = static_cast<int32_t>(vars.size());
+  for (int32_t i = 0; i < n; ++i) {
+    const int32_t v = list[i];
+    if (v < 1 || v > size) continue;
+    const Variable& var = vars[static_cast<size_t>(v - 1)];
+    const Cell8& value = values[v - 1];
+    if (var.width == 0 && var.missing.kind == 0) {
+      if (value.d == kSysmis) return true;
+    } else if (isMissingValue(var, value, include)) {
+      return true;
+    }
+  }
   return false;
 }
 

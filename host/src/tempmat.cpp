@@ -1,6 +1,6 @@
 // Temporary matrices. Rows sit in work-area chunks at the matrix level and never move while
-// their matrix exists; a key is found through an open-addressing table of row numbers kept on
-// the host side, hashed on the key's bytes.
+// their matrix exists; a key is found through a host-side index of row numbers (rowtable.h),
+// hashed on the key's bytes.
 #include "host/tempmat.h"
 
 #include <algorithm>
@@ -15,6 +15,8 @@
 #include "host/pool.h"
 #include "host/session.h"
 #include "host/sort.h"
+#include "keyhash.h"
+#include "rowtable.h"
 
 namespace host {
 namespace {
@@ -28,22 +30,6 @@ constexpr int kFirstChunkLog = 4;
 constexpr int kLastChunkLog = 16;
 constexpr int32_t kGeometricChunks = kLastChunkLog - kFirstChunkLog;
 constexpr int64_t kGeometricRows = (int64_t(1) << kLastChunkLog) - (int64_t(1) << kFirstChunkLog);
-
-uint64_t hashKey(const unsigned char* key, int32_t cells) {
-  uint64_t h = 0x243F6A8885A308D3ULL ^ uint64_t(cells);
-  for (int32_t k = 0; k < cells; ++k) {
-    uint64_t w;
-    std::memcpy(&w, key + 8 * k, 8);
-    h = (h ^ w) * 0x9E3779B97F4A7C15ULL;
-    h ^= h >> 29;
-  }
-  h ^= h >> 33;
-  h *= 0xFF51AFD7ED558CCDULL;
-  h ^= h >> 33;
-  h *= 0xC4CEB9FE1A85EC53ULL;
-  h ^= h >> 33;
-  return h;
-}
 
 void note(const char* service, const std::string& what) { noteMisuse(service, what); }
 
@@ -63,9 +49,7 @@ struct ReferenceVector {
 class Matrix {
  public:
   Matrix(WorkArea& wa, int32_t keyWidth, int32_t dataWidth)
-      : wa_(wa), keyWidth_(keyWidth), width_(keyWidth + dataWidth) {
-    resetTable();
-  }
+      : wa_(wa), keyWidth_(keyWidth), width_(keyWidth + dataWidth) {}
   ~Matrix() { releaseRows(); }
 
   WorkArea& wa() { return wa_; }
@@ -81,44 +65,31 @@ class Matrix {
 
   // The row number holding this key, or -1.
   int32_t find(const unsigned char* key, uint64_t hash) const {
-    const uint32_t tag = static_cast<uint32_t>(hash >> 32);
-    for (size_t s = hash & mask_;; s = (s + 1) & mask_) {
-      const Slot& slot = table_[s];
-      if (slot.row1 == 0) return -1;
-      if (slot.tag == tag && std::memcmp(rowBytes(int32_t(slot.row1 - 1)), key, keyBytes()) == 0)
-        return int32_t(slot.row1 - 1);
-    }
+    return index_.find(hash, [&](int32_t row) {
+      return std::memcmp(rowBytes(row), key, keyBytes()) == 0;
+    });
   }
 
   // Adds a row with this key and zeroed data; the row number, or -1 when refused.
   int32_t add(const unsigned char* key, uint64_t hash) {
-    if (rows_ == INT32_MAX - 1) return -1;
-    try {
-      if (2 * (size_t(rows_) + 1) > table_.size()) growTable();
-    } catch (const std::bad_alloc&) {
-      return -1;
-    }
+    if (rows_ == INT32_MAX - 1 || !index_.reserve(int64_t(rows_) + 1)) return -1;
     auto [chunk, offset] = place(rows_);
     if (chunk == int32_t(chunks_.size()) && !addChunk()) return -1;
     int32_t row = rows_++;
     std::memcpy(rowBytes(row), key, keyBytes());  // chunks come zero-filled: the data is 0
-    insertSlot(row, hash);
+    index_.insert(row, hash);
     return row;
   }
 
   // Gives back every row; the matrix stays usable.
   void strip() {
     releaseRows();
-    resetTable();
+    index_.clear();
   }
 
   std::vector<ReferenceVector> vectors;
 
  private:
-  struct Slot {
-    uint32_t row1 = 0;  // row number + 1; 0 marks an empty slot
-    uint32_t tag = 0;   // high half of the key's hash, to skip most key comparisons
-  };
   struct Chunk {
     int32_t start;  // Idx8
     unsigned char* bytes;
@@ -166,31 +137,12 @@ class Matrix {
     rows_ = 0;
   }
 
-  void resetTable() {
-    std::vector<Slot>(16).swap(table_);
-    mask_ = table_.size() - 1;
-  }
-
-  void insertSlot(int32_t row, uint64_t hash) {
-    size_t s = hash & mask_;
-    while (table_[s].row1 != 0) s = (s + 1) & mask_;
-    table_[s] = {uint32_t(row) + 1, static_cast<uint32_t>(hash >> 32)};
-  }
-
-  void growTable() {
-    std::vector<Slot> bigger(table_.size() * 2);
-    table_.swap(bigger);
-    mask_ = table_.size() - 1;
-    for (int32_t r = 0; r < rows_; ++r) insertSlot(r, hashKey(rowBytes(r), keyWidth_));
-  }
-
   WorkArea& wa_;
   int32_t keyWidth_;
   int32_t width_;
   int32_t rows_ = 0;
   std::vector<Chunk> chunks_;
-  std::vector<Slot> table_;
-  size_t mask_ = 0;
+  RowTable index_;
 };
 
 struct Facility {
@@ -296,7 +248,7 @@ Idx8 TMGETV(WorkArea&, WorkArea&, int32_t matrix, const double& key, bool& isNew
   Matrix* m = lookUp(matrix, "TMGETV");
   if (!m) return {0};
   const auto* bytes = reinterpret_cast<const unsigned char*>(&key);
-  uint64_t hash = hashKey(bytes, m->keyWidth());
+  uint64_t hash = hashKeyCells(bytes, m->keyWidth());
   int32_t row = m->find(bytes, hash);
   if (row < 0) {
     row = m->add(bytes, hash);
@@ -310,7 +262,7 @@ Idx8 TMCGET(WorkArea&, WorkArea&, int32_t matrix, const double& key) {
   Matrix* m = lookUp(matrix, "TMCGET");
   if (!m) return {0};
   const auto* bytes = reinterpret_cast<const unsigned char*>(&key);
-  int32_t row = m->find(bytes, hashKey(bytes, m->keyWidth()));
+  int32_t row = m->find(bytes, hashKeyCells(bytes, m->keyWidth()));
   return {row < 0 ? 0 : m->rowStart(row) + m->keyWidth()};
 }
 

@@ -419,6 +419,187 @@ TEST_F(FilesTest, WorkFileLeftOpenIsDeletedAtCommandEnd) {
   EXPECT_FALSE(fs::exists(path));
 }
 
+// ---- The work file's page cache ----
+//
+// Records are cached in pages of about 1 MiB (13107 records of 80 bytes) and at most 16 pages
+// stay in memory, so the larger files below are written back page by page while in use.
+
+constexpr int32_t kRecordDoubles = 10;  // 80-byte records: pages do not end on a power of two
+constexpr int32_t kRecordsPerPage = (1 << 20) / (kRecordDoubles * 8);
+
+// Creates the command's work file with `records` zeroed records; returns its unit.
+int32_t openWorkFile(int32_t records, int32_t recordBytes = kRecordDoubles * 8) {
+  const int32_t unit = host::CMNGLB.iodawk;
+  host::CMNIO.ciomod = 4;
+  host::CMNIO.ciorecl = recordBytes;
+  int32_t status = -1;
+  host::FOPEN2(unit, 2, status);
+  EXPECT_EQ(status, 0);
+  int32_t r1 = 0, r2 = 0;
+  host::FDLOAD(unit, r1, 5, 4, r2);
+  host::CMNIO.ciomod = 5;
+  host::FOPEN2(unit, 2, status);
+  EXPECT_EQ(status, 0);
+  if (records > 1) host::FDXTND(unit, 1, records - 1);
+  return unit;
+}
+
+// The record the tests write as `r`: cell k holds r * 100 + k + `version` / 4.
+std::vector<double> recordValues(int32_t r, int32_t version = 0) {
+  std::vector<double> v(kRecordDoubles);
+  for (int32_t k = 0; k < kRecordDoubles; ++k) v[k] = r * 100.0 + k + version / 4.0;
+  return v;
+}
+
+std::vector<double> readRecord(int32_t unit, int32_t r, bool& qerr) {
+  std::vector<double> v(kRecordDoubles, -1.0);
+  host::FDREAD(unit, v.data(), kRecordDoubles, 8, r, qerr);
+  return v;
+}
+
+void writeRecord(int32_t unit, int32_t r, int32_t version = 0) {
+  host::FDUPDT(unit, recordValues(r, version).data(), kRecordDoubles, 8, r);
+}
+
+TEST_F(FilesTest, WorkFileCacheReadsBackEveryRecordAcrossManyPages) {
+  const int32_t n = 20 * kRecordsPerPage + 17;  // more pages than the cache holds
+  const int32_t unit = openWorkFile(n);
+  // Odd records on one pass and even ones on the next, so every page leaves the cache and
+  // comes back; then every 1000th record twice more, and one in each page only in part.
+  for (int32_t r = 1; r <= n; r += 2) writeRecord(unit, r);
+  for (int32_t r = 2; r <= n; r += 2) writeRecord(unit, r);
+  for (int32_t r = 1000; r <= n; r += 1000) {
+    writeRecord(unit, r, 1);
+    writeRecord(unit, r, 2);
+  }
+  for (int32_t page = 0; page < 20; ++page) {
+    const double first[2] = {-5.0, -6.0};  // the first two cells of the page's last record
+    host::FDUPDT(unit, first, 2, 8, (page + 1) * kRecordsPerPage);
+  }
+  ASSERT_TRUE(host::messageLog().empty());
+  for (int32_t r = 1; r <= n; ++r) {
+    bool qerr = true;
+    const std::vector<double> got = readRecord(unit, r, qerr);
+    ASSERT_FALSE(qerr) << r;
+    std::vector<double> want = recordValues(r, r % 1000 == 0 ? 2 : 0);
+    if (r % kRecordsPerPage == 0) want[0] = -5.0, want[1] = -6.0;
+    ASSERT_EQ(got, want) << "record " << r;
+  }
+  host::FICLOS(unit);
+  EXPECT_TRUE(host::messageLog().empty());
+}
+
+TEST_F(FilesTest, WorkFileCacheKeepsTheLastOfSeveralUpdatesInOnePage) {
+  const int32_t unit = openWorkFile(100);
+  struct Update {
+    int32_t record, version;
+  };
+  const Update updates[] = {{5, 1}, {6, 1}, {5, 2}, {100, 1}, {5, 3}, {1, 1}, {100, 2}};
+  for (const Update& u : updates) writeRecord(unit, u.record, u.version);
+  const Update expected[] = {{1, 1}, {5, 3}, {6, 1}, {100, 2}, {50, -1}};  // -1: never written
+  for (const Update& e : expected) {
+    bool qerr = true;
+    const std::vector<double> got = readRecord(unit, e.record, qerr);
+    EXPECT_FALSE(qerr);
+    EXPECT_EQ(got, e.version < 0 ? std::vector<double>(kRecordDoubles, 0.0)
+                                 : recordValues(e.record, e.version))
+        << "record " << e.record;
+  }
+  EXPECT_TRUE(host::messageLog().empty());
+  host::FICLOS(unit);
+}
+
+TEST_F(FilesTest, WorkFileCacheRefusesRecordsBeyondTheFileUntilItGrows) {
+  const int32_t unit = openWorkFile(10);
+  writeRecord(unit, 10);  // the page holding records past the end is now cached
+  bool qerr = false;
+  readRecord(unit, 11, qerr);
+  EXPECT_TRUE(qerr);
+  readRecord(unit, kRecordsPerPage + 1, qerr);
+  EXPECT_TRUE(qerr);
+  ASSERT_TRUE(host::messageLog().empty());  // a refused read is for the caller to report
+  host::FDXTND(unit, 10, kRecordsPerPage);
+  for (int32_t r : {11, kRecordsPerPage + 1, kRecordsPerPage + 10}) {
+    qerr = true;
+    EXPECT_EQ(readRecord(unit, r, qerr), std::vector<double>(kRecordDoubles, 0.0)) << r;
+    EXPECT_FALSE(qerr) << r;
+  }
+  writeRecord(unit, 11, 1);
+  EXPECT_EQ(readRecord(unit, 10, qerr), recordValues(10));
+  EXPECT_EQ(readRecord(unit, 11, qerr), recordValues(11, 1));
+  readRecord(unit, kRecordsPerPage + 11, qerr);
+  EXPECT_TRUE(qerr);
+  EXPECT_TRUE(host::messageLog().empty());
+  host::FICLOS(unit);
+}
+
+TEST_F(FilesTest, WorkFilePagesWrittenBackHoldRecordsWhereTheyBelong) {
+  const int32_t n = 20 * kRecordsPerPage;
+  const int32_t unit = openWorkFile(n);
+  for (int32_t r = 1; r <= n; ++r) writeRecord(unit, r);
+  // The first pages have left the cache: the file has record r at byte (r - 1) * 80.
+  const std::string bytes = readBytes(unitFileName(unit));
+  ASSERT_EQ(bytes.size(), size_t{80} * n);
+  for (int32_t r : {1, 2, kRecordsPerPage, kRecordsPerPage + 1, 3 * kRecordsPerPage + 5}) {
+    std::vector<double> inFile(kRecordDoubles);
+    std::memcpy(inFile.data(), bytes.data() + size_t{80} * (r - 1), 80);
+    EXPECT_EQ(inFile, recordValues(r)) << "record " << r;
+  }
+  host::FICLOS(unit);
+  EXPECT_TRUE(host::messageLog().empty());
+}
+
+TEST_F(FilesTest, WorkFileFlushFailureAtCloseIs757) {
+  const int32_t n = 8 * kRecordsPerPage;  // fits the cache: nothing is written before FICLOS
+  const int32_t unit = openWorkFile(n);
+  const std::string path = unitFileName(unit);
+  {
+    FileSizeLimit limit(1 << 20);
+    for (int32_t r = 1; r <= n; ++r) writeRecord(unit, r);
+    EXPECT_TRUE(host::messageLog().empty());
+    host::FICLOS(unit);
+    EXPECT_EQ(messageNumbers(), std::vector<int32_t>{757});
+  }
+  EXPECT_TRUE(host::CMNGLB.errflag);
+  EXPECT_FALSE(fs::exists(path));
+}
+
+TEST_F(FilesTest, WorkFileWriteBackFailureIsReportedWhenMetAndLosesNothingSilently) {
+  const int32_t n = 30 * kRecordsPerPage;
+  const int32_t unit = openWorkFile(n);
+  {
+    FileSizeLimit limit(1 << 20);
+    int32_t reportedAt = 0;
+    for (int32_t r = 1; r <= n && reportedAt == 0; ++r) {
+      writeRecord(unit, r);
+      if (!host::messageLog().empty()) reportedAt = r;
+    }
+    // Reported while writing, once a page that does not fit had to leave the cache.
+    EXPECT_GT(reportedAt, 16 * kRecordsPerPage);
+    for (int32_t r = reportedAt + 1; r <= n; ++r) writeRecord(unit, r);
+    bool qerr = false;
+    readRecord(unit, 1, qerr);  // a record the file does hold: refused, the file is unusable
+    EXPECT_TRUE(qerr);
+    readRecord(unit, 5 * kRecordsPerPage, qerr);  // one of the pages lost
+    EXPECT_TRUE(qerr);
+    host::FICLOS(unit);
+  }
+  EXPECT_EQ(messageNumbers(), std::vector<int32_t>{757});
+  EXPECT_TRUE(host::CMNGLB.errflag);
+}
+
+TEST_F(FilesTest, WorkFileRecordsTheFileNoLongerHoldsAreRefused) {
+  const int32_t unit = openWorkFile(1000);
+  fs::resize_file(unitFileName(unit), 0);  // the file cut short behind the cache's back
+  bool qerr = false;
+  readRecord(unit, 500, qerr);
+  EXPECT_TRUE(qerr);
+  host::clearMessageLog();
+  host::FDUPDT(unit, recordValues(1).data(), kRecordDoubles, 8, 1);  // its page cannot be read
+  EXPECT_EQ(messageNumbers(), std::vector<int32_t>{757});
+  host::FICLOS(unit);
+}
+
 // ---- FILREF ----
 
 TEST_F(FilesTest, FilrefReadsAPathOrAHandleAndReadsPastIt) {

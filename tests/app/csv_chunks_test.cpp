@@ -1,0 +1,209 @@
+// Tests of the CSV reader's parallel path: splitting at line ends, rows in file order whatever
+// the pieces, file line numbers across pieces, and the first fault in the file winning.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <string>
+
+#include "csv_chunks.h"
+#include "csv_reader.h"
+#include "host/blocks.h"
+
+namespace {
+
+using velk::csv::parseDataLines;
+using velk::csv::ParsedRows;
+using velk::csv::RowShape;
+using velk::csv::splitAtLineEnds;
+
+// Two numeric columns: a, b.
+RowShape numericShape() {
+  RowShape s;
+  s.names = {"A", "B"};
+  s.stringIndex = {-1, -1};
+  return s;
+}
+
+// Data lines "L,L/2" where L is the file line (the header is line 1, so data start at 2),
+// with a blank line every 7th line and CRLF ends on every 5th; the last line has no line end.
+std::string numberedLines(int64_t lastLine) {
+  std::string t;
+  for (int64_t l = 2; l <= lastLine; ++l) {
+    if (l % 7 == 0)
+      t += "  ";
+    else
+      t += std::to_string(l) + "," + std::to_string(l / 2.0);
+    if (l < lastLine) t += l % 5 == 0 ? "\r\n" : "\n";
+  }
+  return t;
+}
+
+TEST(CsvChunks, PiecesEndAtLineEnds) {
+  struct Case {
+    std::string text;
+    size_t count;
+    std::vector<std::string> pieces;
+  } cases[] = {
+      {"abc\nde\n", 2, {"abc\n", "de\n"}},            // the midpoint is a line end: split just after it
+      {"ab\ncd\n", 2, {"ab\n", "cd\n"}},              // the midpoint starts a line: split exactly there
+      {"abcd\r\nx\r\n", 2, {"abcd\r\n", "x\r\n"}},    // a CR at the midpoint stays with its line
+      {"abcdefgh\nx", 2, {"abcdefgh\n", "x"}},        // a last line without its line end
+      {"abcdefgh", 3, {"abcdefgh", "", ""}},          // no line end at all
+      {"a\nb\nc\nd\n", 4, {"a\n", "b\n", "c\n", "d\n"}},
+      {"", 3, {"", "", ""}},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> got;
+    for (std::string_view p : splitAtLineEnds(c.text, c.count)) got.emplace_back(p);
+    EXPECT_EQ(got, c.pieces) << c.text;
+  }
+  // Any count: the pieces cover the text in order and all but the last end at a line end.
+  const std::string text = numberedLines(500);
+  for (size_t count = 1; count <= 40; ++count) {
+    std::string joined;
+    std::vector<std::string_view> pieces = splitAtLineEnds(text, count);
+    ASSERT_EQ(pieces.size(), count);
+    for (size_t k = 0; k < pieces.size(); ++k) {
+      joined += pieces[k];
+      if (k + 1 < pieces.size() && !pieces[k].empty()) {
+        EXPECT_EQ(pieces[k].back(), '\n') << count;
+      }
+    }
+    EXPECT_EQ(joined, text);
+  }
+}
+
+TEST(CsvChunks, SmallTextsStayOnOneThread) {
+  EXPECT_EQ(velk::csv::chunkCountFor(0), 1u);
+  EXPECT_EQ(velk::csv::chunkCountFor(100000), 1u);
+  EXPECT_GE(velk::csv::chunkCountFor(size_t{1} << 30), 1u);
+  EXPECT_LE(velk::csv::chunkCountFor(size_t{1} << 30), 16u);
+}
+
+TEST(CsvChunks, RowsInFileOrderWhateverThePieces) {
+  const int64_t lastLine = 3001;
+  const std::string text = numberedLines(lastLine);
+  int64_t expectedRows = 0;
+  for (int64_t l = 2; l <= lastLine; ++l) expectedRows += l % 7 != 0;
+  for (size_t chunks : {1, 2, 3, 8, 13, 64}) {
+    ParsedRows r = parseDataLines(text, 2, numericShape(), chunks);
+    ASSERT_TRUE(r.ok) << chunks << ": line " << r.errorLine << ": " << r.error;
+    ASSERT_EQ(r.rows, expectedRows) << chunks;
+    ASSERT_EQ(r.cells.size(), static_cast<size_t>(expectedRows) * 2);
+    int64_t row = 0;
+    for (int64_t l = 2; l <= lastLine; ++l) {
+      if (l % 7 == 0) continue;
+      EXPECT_EQ(r.cells[row * 2].d, static_cast<double>(l)) << chunks;
+      EXPECT_EQ(r.cells[row * 2 + 1].d, l / 2.0) << chunks;
+      ++row;
+    }
+  }
+}
+
+TEST(CsvChunks, FaultLineNumbersAcrossPieces) {
+  // A fault at line L is reported at L however many pieces came before it.
+  for (int64_t bad : {2, 999, 1500, 2998, 3001}) {
+    std::string text = numberedLines(3001);
+    std::string marker = "\n" + std::to_string(bad) + ",";
+    size_t at = bad == 2 ? 0 : text.find(marker) + 1;
+    ASSERT_NE(at, std::string::npos);
+    text.insert(at + std::to_string(bad).size() + 1, "x");  // "L,xL/2": not a number
+    for (size_t chunks : {1, 2, 5, 16}) {
+      ParsedRows r = parseDataLines(text, 2, numericShape(), chunks);
+      EXPECT_FALSE(r.ok);
+      EXPECT_EQ(r.errorLine, bad) << chunks;
+      EXPECT_NE(r.error.find("of column B is not a number"), std::string::npos) << r.error;
+    }
+  }
+}
+
+TEST(CsvChunks, FirstFaultInTheFileWins) {
+  // Faults in two pieces, of either kind first: the earlier line is reported.
+  struct Case {
+    int64_t first, second;
+    std::string firstText, secondText, fragment;
+  } cases[] = {
+      {40, 2900, "40,x", "2900", "\"x\" of column B is not a number"},
+      {40, 2900, "40", "2900,x", "has 1 fields; the header has 2"},
+      {1700, 1800, "1700,1,2", "1800,\"open", "has 3 fields"},
+      {2500, 2999, "2500,\"open", "2999,y", "not closed"},
+  };
+  for (const Case& c : cases) {
+    std::string text = numberedLines(3001);
+    auto replaceLine = [&](int64_t l, const std::string& with) {
+      size_t at = text.find("\n" + std::to_string(l) + ",") + 1;
+      size_t end = text.find('\n', at);
+      if (text[end - 1] == '\r') --end;
+      text.replace(at, end - at, with);
+    };
+    replaceLine(c.first, c.firstText);
+    replaceLine(c.second, c.secondText);
+    for (size_t chunks : {1, 2, 4, 16}) {
+      ParsedRows r = parseDataLines(text, 2, numericShape(), chunks);
+      EXPECT_FALSE(r.ok);
+      EXPECT_EQ(r.errorLine, c.first) << chunks << " " << r.error;
+      EXPECT_NE(r.error.find(c.fragment), std::string::npos) << r.error;
+      EXPECT_TRUE(r.cells.empty());
+    }
+  }
+}
+
+// A CSV text of about 3 MB: id, a string "s<id>", a number id/4; blank lines here and there.
+std::string bigCsv(int64_t rows) {
+  std::string t = "id,name,quarter\n";
+  for (int64_t i = 1; i <= rows; ++i) {
+    t += std::to_string(i) + ",s" + std::to_string(i) + "," + std::to_string(i / 4.0) + "\n";
+    if (i % 1000 == 0) t += "\n";
+  }
+  return t;
+}
+
+TEST(CsvChunks, LargeTextEndToEnd) {
+  // Big enough to be parsed in pieces on any machine with more than one core.
+  const int64_t rows = 120000;
+  const std::string text = bigCsv(rows);
+  host::ActiveFile file;
+  velk::CsvResult r = velk::parseCsv(text, 1, {}, file);
+  ASSERT_TRUE(r.ok) << r.line << ": " << r.error;
+  ASSERT_EQ(file.caseCount(), rows);
+  EXPECT_EQ(file.dict.at(2).width, 7);  // "s120000"
+  for (int64_t i = 1; i <= rows; i += 997) {
+    const host::Cell8* row = file.row(i - 1);
+    EXPECT_EQ(row[0].d, static_cast<double>(i));
+    std::string name = "s" + std::to_string(i);
+    name.resize(8, ' ');
+    EXPECT_EQ(std::string(row[1].c, 8), name);
+    EXPECT_EQ(row[2].d, i / 4.0);
+  }
+
+  // Faults near the start and the end: the first is reported and the target stays as it was.
+  std::string faulty = text;
+  faulty.replace(faulty.find("\n77,s77,") + 1, 2, "77,");         // line 78: four fields
+  faulty.replace(faulty.find("\n110000,s110000,") + 1, 6, "zz");  // a later non-number
+  host::ActiveFile untouched;
+  velk::CsvResult bad = velk::parseCsv(faulty, 1, {}, untouched);
+  EXPECT_FALSE(bad.ok);
+  EXPECT_EQ(bad.line, 78);
+  EXPECT_NE(bad.error.find("has 4 fields"), std::string::npos) << bad.error;
+  EXPECT_EQ(untouched.dict.size(), 0);
+}
+
+TEST(CsvChunks, LargeFileLoadedFromDisk) {
+  const std::string path = testing::TempDir() + "velk_csv_chunks_test.csv";
+  const int64_t rows = 120000;
+  {
+    std::ofstream out(path, std::ios::binary);
+    out << bigCsv(rows) << "120001,last,5";  // a last line without its line end
+  }
+  host::ActiveFile file;
+  velk::CsvResult r = velk::loadCsvFile(path, {}, file);
+  std::remove(path.c_str());
+  ASSERT_TRUE(r.ok) << r.line << ": " << r.error;
+  ASSERT_EQ(file.caseCount(), rows + 1);
+  EXPECT_EQ(file.row(rows)[0].d, 120001.0);
+  EXPECT_EQ(file.row(rows)[2].d, 5.0);
+  EXPECT_EQ(file.row(rows / 2)[2].d, (rows / 2 + 1) / 4.0);
+}
+
+}  // namespace
