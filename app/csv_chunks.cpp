@@ -11,6 +11,7 @@
 #include <atomic>
 #include <cstring>
 #include <exception>
+#include <system_error>
 #include <thread>
 
 namespace velk::csv {
@@ -33,7 +34,7 @@ struct Chunk {
   std::exception_ptr exception;
 };
 
-// Runs work(k) for k = 0..n-1, each on its own thread (the first on this one); an exception
+// Runs work(k) for every chunk, each on its own thread (the first on this one); an exception
 // is kept in its chunk and thrown again here, the first in chunk order.
 template <class Work>
 void runSideBySide(std::vector<Chunk>& chunks, Work work) {
@@ -46,8 +47,14 @@ void runSideBySide(std::vector<Chunk>& chunks, Work work) {
   };
   {
     std::vector<std::jthread> threads;
-    threads.reserve(chunks.size());
-    for (size_t k = 1; k < chunks.size(); ++k) threads.emplace_back(guarded, k);
+    threads.reserve(chunks.size() - 1);
+    for (size_t k = 1; k < chunks.size(); ++k) {
+      try {
+        threads.emplace_back(guarded, k);
+      } catch (const std::system_error&) {
+        guarded(k);  // no thread to be had: the piece is parsed here
+      }
+    }
     guarded(0);
   }
   for (const Chunk& c : chunks)
@@ -82,7 +89,8 @@ void parseChunk(Chunk& chunk, size_t k, const RowShape& shape, host::Cell8* row,
   std::string_view line;
   while (cursor.next(line)) {
     if (isBlankLine(line)) continue;
-    if (!parseRow(line, shape, row, strings, scratch, chunk.error)) {
+    if (chunk.rows == chunk.lines) chunk.error = "The file changed while it was read.";  // more lines than counted
+    if (!chunk.error.empty() || !parseRow(line, shape, row, strings, scratch, chunk.error)) {
       chunk.errorLine = cursor.number;
       noteFailure(firstFailed, k);
       return;

@@ -2,30 +2,12 @@
 // only a line holding a quote goes through the slower quoted splitter.
 #include "csv_fields.h"
 
-#include <charconv>
 #include <cstring>
 
 #include "host/activefile.h"
 #include "host/blocks.h"
 
 namespace velk::csv {
-
-std::string_view trim(std::string_view s) {
-  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
-  return s;
-}
-
-bool isMissingText(std::string_view s) { return s.empty() || s == "NA"; }
-
-bool isBlankLine(std::string_view line) { return trim(line).empty(); }
-
-bool parseNumber(std::string_view s, double& x) {
-  if (!s.empty() && s.front() == '+') s.remove_prefix(1);
-  if (s.empty()) return false;
-  auto r = std::from_chars(s.data(), s.data() + s.size(), x);
-  return r.ec == std::errc() && r.ptr == s.data() + s.size();
-}
 
 int32_t decimalsOf(std::string_view s) {
   size_t dot = s.find('.');

@@ -2,6 +2,7 @@
 // of the data lines use, so every line is read by the same rules.
 #pragma once
 
+#include <charconv>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -12,12 +13,21 @@
 namespace velk::csv {
 
 // Removes blanks and tabs at both ends.
-std::string_view trim(std::string_view s);
+inline std::string_view trim(std::string_view s) {
+  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
+  return s;
+}
 // An empty field or NA: system-missing (blank for a string).
-bool isMissingText(std::string_view s);
-bool isBlankLine(std::string_view line);
+inline bool isMissingText(std::string_view s) { return s.empty() || s == "NA"; }
+inline bool isBlankLine(std::string_view line) { return trim(line).empty(); }
 // Parses a whole field as a number (a leading '+' allowed); false when it is not one.
-bool parseNumber(std::string_view s, double& x);
+inline bool parseNumber(std::string_view s, double& x) {
+  if (!s.empty() && s.front() == '+') s.remove_prefix(1);
+  if (s.empty()) return false;
+  auto r = std::from_chars(s.data(), s.data() + s.size(), x);
+  return r.ec == std::errc() && r.ptr == s.data() + s.size();
+}
 // Decimals written in a number's text (before any exponent).
 int32_t decimalsOf(std::string_view s);
 // Splits a line with quoted fields ("" inside stands for one quote), fields trimmed. False

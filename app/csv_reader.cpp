@@ -21,8 +21,6 @@
 namespace velk {
 namespace {
 
-using csv::trim;
-
 constexpr int32_t kMaxStringWidth = 255;
 
 struct Column {

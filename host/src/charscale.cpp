@@ -1,6 +1,7 @@
 // Axis scales of the character plots (LCHSCL, NELSCL, ILOG10) and the character-plot setting.
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "host/charplot.h"
 #include "host/session.h"
@@ -15,21 +16,52 @@ int32_t minimumTickSpacing(int32_t positions) {
   return std::min(positions < 30 ? 4 : 8, positions - 1);
 }
 
-// Positions between ticks for a fixed range: a nice tick value that falls on whole positions
-// when there is one, else a divisor of the span so the top end gets a tick, else the spacing.
-int32_t fixedTick(double step, int32_t positions) {
-  int32_t spacing = minimumTickSpacing(positions);
-  int32_t span = positions - 1;
-  if (span <= spacing) return std::max(span, 1);
-  // Both choices keep at least three ticks.
-  for (double v = nice::atLeast(spacing * step); v <= span / 2 * step * (1 + 1e-9);
-       v = nice::next(v)) {
-    double t = v / step;
-    if (std::abs(t - std::round(t)) < 1e-6 * t) return static_cast<int32_t>(std::lround(t));
+// Tick values for a fixed range: {1, 2, 2.5, 5} x 10^k (0, .25, .5, .75, 1 reads as well as
+// 0, .2, ... 1), ascending from `from` up to half the range.
+std::vector<double> fixedTickValues(double from, double range) {
+  std::vector<double> values;
+  double power = std::pow(10.0, std::floor(std::log10(from)) - 1);
+  for (; values.size() < 64; power *= 10) {
+    for (double m : {1.0, 2.0, 2.5, 5.0}) {
+      const double v = m * power;
+      if (v > range / 2 * (1 + 1e-9)) return values;
+      if (v >= from * (1 - 1e-9)) values.push_back(v);
+    }
   }
-  for (int32_t t = spacing; t <= span / 2; ++t)
-    if (span % t == 0) return t;
-  return spacing;
+  return values;
+}
+
+struct FixedTicks {
+  double step = 0;   // units per position
+  int32_t tick = 0;  // positions between ticks
+};
+
+// A fixed range keeps its bounds, so ticks read well only when a nice value v divides it into
+// n whole intervals, each `tick` positions long. When n does not divide the span, the few
+// positions left over go above the top tick (the plot gets that much headroom). Chosen: the
+// most ticks at least the minimum spacing apart that leave no more than max(1, tick / 4)
+// positions over; else the fewest left over. No such v: ticks at the two bounds alone.
+FixedTicks fixedTicks(double range, int32_t positions) {
+  const int32_t span = positions - 1;
+  const int32_t spacing = minimumTickSpacing(positions);
+  FixedTicks best;
+  int32_t bestLeft = span;
+  if (span > spacing) {
+    for (double v : fixedTickValues(range * spacing / span, range)) {
+      const double intervals = std::round(range / v);
+      if (intervals < 2 || std::abs(intervals * v - range) > 1e-9 * range) continue;
+      const auto tick = static_cast<int32_t>(span / intervals);
+      if (tick < spacing) continue;
+      const int32_t left = span - static_cast<int32_t>(intervals) * tick;
+      if (left <= std::max(1, tick / 4)) return {v / tick, tick};
+      if (left < bestLeft) {
+        best = {v / tick, tick};
+        bestLeft = left;
+      }
+    }
+  }
+  if (best.tick > 0) return best;
+  return {range / std::max(span, 1), std::max(span, 1)};
 }
 
 }  // namespace
@@ -51,8 +83,9 @@ void LCHSCL(bool fixed, bool keepLow, double& high, double& step, int32_t& tick,
   if (fixed) {
     low = lower;
     high = upper;
-    step = (high - low) / (positions - 1);
-    tick = fixedTick(step, positions);
+    const FixedTicks ticks = fixedTicks(high - low, positions);
+    step = ticks.step;
+    tick = ticks.tick;
     return;
   }
   int32_t spacing = minimumTickSpacing(positions);

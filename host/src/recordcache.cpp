@@ -72,7 +72,7 @@ bool RecordCache::load(Page& page, int64_t number) {
   page.dirty = false;
   page.lastUse = 0;
   if (last_ == &page) last_ = nullptr;
-  if (!page.bytes) page.bytes = std::make_unique<char[]>(pageBytes_);
+  if (!page.bytes) page.bytes = std::make_unique_for_overwrite<char[]>(pageBytes_);
   const size_t inFile = bytesInFile(number);
   const off_t offset = static_cast<off_t>(number) * static_cast<off_t>(pageBytes_);
   if (readAt(fd_, page.bytes.get(), inFile, offset) != static_cast<ssize_t>(inFile)) return false;

@@ -1,6 +1,9 @@
 // Growth and insertion of a temporary matrix's key index (see rowtable.h).
 #include "rowtable.h"
 
+#include <sys/mman.h>
+
+#include <algorithm>
 #include <new>
 
 namespace host {
@@ -36,7 +39,7 @@ bool RowTable::reserve(int64_t rows) {
 
 bool RowTable::resize(int32_t bits) {
   const size_t size = size_t(1) << bits;
-  const size_t words = size >> 4;
+  const size_t words = std::max<size_t>(size >> 5, 1);
   std::vector<uint64_t> small, smallFilter;
   LargeArray<uint64_t> large, largeFilter;
   try {
@@ -46,6 +49,7 @@ bool RowTable::resize(int32_t bits) {
     } else {
       LargeArray<uint64_t>(size).swap(large);
       LargeArray<uint64_t>(words).swap(largeFilter);
+      if (words * 8 >= (size_t(2) << 20)) madvise(largeFilter.data(), words * 8, MADV_HUGEPAGE);
     }
   } catch (const std::bad_alloc&) {
     return false;

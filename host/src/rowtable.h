@@ -6,7 +6,7 @@
 //
 // A table of millions of rows is far larger than the cache, so each probe would wait on main
 // memory. Two things keep that off the common path, a new key: a small filter (one 64-bit
-// word per 16 slots, 4 bits set per row) answers "certainly absent" for nearly every new key
+// word per 32 slots, 4 bits set per row) answers "certainly absent" for nearly every new key
 // from cache, and a new row's slot is written a few insertions later, after a prefetch of its
 // line has had time to arrive.
 #pragma once
@@ -61,7 +61,7 @@ class RowTable {
            (uint64_t(1) << ((print >> 12) & 63)) | (uint64_t(1) << ((print >> 18) & 63));
   }
   size_t home(uint32_t print) const { return size_t(print) >> shift_; }
-  size_t filterWord(uint32_t print) const { return size_t(print) >> (shift_ + 4); }
+  size_t filterWord(uint32_t print) const { return size_t(print) >> (shift_ + 5); }
 
   void place(uint64_t slot);
   void placeWaiting();

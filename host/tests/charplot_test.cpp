@@ -30,9 +30,24 @@ struct ScaleCase {
 // v = floor(v * (positions - 1) / (upper - low)) must reach the spacing, else v grows.
 const ScaleCase kScaleCases[] = {
     {true, false, 41, 1, 0, 1, 0.025, 0, 8, "fixed 0..1: step 1/40, tick value 0.2 = 8 positions"},
-    {true, false, 50, 1, 0, 1, 1.0 / 49, 0, 8,
-     "fixed 0..1 on 50: 0.2 and 0.5 fall between positions, 1 spans all 49 and 49 has no "
-     "divisor in 8..24, so every 8 positions"},
+    {true, false, 50, 1, 0, 1, 0.25 / 12, 0, 12,
+     "fixed 0..1 on 50 (span 49): 0.2 makes 5 intervals of 9 positions, 4 over (more than "
+     "9/4); 0.25 makes 4 of 12, 1 over: ticks 0, .25, .5, .75, 1 and one row above 1"},
+    {true, false, 49, 1, 0, 1, 1.0 / 48, 0, 12,
+     "span 48: 0.2 leaves 48 - 5*9 = 3 over (> 2); 0.25 fits 4*12 exactly"},
+    {true, false, 48, 1, 0, 1, 0.2 / 9, 0, 9,
+     "span 47: 0.2 gives 5*9 = 45, 2 over (<= 9/4): ticks 0, .2, ... 1"},
+    {true, false, 20, 1, 0, 1, 0.5 / 9, 0, 9,
+     "span 19, spacing 4: 0.25 gives 4*4, 3 over (> 1); 0.5 gives 2*9, 1 over"},
+    {true, false, 9, 1, 0, 1, 0.125, 0, 4,
+     "span 8, spacing 4: only 0.5 (>= 4/8) is at most half the range; 2*4 fits"},
+    {true, false, 7, 1, 0, 1, 1.0 / 6, 0, 6,
+     "span 6, spacing 4: no value from 4/6 to 1/2; ticks at the bounds alone"},
+    {true, false, 50, 0.83, 0, 0.83, 0.83 / 49, 0, 49,
+     "no nice value divides 0.83 (0.2 -> 4.15, 0.25 -> 3.32): ticks at the bounds alone"},
+    {true, false, 51, 1, -1, 1, 0.5 / 12, -1, 12,
+     "fixed -1..1 on 51: values from 2*8/50 = 0.32; 0.5 gives 4 intervals of 12 positions, "
+     "2 over (<= 12/4): ticks -1, -.5, 0, .5, 1"},
     {false, true, 69, 31, 0, 34, 0.5, 0, 10,
      "v = 5 >= 8*31/68 = 3.65; floor(5*68/31) = 10 positions per tick; high 0 + 0.5*68"},
     {false, false, 69, 10, 6, 10.25, 0.0625, 6, 8,
@@ -59,6 +74,32 @@ TEST(Lchscl, TableOfScales) {
     int32_t tick2 = 0;
     LCHSCL(c.lower, c.upper, c.positions, low2, high2, step2, tick2, c.keepLow, c.fixed);
     EXPECT_EQ(std::make_tuple(low2, high2, step2, tick2), std::make_tuple(low, high, step, tick));
+  }
+}
+
+TEST(Lchscl, FixedUnitRangeHasShortTickLabelsAtEveryHeight) {
+  // Survival plots ask for 0..1 at whatever height the page leaves: every tick must be a
+  // multiple of .05 (so its label has at most two decimals), the top tick is 1 itself, ticks
+  // stand at least the minimum spacing apart (or at the bounds alone), and the positions left
+  // above 1 are fewer than the intervals between ticks.
+  for (int32_t positions = 2; positions <= 130; ++positions) {
+    double high = 0, step = 0, low = 0;
+    int32_t tick = 0;
+    LCHSCL(true, false, high, step, tick, low, positions, 1.0, 0.0);
+    EXPECT_EQ(low, 0.0);
+    EXPECT_EQ(high, 1.0);
+    const int32_t span = positions - 1;
+    ASSERT_GE(tick, 1) << positions;
+    const int32_t intervals = span / tick;
+    EXPECT_NEAR(step * tick * intervals, 1.0, 1e-12) << positions;
+    EXPECT_LT(span - intervals * tick, std::max(intervals, 1)) << positions;
+    if (intervals > 1) {
+      EXPECT_GE(tick, positions < 30 ? 4 : 8) << positions;
+    }
+    for (int32_t k = 0; k <= intervals; ++k) {
+      const double value = step * tick * k;
+      EXPECT_NEAR(value * 20, std::round(value * 20), 1e-9) << positions << " tick " << k;
+    }
   }
 }
 

@@ -485,6 +485,13 @@ TEST_F(FilesTest, WorkFileCacheReadsBackEveryRecordAcrossManyPages) {
     if (r % kRecordsPerPage == 0) want[0] = -5.0, want[1] = -6.0;
     ASSERT_EQ(got, want) << "record " << r;
   }
+  // The last page came back into memory that held another: the records it gains are zeros.
+  host::FDXTND(unit, n, 5);
+  for (int32_t r = n + 1; r <= n + 5; ++r) {
+    bool qerr = true;
+    EXPECT_EQ(readRecord(unit, r, qerr), std::vector<double>(kRecordDoubles, 0.0)) << r;
+    EXPECT_FALSE(qerr);
+  }
   host::FICLOS(unit);
   EXPECT_TRUE(host::messageLog().empty());
 }
@@ -538,11 +545,13 @@ TEST_F(FilesTest, WorkFilePagesWrittenBackHoldRecordsWhereTheyBelong) {
   const int32_t unit = openWorkFile(n);
   for (int32_t r = 1; r <= n; ++r) writeRecord(unit, r);
   // The first pages have left the cache: the file has record r at byte (r - 1) * 80.
-  const std::string bytes = readBytes(unitFileName(unit));
-  ASSERT_EQ(bytes.size(), size_t{80} * n);
+  const std::string path = unitFileName(unit);
+  ASSERT_EQ(fs::file_size(path), uintmax_t{80} * n);
+  std::ifstream in(path, std::ios::binary);
   for (int32_t r : {1, 2, kRecordsPerPage, kRecordsPerPage + 1, 3 * kRecordsPerPage + 5}) {
     std::vector<double> inFile(kRecordDoubles);
-    std::memcpy(inFile.data(), bytes.data() + size_t{80} * (r - 1), 80);
+    in.seekg(std::streamoff{80} * (r - 1));
+    in.read(reinterpret_cast<char*>(inFile.data()), 80);
     EXPECT_EQ(inFile, recordValues(r)) << "record " << r;
   }
   host::FICLOS(unit);

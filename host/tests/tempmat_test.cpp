@@ -5,6 +5,7 @@
 #include <array>
 #include <cfloat>
 #include <cstring>
+#include <map>
 #include <random>
 #include <string>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "host/session.h"
 #include "host/tempmat.h"
 #include "host/workarea.h"
+#include "../src/rowtable.h"
 
 namespace {
 
@@ -351,6 +353,99 @@ TEST_F(TempMatrix, LargeSortAgreesWithAComparisonSort) {
   });
   std::vector<double> got = firstKeys(vec, n, 3);
   for (int32_t i = 0; i < n; ++i) ASSERT_EQ(got[i], want[i][2]) << "at " << i;
+}
+
+TEST_F(TempMatrix, MixOfNewAndRepeatedKeysAgreesWithAMap) {
+  // Repeats right after an add (still waiting for its slot), across every doubling, and of
+  // long-settled rows, checked against std::map as the model.
+  int32_t m = host::TMNEWT(wa, wa, 3, 1);
+  std::mt19937_64 rng(11);
+  std::map<std::array<double, 3>, int32_t> model;  // key -> data index
+  std::vector<std::array<double, 3>> seen;
+  bool isNew = false;
+  for (int32_t i = 0; i < 200000; ++i) {
+    std::array<double, 3> key;
+    const uint64_t pick = rng() % 8;
+    if (pick < 2 && !seen.empty()) {  // a recent key
+      key = seen[seen.size() - 1 - rng() % std::min<size_t>(seen.size(), 20)];
+    } else if (pick < 4 && !seen.empty()) {  // any earlier key
+      key = seen[rng() % seen.size()];
+    } else {
+      key = {double(rng() % 500), double(rng() % 7) * 0.5, text8("same")};
+    }
+    Idx8 d = host::TMGETV(wa, wa, m, key[0], isNew);
+    ASSERT_NE(d.v, 0);
+    auto [at, added] = model.try_emplace(key, d.v);
+    ASSERT_EQ(isNew, added) << "at " << i;
+    ASSERT_EQ(d.v, at->second) << "at " << i;
+    if (added) seen.push_back(key);
+  }
+  EXPECT_EQ(host::TMSIZE(wa, m), int32_t(model.size()));
+  for (const auto& [key, index] : model) ASSERT_EQ(host::TMCGET(wa, wa, m, key[0]).v, index);
+  // Keys never added are absent, whether or not they resemble added ones.
+  for (int32_t i = 0; i < 1000; ++i) {
+    std::array<double, 3> key = {double(500 + i), 0.0, text8("same")};
+    ASSERT_EQ(host::TMCGET(wa, wa, m, key[0]).v, 0);
+  }
+  EXPECT_EQ(host::TMSIZE(wa, m), int32_t(model.size()));
+}
+
+TEST_F(TempMatrix, KeysOneBitApartAreDifferentRows) {
+  // Every single-bit change of a five-cell key, 0.0 against -0.0 among them.
+  int32_t m = host::TMNEWT(wa, wa, 5, 1);
+  const std::array<double, 5> base = {0.0, 1.0, -3.25, text8("abcdefgh"), 1e300};
+  bool isNew = false;
+  std::vector<int32_t> index;
+  for (int32_t bit = -1; bit < 5 * 64; ++bit) {
+    std::array<double, 5> key = base;
+    if (bit >= 0) {
+      unsigned char* bytes = reinterpret_cast<unsigned char*>(key.data());
+      bytes[bit / 8] ^= static_cast<unsigned char>(1u << (bit % 8));
+    }
+    Idx8 d = host::TMGETV(wa, wa, m, key[0], isNew);
+    ASSERT_TRUE(isNew) << "bit " << bit;
+    index.push_back(d.v);
+  }
+  EXPECT_EQ(host::TMSIZE(wa, m), 5 * 64 + 1);
+  EXPECT_EQ(host::TMGETV(wa, wa, m, base[0], isNew).v, index[0]);
+  EXPECT_FALSE(isNew);
+}
+
+TEST(RowIndex, RowsSharingAFingerprintAreToldApartByTheirKeys) {
+  // Equal hashes force every look-up through the key comparison; the rows must still be
+  // found one by one, before and after the table grows and while rows wait for their slot.
+  host::RowTable table;
+  const uint64_t hash = 0x123456789abcdef0ULL;
+  for (int32_t row = 0; row < 300; ++row) {
+    ASSERT_TRUE(table.reserve(row + 1));
+    table.insert(row, row % 2 == 0 ? hash : hash ^ 0xffffffffULL);  // low half unused
+    for (int32_t want : {0, row / 2, row})
+      ASSERT_EQ(table.find(hash, [&](int32_t r) { return r == want; }), want);
+  }
+  EXPECT_EQ(table.find(hash, [](int32_t) { return false; }), -1);
+  EXPECT_EQ(table.find(~hash, [](int32_t) { return true; }), -1);
+  EXPECT_GE(table.slots(), 600u);  // never more than half full
+  table.clear();
+  EXPECT_EQ(table.find(hash, [](int32_t) { return true; }), -1);
+}
+
+TEST(RowIndex, RoomIsReservedAheadAndAbsurdCountsAreRefused) {
+  host::RowTable table;
+  ASSERT_TRUE(table.reserve(100000));
+  const size_t slots = table.slots();
+  EXPECT_GE(slots, 200000u);
+  std::mt19937_64 rng(3);
+  std::vector<uint64_t> hashes(100000);
+  for (int32_t row = 0; row < 100000; ++row) {
+    hashes[row] = rng();
+    table.insert(row, hashes[row]);
+  }
+  EXPECT_EQ(table.slots(), slots);  // no growth within the reserved room
+  for (int32_t row = 0; row < 100000; row += 13)
+    ASSERT_EQ(table.find(hashes[row], [&](int32_t r) { return r == row; }), row);
+  EXPECT_FALSE(table.reserve(-1));
+  EXPECT_FALSE(table.reserve(int64_t(1) << 40));
+  EXPECT_EQ(table.slots(), slots);
 }
 
 }  // namespace

@@ -11,11 +11,13 @@
 
 namespace host {
 
-// The scale of one axis of `positions` character positions. Fixed: low := lower and
-// high := upper. Otherwise a zero range is widened, the tick value is the smallest nice value
-// ({1,2,5} x 10^k) with ticks at least 8 positions apart (4 on an axis of fewer than 30),
-// low is lower (keepLow) or the tick multiple below it, and high = low + step*(positions-1)
-// covers upper. Outputs: high, step (units per position), tick (positions between ticks), low.
+// The scale of one axis of `positions` character positions. Fixed: low := lower, high :=
+// upper, and ticks at a {1,2,2.5,5} x 10^k value dividing the range (any positions left over
+// lie above high), else at the bounds alone. Otherwise a zero range is widened, the tick
+// value is the smallest nice value ({1,2,5} x 10^k) with ticks at least 8 positions apart (4
+// on an axis of fewer than 30), low is lower (keepLow) or the tick multiple below it, and
+// high = low + step*(positions-1) covers upper. Outputs: high, step (units per position),
+// tick (positions between ticks), low.
 void LCHSCL(bool fixed, bool keepLow, double& high, double& step, int32_t& tick, double& low,
             int32_t positions, double upper, double lower);
 // The same scale with the Kaplan-Meier argument order: bounds, positions, the outputs

@@ -56,8 +56,9 @@ void FDREAD(int32_t unit, void* buffer, int32_t cells, int32_t size, int32_t rec
 void FDUPDT(int32_t unit, const void* buffer, int32_t cells, int32_t size, int32_t record);
 // Reports an open failure of the unit: ERROR(status, 2, 3) when status is not 0.
 void FIOER1(int32_t unit, int32_t status, int32_t severity);
-// Closes a work or scratch file (deleting it) or commits an output unit; harmless on 0, on a
-// unit never opened and on one already closed.
+// Closes a work or scratch file (deleting it; a work file's cached records are written back
+// first, a failure being 757) or commits an output unit; harmless on 0, on a unit never opened
+// and on one already closed.
 void FICLOS(int32_t unit);
 
 // ---- Output system files ----
