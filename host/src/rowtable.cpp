@@ -1,8 +1,6 @@
 // Growth and insertion of a temporary matrix's key index (see rowtable.h).
 #include "rowtable.h"
 
-#include <sys/mman.h>
-
 #include <algorithm>
 #include <new>
 
@@ -49,7 +47,6 @@ bool RowTable::resize(int32_t bits) {
     } else {
       LargeArray<uint64_t>(size).swap(large);
       LargeArray<uint64_t>(words).swap(largeFilter);
-      if (words * 8 >= (size_t(2) << 20)) madvise(largeFilter.data(), words * 8, MADV_HUGEPAGE);
     }
   } catch (const std::bad_alloc&) {
     return false;

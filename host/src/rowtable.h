@@ -23,6 +23,9 @@ namespace host {
 class RowTable {
  public:
   RowTable() { clear(); }
+  // The slot pointers point into the table's own storage.
+  RowTable(const RowTable&) = delete;
+  RowTable& operator=(const RowTable&) = delete;
 
   // Makes room for `rows` rows in all; false (the table unchanged) when memory is short.
   bool reserve(int64_t rows);

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <map>
 #include <string>
 
 #include "csv_chunks.h"
@@ -27,13 +28,16 @@ RowShape numericShape() {
 
 // Data lines "L,L/2" where L is the file line (the header is line 1, so data start at 2),
 // with a blank line every 7th line and CRLF ends on every 5th; the last line has no line end.
-std::string numberedLines(int64_t lastLine) {
+// `replaced` gives other text for some lines.
+std::string numberedLines(int64_t lastLine, const std::map<int64_t, std::string>& replaced = {}) {
   std::string t;
   for (int64_t l = 2; l <= lastLine; ++l) {
-    if (l % 7 == 0)
-      t += "  ";
-    else
+    if (auto r = replaced.find(l); r != replaced.end())
+      t += r->second;
+    else if (l % 7 != 0)
       t += std::to_string(l) + "," + std::to_string(l / 2.0);
+    else
+      t += "  ";
     if (l < lastLine) t += l % 5 == 0 ? "\r\n" : "\n";
   }
   return t;
@@ -104,16 +108,12 @@ TEST(CsvChunks, RowsInFileOrderWhateverThePieces) {
 TEST(CsvChunks, FaultLineNumbersAcrossPieces) {
   // A fault at line L is reported at L however many pieces came before it.
   for (int64_t bad : {2, 999, 1500, 2998, 3001}) {
-    std::string text = numberedLines(3001);
-    std::string marker = "\n" + std::to_string(bad) + ",";
-    size_t at = bad == 2 ? 0 : text.find(marker) + 1;
-    ASSERT_NE(at, std::string::npos);
-    text.insert(at + std::to_string(bad).size() + 1, "x");  // "L,xL/2": not a number
+    const std::string text = numberedLines(3001, {{bad, std::to_string(bad) + ",x1"}});
     for (size_t chunks : {1, 2, 5, 16}) {
       ParsedRows r = parseDataLines(text, 2, numericShape(), chunks);
       EXPECT_FALSE(r.ok);
       EXPECT_EQ(r.errorLine, bad) << chunks;
-      EXPECT_NE(r.error.find("of column B is not a number"), std::string::npos) << r.error;
+      EXPECT_NE(r.error.find("\"x1\" of column B is not a number"), std::string::npos) << r.error;
     }
   }
 }
@@ -130,15 +130,7 @@ TEST(CsvChunks, FirstFaultInTheFileWins) {
       {2500, 2999, "2500,\"open", "2999,y", "not closed"},
   };
   for (const Case& c : cases) {
-    std::string text = numberedLines(3001);
-    auto replaceLine = [&](int64_t l, const std::string& with) {
-      size_t at = text.find("\n" + std::to_string(l) + ",") + 1;
-      size_t end = text.find('\n', at);
-      if (text[end - 1] == '\r') --end;
-      text.replace(at, end - at, with);
-    };
-    replaceLine(c.first, c.firstText);
-    replaceLine(c.second, c.secondText);
+    const std::string text = numberedLines(3001, {{c.first, c.firstText}, {c.second, c.secondText}});
     for (size_t chunks : {1, 2, 4, 16}) {
       ParsedRows r = parseDataLines(text, 2, numericShape(), chunks);
       EXPECT_FALSE(r.ok);
@@ -149,11 +141,15 @@ TEST(CsvChunks, FirstFaultInTheFileWins) {
   }
 }
 
-// A CSV text of about 3 MB: id, a string "s<id>", a number id/4; blank lines here and there.
-std::string bigCsv(int64_t rows) {
+// A CSV text of about 3 MB: id, a string "s<id>", a number id/4, with a blank line after
+// every 1000th case; `replaced` gives other text for some cases (by id).
+std::string bigCsv(int64_t rows, const std::map<int64_t, std::string>& replaced = {}) {
   std::string t = "id,name,quarter\n";
   for (int64_t i = 1; i <= rows; ++i) {
-    t += std::to_string(i) + ",s" + std::to_string(i) + "," + std::to_string(i / 4.0) + "\n";
+    if (auto r = replaced.find(i); r != replaced.end())
+      t += r->second + "\n";
+    else
+      t += std::to_string(i) + ",s" + std::to_string(i) + "," + std::to_string(i / 4.0) + "\n";
     if (i % 1000 == 0) t += "\n";
   }
   return t;
@@ -171,16 +167,15 @@ TEST(CsvChunks, LargeTextEndToEnd) {
   for (int64_t i = 1; i <= rows; i += 997) {
     const host::Cell8* row = file.row(i - 1);
     EXPECT_EQ(row[0].d, static_cast<double>(i));
-    std::string name = "s" + std::to_string(i);
+    std::string name(1, 's');
+    name += std::to_string(i);
     name.resize(8, ' ');
     EXPECT_EQ(std::string(row[1].c, 8), name);
     EXPECT_EQ(row[2].d, i / 4.0);
   }
 
   // Faults near the start and the end: the first is reported and the target stays as it was.
-  std::string faulty = text;
-  faulty.replace(faulty.find("\n77,s77,") + 1, 2, "77,");         // line 78: four fields
-  faulty.replace(faulty.find("\n110000,s110000,") + 1, 6, "zz");  // a later non-number
+  const std::string faulty = bigCsv(rows, {{77, "77,77,s77,1"}, {110000, "zz,s,1"}});  // line 78 has 4 fields
   host::ActiveFile untouched;
   velk::CsvResult bad = velk::parseCsv(faulty, 1, {}, untouched);
   EXPECT_FALSE(bad.ok);
