@@ -8,21 +8,18 @@ namespace host {
 namespace {
 
 constexpr int32_t kSmallestBits = 4;
-constexpr int32_t kLargeBits = 16;  // from 512 KiB on the table comes straight from the system
-constexpr int32_t kMostBits = 32;   // the fingerprint holds 32 bits of home
+constexpr int32_t kMostBits = 32;  // the fingerprint holds 32 bits of home
 
 }  // namespace
 
 void RowTable::clear() {
-  large_ = LargeArray<uint64_t>();
-  largeFilter_ = LargeArray<uint64_t>();
-  small_.assign(size_t(1) << kSmallestBits, 0);
-  smallFilter_.assign(1, 0);
-  slots_ = small_.data();
-  filter_ = smallFilter_.data();
+  std::vector<uint64_t>(size_t(1) << kSmallestBits).swap(table_);
+  std::vector<uint64_t>(1).swap(filterWords_);
+  slots_ = table_.data();
+  filter_ = filterWords_.data();
   bits_ = kSmallestBits;
   shift_ = 32 - bits_;
-  mask_ = small_.size() - 1;
+  mask_ = table_.size() - 1;
   waiting_ = 0;
   next_ = 0;
 }
@@ -37,38 +34,28 @@ bool RowTable::reserve(int64_t rows) {
 
 bool RowTable::resize(int32_t bits) {
   const size_t size = size_t(1) << bits;
-  const size_t words = std::max<size_t>(size >> 5, 1);
-  std::vector<uint64_t> small, smallFilter;
-  LargeArray<uint64_t> large, largeFilter;
+  std::vector<uint64_t> table, filterWords;
   try {
-    if (bits < kLargeBits) {
-      small.assign(size, 0);
-      smallFilter.assign(words, 0);
-    } else {
-      LargeArray<uint64_t>(size).swap(large);
-      LargeArray<uint64_t>(words).swap(largeFilter);
-    }
+    table.assign(size, 0);
+    filterWords.assign(std::max<size_t>(size >> 5, 1), 0);
   } catch (const std::bad_alloc&) {
     return false;
   }
   placeWaiting();
-  const uint64_t* old = slots_;
-  const size_t oldSize = mask_ + 1;
-  slots_ = bits < kLargeBits ? small.data() : large.data();
-  filter_ = bits < kLargeBits ? smallFilter.data() : largeFilter.data();
+  table.swap(table_);
+  filterWords.swap(filterWords_);
+  const std::vector<uint64_t>& old = table;
+  slots_ = table_.data();
+  filter_ = filterWords_.data();
   bits_ = bits;
   shift_ = 32 - bits;
   mask_ = size - 1;
   // In slot order the homes ascend, so the new table and filter are written almost in order.
-  for (size_t s = 0; s < oldSize; ++s) {
-    if (old[s] == 0) continue;
-    place(old[s]);
-    filter_[filterWord(printOf(old[s]))] |= filterBits(printOf(old[s]));
+  for (const uint64_t slot : old) {
+    if (slot == 0) continue;
+    place(slot);
+    filter_[filterWord(printOf(slot))] |= filterBits(printOf(slot));
   }
-  small_.swap(small);
-  smallFilter_.swap(smallFilter);
-  large_.swap(large);
-  largeFilter_.swap(largeFilter);
   return true;
 }
 

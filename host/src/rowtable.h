@@ -16,8 +16,6 @@
 #include <cstdint>
 #include <vector>
 
-#include "largebuffer.h"
-
 namespace host {
 
 class RowTable {
@@ -70,10 +68,9 @@ class RowTable {
   void placeWaiting();
   bool resize(int32_t bits);
 
-  // Small tables live on the heap (no system call per matrix or per strip); large ones come
-  // straight from the system as zeroed pages that go back as soon as they are dropped.
-  std::vector<uint64_t> small_, smallFilter_;
-  LargeArray<uint64_t> large_, largeFilter_;
+  // Zero-filled by writing: a fresh page read before it is written would fault twice (once
+  // for the shared zero page, again to copy it), and a probe reads before it writes.
+  std::vector<uint64_t> table_, filterWords_;
   uint64_t* slots_ = nullptr;
   uint64_t* filter_ = nullptr;
   size_t mask_ = 0;
