@@ -91,6 +91,12 @@ void CxInteractionValues(host::WorkArea& wa, int32_t* table, double* out) {
   while (table[e] != 0) {
     const int32_t n = table[e];
     int32_t* members = table + e + 1;
+    if (n == 1 && members[0] == 1) {  // one member of one column: its value, no odometer
+      const int32_t base = wa.i32(host::Idx4{members[2]});
+      *out++ = 1.0 * wa.f64(host::Idx8{base + members[1]});
+      e += 1 + kDesignMemberCells;
+      continue;
+    }
     for (;;) {
       double value = 1.0;
       for (int32_t j = 0; j < n; ++j) {

@@ -9,6 +9,7 @@
 #include "coxreg/cases/case_reader.h"
 #include "coxreg/cases/categorical_table.h"
 #include "coxreg/cases/design_columns.h"
+#include "coxreg/cases/radix_sort.h"
 #include "coxreg/cases/store_support.h"
 #include "coxreg/command/cox_block.h"
 #include "host/blocks.h"
@@ -45,6 +46,39 @@ void fillKeys(std::span<CaseKey<N>> keys, const MemoryCases& m, bool stringStrat
   }
 }
 
+// Puts array a into the order with one gather through scratch, then copies it back.
+template <class T>
+void gatherArray(T* a, std::span<const uint32_t> order, T* scratch) {
+  for (size_t p = 0; p < order.size(); ++p) scratch[p] = a[order[p]];
+  std::copy_n(scratch, order.size(), a);
+}
+
+// Moves every case to its sorted position by gathers (each row read once, no exchanges);
+// false, with nothing moved, when the work area has no room for a copy of the design rows.
+bool gatherInOrder(host::WorkArea& wa, std::span<const uint32_t> order, const MemoryCases& m) {
+  const size_t n = order.size();
+  const size_t row = size_t(m.ncovar) + 1;
+  const int32_t scratchIndex = takeArray(wa, kBuildLevel, int64_t(row * n), 8);
+  if (scratchIndex == 0) return false;
+  double* scratch = &wa.f64(host::Idx8{scratchIndex});
+  constexpr size_t kAhead = 8;
+  for (size_t p = 0; p < n; ++p) {
+    if (p + kAhead < n) {
+      const double* ahead = m.column(int32_t(order[p + kAhead]) + 1);
+      __builtin_prefetch(ahead);
+      __builtin_prefetch(ahead + row - 1);
+    }
+    std::copy_n(m.column(int32_t(order[p]) + 1), row, scratch + p * row);
+  }
+  std::copy_n(scratch, row * n, m.cdata);
+  gatherArray(m.cstat, order, reinterpret_cast<int32_t*>(scratch));
+  gatherArray(m.cwgt, order, scratch);
+  gatherArray(m.cseq, order, reinterpret_cast<int32_t*>(scratch));
+  if (m.strata) gatherArray(m.strata, order, reinterpret_cast<host::Cell8*>(scratch));
+  host::SPLFRB(wa, kBuildLevel, scratchIndex, 8);
+  return true;
+}
+
 // Sorts by keys taken from the work area at the build level; false when there is no room.
 template <size_t N>
 bool sortByKeys(host::WorkArea& wa, int32_t n, const MemoryCases& m, bool stringStrata) {
@@ -54,10 +88,20 @@ bool sortByKeys(host::WorkArea& wa, int32_t n, const MemoryCases& m, bool string
   std::span<CaseKey<N>> keys(reinterpret_cast<CaseKey<N>*>(&wa.f64(host::Idx8{keyIndex})),
                              size_t(n));
   fillKeys<N>(keys, m, stringStrata);
-  std::sort(keys.begin(), keys.end());
+  // The radix passes need a second key array; without room a comparison sort does.
+  const int32_t bufferIndex = takeArray(wa, kBuildLevel, int64_t(n) * N, 8);
+  if (bufferIndex != 0) {
+    std::span<CaseKey<N>> buffer(
+        reinterpret_cast<CaseKey<N>*>(&wa.f64(host::Idx8{bufferIndex})), size_t(n));
+    keys = radixSortKeys<N>(keys, buffer, 4);  // the read order fills the last word's low half
+  } else {
+    std::sort(keys.begin(), keys.end());
+  }
   std::span<uint32_t> order(reinterpret_cast<uint32_t*>(&wa.i32(host::Idx4{orderIndex})),
                             size_t(n));
   for (size_t p = 0; p < keys.size(); ++p) order[p] = uint32_t(keys[p][N - 1]);
+  host::SPLFRB(wa, kBuildLevel, bufferIndex, 8);
+  if (gatherInOrder(wa, order, m)) return true;
   applyOrder(
       order, [&](int32_t i, int32_t j) { CxSwapMemoryCases(i, j, m); },
       [&](int32_t k) {

@@ -48,9 +48,10 @@ class SumsCache {
   // Copies of more than this many doubles are not kept: the pass is then repeated instead.
   static constexpr int64_t kMaxDoubles = int64_t(1) << 23;
   explicit SumsCache(int32_t m) : m_(m), tri_(int64_t(m) * (m + 1) / 2) {}
+  bool keeps() const { return tri_ + 2 * m_ <= kMaxDoubles; }
   void save(double loglik, const double* score, const double* infotri, const double* momdiag,
             bool mono) {
-    if (tri_ + 2 * m_ > kMaxDoubles) return;
+    if (!keeps()) return;
     data_.assign(score, score + m_);
     data_.insert(data_.end(), infotri, infotri + tri_);
     data_.insert(data_.end(), momdiag, momdiag + m_);
@@ -100,6 +101,30 @@ struct History {
   }
 };
 
+// The log likelihood at a trial point. Where the cache can keep them, the full sums are
+// formed and kept instead: a trial point that needs no step halving is where the next
+// evaluation is made.
+class TrialPoint {
+ public:
+  explicit TrialPoint(int32_t m, const SumsCache& cache)
+      : full_(cache.keeps()),
+        score_(full_ ? size_t(m) : 0),
+        infotri_(full_ ? size_t(m) * (m + 1) / 2 : 0),
+        momdiag_(full_ ? size_t(m) : 0) {}
+  void evaluate(int32_t m, const int32_t* collist, const double* beta, double& loglik,
+                SumsCache& cache, host::WorkArea& wa) {
+    if (!full_) return CxLogLikelihood(m, collist, beta, loglik, wa);
+    bool mono = true;
+    CxRiskSetSums(m, collist, beta, loglik, score_.data(), infotri_.data(), momdiag_.data(),
+                  mono, wa);
+    cache.save(loglik, score_.data(), infotri_.data(), momdiag_.data(), mono);
+  }
+
+ private:
+  bool full_;
+  std::vector<double> score_, infotri_, momdiag_;
+};
+
 }  // namespace
 
 void CxNewtonRaphson(int32_t mcols, int32_t* collist, int32_t ncovar, double* beta,
@@ -125,6 +150,7 @@ void CxNewtonRaphson(int32_t mcols, int32_t* collist, int32_t ncovar, double* be
   bool allColumns = m == ncovar;
   for (int32_t i = 0; i < m && allColumns; ++i) allColumns = collist[i] == i + 1;
   SumsCache cache(m);
+  TrialPoint trial(m, cache);
   bool finalCached = false;
   if (m == 0) {
     fitstat = kFitEmptyModel;
@@ -144,8 +170,9 @@ void CxNewtonRaphson(int32_t mcols, int32_t* collist, int32_t ncovar, double* be
 
     int32_t monotone = 0;
     while (fitstat == 0) {
-      // The first iteration starts from the zero coefficients the screen evaluated.
-      if (niter > 0 || !cache.restore(loglik, score, infotri, momdiag, mono))
+      // The first iteration starts from the zero coefficients the screen evaluated, a later
+      // one from the trial point of the step before when it was taken whole.
+      if (!cache.restore(loglik, score, infotri, momdiag, mono))
         CxRiskSetSums(m, collist, beta, loglik, score, infotri, momdiag, mono, wa);
       cache.drop();
       const double old = loglik;
@@ -156,8 +183,9 @@ void CxNewtonRaphson(int32_t mcols, int32_t* collist, int32_t ncovar, double* be
       ++niter;
       host::DAXPY(m, 1.0, step, 1, beta, 1);
       double f = -1.0;
-      CxLogLikelihood(m, collist, beta, loglik, wa);
+      trial.evaluate(m, collist, beta, loglik, cache, wa);
       for (int32_t h = 0; loglik < old && h < kMaxHalvings; ++h) {
+        cache.drop();
         f *= 0.5;
         host::DAXPY(m, f, step, 1, beta, 1);
         CxLogLikelihood(m, collist, beta, loglik, wa);
@@ -180,7 +208,9 @@ void CxNewtonRaphson(int32_t mcols, int32_t* collist, int32_t ncovar, double* be
     if (fitstat == kFitSingular) {
       hist.rollBack(niter, beta);
     } else {
-      CxRiskSetSums(m, collist, beta, loglik, score, infotri, momdiag, mono, wa);
+      if (!cache.restore(loglik, score, infotri, momdiag, mono))
+        CxRiskSetSums(m, collist, beta, loglik, score, infotri, momdiag, mono, wa);
+      cache.drop();
       if (allColumns) cache.save(loglik, score, infotri, momdiag, mono);
       if (sweepModel(m, collist, infotri, momdiag, accset, xcolin, tol)) {
         fitstat = kFitSingular;

@@ -66,6 +66,70 @@ inline void addCase(int32_t m, double r, const double* __restrict x, double* __r
   }
 }
 
+// addCase with the order fixed at compile time: every loop bound is known, so the whole
+// update unrolls into straight vector code for the small models that are the usual case.
+template <int32_t M>
+void addCaseOfOrder(int32_t, double r, const double* __restrict x, double* __restrict s1,
+                    double* __restrict s2) {
+  addCase(M, r, x, s1, s2);
+}
+
+using AddCaseFunction = void (*)(int32_t, double, const double* __restrict, double* __restrict,
+                                 double* __restrict);
+
+// The update for models of m columns (the same arithmetic in the same order for every m).
+AddCaseFunction addCaseFor(int32_t m) {
+  static constexpr AddCaseFunction kFixed[] = {
+      addCaseOfOrder<0>,  addCaseOfOrder<1>,  addCaseOfOrder<2>,  addCaseOfOrder<3>,
+      addCaseOfOrder<4>,  addCaseOfOrder<5>,  addCaseOfOrder<6>,  addCaseOfOrder<7>,
+      addCaseOfOrder<8>,  addCaseOfOrder<9>,  addCaseOfOrder<10>, addCaseOfOrder<11>,
+      addCaseOfOrder<12>, addCaseOfOrder<13>, addCaseOfOrder<14>, addCaseOfOrder<15>,
+      addCaseOfOrder<16>};
+  if (m >= 0 && m < int32_t(std::size(kFixed))) return kFixed[m];
+  return addCase;
+}
+
+// The next cases of a stratum, read ahead in one go: each case's model columns, weight,
+// status and linear predictor. Forming the predictors of many cases together lets their
+// sums overlap instead of each waiting for the one before.
+class CaseBlock {
+ public:
+  static constexpr int32_t kCases = 128;
+  explicit CaseBlock(int32_t m) : m_(m), xg_(static_cast<size_t>(m) * kCases) {}
+  // Reads cases first..last (at most kCases of them).
+  template <class Cases>
+  void read(const Cases& cases, const ModelColumns& model, int32_t first, int32_t last) {
+    first_ = first;
+    last_ = last;
+    for (int32_t k = first; k <= last; ++k) {
+      const int32_t i = k - first;
+      const CaseView c = cases.at(k);
+      double* xg = xg_.data() + static_cast<size_t>(i) * m_;
+      double eta = 0.0;
+      for (int32_t j = 0; j < m_; ++j) {
+        xg[j] = c.x[model.collist[j] - 1];
+        eta += xg[j] * model.beta[j];
+      }
+      eta_[i] = eta;
+      weight_[i] = c.weight;
+      status_[i] = c.status;
+    }
+  }
+  bool holds(int32_t k) const { return k >= first_ && k <= last_; }
+  const double* x(int32_t k) const { return xg_.data() + static_cast<size_t>(k - first_) * m_; }
+  double eta(int32_t k) const { return eta_[k - first_]; }
+  double weight(int32_t k) const { return weight_[k - first_]; }
+  int32_t status(int32_t k) const { return status_[k - first_]; }
+
+ private:
+  int32_t m_;
+  int32_t first_ = 1, last_ = 0;
+  std::vector<double> xg_;
+  double eta_[kCases];
+  double weight_[kCases];
+  int32_t status_[kCases];
+};
+
 // The descending pass shared by both stores. With out == nullptr only the log likelihood
 // (S0, d and D) is kept.
 template <class Cases>
@@ -81,7 +145,8 @@ void descendingPass(const Cases& cases, int32_t nstrat, const int32_t* strlast,
     std::fill_n(out->infotri, tri, 0.0);
     std::fill_n(out->momdiag, m, 0.0);
   }
-  std::vector<double> xg(static_cast<size_t>(m) + 1);
+  CaseBlock block(m);
+  const AddCaseFunction addOne = addCaseFor(m);
   int32_t k = 1;
   for (int32_t s = 1; s <= nstrat; ++s) {
     const int32_t last = strlast[s - 1];
@@ -95,12 +160,11 @@ void descendingPass(const Cases& cases, int32_t nstrat, const int32_t* strlast,
       double d = 0.0, dsum = 0.0;
       if (out) std::fill_n(e, m, 0.0);
       for (;;) {
-        const CaseView c = cases.at(k);
-        double eta = 0.0;
-        for (int32_t j = 0; j < m; ++j) {
-          xg[j] = c.x[model.collist[j] - 1];
-          eta += xg[j] * model.beta[j];
-        }
+        if (!block.holds(k)) block.read(cases, model, k, std::min(last, k + CaseBlock::kCases - 1));
+        const double* xg = block.x(k);
+        const double eta = block.eta(k);
+        const double weight = block.weight(k);
+        const int32_t status = block.status(k);
         if (eta > ref + kRescaleJump) {
           if (ref != kLowest) {
             const double f = std::exp(ref - eta);
@@ -112,24 +176,24 @@ void descendingPass(const Cases& cases, int32_t nstrat, const int32_t* strlast,
           }
           ref = eta;
         }
-        const double r = c.weight * std::exp(eta - ref);
+        const double r = weight * std::exp(eta - ref);
         s0 += r;
-        if (out) addCase(m, r, xg.data(), s1, s2);
-        if (c.status == 0) {
+        if (out) addOne(m, r, xg, s1, s2);
+        if (status == 0) {
           m1 = std::max(m1, eta);
         } else {
           if (eta < m1) mono = false;
           m2 = std::max(m2, eta);
-          if (c.status == 2) m1 = std::max(m1, m2);
-          d += c.weight;
-          dsum += c.weight * eta;
+          if (status == 2) m1 = std::max(m1, m2);
+          d += weight;
+          dsum += weight * eta;
           if (out)
-            for (int32_t j = 0; j < m; ++j) e[j] += c.weight * xg[j];
+            for (int32_t j = 0; j < m; ++j) e[j] += weight * xg[j];
         }
         ++k;
         cases.afterCase();
         // A malformed store whose stratum does not end in a closing event still ends here.
-        if (c.status == 2 || k > last) break;
+        if (status == 2 || k > last) break;
       }
       // A group without event weight adds nothing (and must not take ln of an empty sum).
       if (d <= 0.0 || s0 <= 0.0) continue;
