@@ -25,14 +25,7 @@ LOAD CSV FILE = '$work/cox.csv'.
 COXREG time WITH x1 TO x10 /STATUS = status(1).
 VLK
 
-best() {  # the best of three wall-clock times of a command, in seconds
-  b=""
-  for i in 1 2 3; do
-    s=$(date +%s.%N); "$@" >/dev/null 2>&1; e=$(date +%s.%N)
-    b=$(echo "$s $e $b" | awk '{t = $2 - $1; if ($3 == "" || t < $3) print t; else print $3}')
-  done
-  echo "$b"
-}
+. bench/timing.sh
 velk=$(best "$build/app/velk" --length 0 "$work/cox.vlk")
 r=$(Rscript -e "
 suppressMessages(library(survival)); d <- read.csv('$work/cox.csv')

@@ -24,14 +24,7 @@ LOAD CSV FILE = '$work/km.csv'.
 KM time BY g /STATUS = status(1) /TEST LOGRANK BRESLOW TARONE /PRINT NONE.
 VLK
 
-best() {  # the best of three wall-clock times of a command, in seconds
-  b=""
-  for i in 1 2 3; do
-    s=$(date +%s.%N); "$@" >/dev/null 2>&1; e=$(date +%s.%N)
-    b=$(echo "$s $e $b" | awk '{t = $2 - $1; if ($3 == "" || t < $3) t = t; else t = $3; print t}')
-  done
-  echo "$b"
-}
+. bench/timing.sh
 velk=$(best "$build/app/velk" --length 0 "$work/km.vlk")
 r=$(Rscript -e "
 suppressMessages(library(survival)); d <- read.csv('$work/km.csv')
