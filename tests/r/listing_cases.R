@@ -22,3 +22,12 @@ cat("sysfile_roundtrip: veteran weighted by diagtime, prior 0 user-missing\n")
 p <- veteran$prior; p[p == 0] <- NA
 for (v in c("time", "karno")) cat(sprintf("%-9s", v), describe(veteran[[v]], veteran$diagtime), "\n")
 cat("prior    ", describe(p, veteran$diagtime), "\n")
+
+# host_tour: lung weighted by inst (the case with a missing inst left out), ph.ecog = 3
+# user-missing: count 2517, TIME mean 302.624 sd 200.701; PH.ECOG count 2483 mean 0.994.
+d <- lung[!is.na(lung$inst) & lung$inst > 0, ]
+w <- d$inst
+cat("host_tour TIME", sum(w), weighted.mean(d$time, w),
+    sqrt(sum(w * (d$time - weighted.mean(d$time, w))^2) / (sum(w) - 1)), "\n")
+e <- d[!is.na(d$ph.ecog) & d$ph.ecog != 3, ]
+cat("host_tour PH.ECOG", sum(e$inst), weighted.mean(e$ph.ecog, e$inst), "\n")
