@@ -48,29 +48,6 @@ std::vector<std::vector<std::string>> readReference(const std::string& name) {
   return rows;
 }
 
-host::Cell8 num(double x) {
-  host::Cell8 c{};
-  c.d = x;
-  return c;
-}
-host::Cell8 str(const char* s) {
-  host::Cell8 c{};
-  host::setStringCell(c, s);
-  return c;
-}
-host::Variable numeric(const char* name) {
-  host::Variable v;
-  v.name = name;
-  v.prtfmt = v.wrtfmt = host::DIFENC(5, 8, 2);
-  return v;
-}
-host::Variable string8(const char* name, int32_t width) {
-  host::Variable v;
-  v.name = name;
-  v.width = width;
-  v.prtfmt = v.wrtfmt = host::DIFENC(1, width, 0);
-  return v;
-}
 
 namespace {
 int32_t take(int32_t level, int64_t count, int32_t size) {

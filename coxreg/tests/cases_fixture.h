@@ -13,6 +13,7 @@
 #include "coxreg/cases/data_pass.h"
 #include "host/activefile.h"
 #include "host/workarea.h"
+#include "test_variables.h"
 
 namespace coxtest {
 
@@ -20,10 +21,10 @@ namespace coxtest {
 std::vector<std::vector<std::string>> readReference(const std::string& name);
 std::string dataPath(const std::string& name);
 
-host::Cell8 num(double x);
-host::Cell8 str(const char* s);
-host::Variable numeric(const char* name);
-host::Variable string8(const char* name, int32_t width);
+using velktest::num;
+using velktest::numeric;
+using velktest::str;
+using velktest::string8;
 
 struct CategoricalSpec {
   std::string name;

@@ -151,9 +151,9 @@ class CoxTimeDependent : public CoxParserTest {
   void SetUp() override {
     CoxParserTest::SetUp();
     // TDX and LATE stand after T_: the T_ program computes them.
-    useVariables({numericVar("TIME"), numericVar("STATUS"), numericVar("STRAT"),
-                  numericVar("AGE"), stringVar("SEX", 1), numericVar("T_"), numericVar("TDX"),
-                  numericVar("LATE")});
+    useVariables({numeric("TIME"), numeric("STATUS"), numeric("STRAT"),
+                  numeric("AGE"), string8("SEX", 1), numeric("T_"), numeric("TDX"),
+                  numeric("LATE")});
   }
 };
 

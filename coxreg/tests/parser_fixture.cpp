@@ -25,25 +25,12 @@ std::ostream& operator<<(std::ostream& os, const LoggedMessage& m) {
             << m.token << "\"}";
 }
 
-host::Variable numericVar(const char* name) {
-  host::Variable v;
-  v.name = name;
-  v.prtfmt = v.wrtfmt = host::DIFENC(5, 8, 2);
-  return v;
-}
 
-host::Variable stringVar(const char* name, int32_t width) {
-  host::Variable v;
-  v.name = name;
-  v.width = width;
-  v.prtfmt = v.wrtfmt = host::DIFENC(1, width, 0);
-  return v;
-}
 
 std::vector<host::Variable> CoxParserTest::standardVariables() {
-  return {numericVar("TIME"), numericVar("STATUS"), numericVar("AGE"),  stringVar("SEX", 1),
-          numericVar("GROUP"), numericVar("DOSE"),  numericVar("X1"),   numericVar("X2"),
-          numericVar("X3"),   numericVar("X4"),     stringVar("LONGSTR", 12), stringVar("CITY", 8)};
+  return {numeric("TIME"), numeric("STATUS"), numeric("AGE"),  string8("SEX", 1),
+          numeric("GROUP"), numeric("DOSE"),  numeric("X1"),   numeric("X2"),
+          numeric("X3"),   numeric("X4"),     string8("LONGSTR", 12), string8("CITY", 8)};
 }
 
 void CoxParserTest::SetUp() {

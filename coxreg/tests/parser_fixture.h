@@ -13,6 +13,8 @@
 #include "host/activefile.h"
 #include "host/workarea.h"
 
+#include "test_variables.h"
+
 namespace coxtest {
 
 struct LoggedMessage {
@@ -71,7 +73,7 @@ class CoxParserTest : public ::testing::Test {
   bool open_ = false;
 };
 
-host::Variable numericVar(const char* name);
-host::Variable stringVar(const char* name, int32_t width);
+using velktest::numeric;
+using velktest::string8;
 
 }  // namespace coxtest

@@ -1,6 +1,8 @@
 // Case passes: groups, weights, writing passes, the time program and the group heading.
 #include <gtest/gtest.h>
 
+#include "test_variables.h"
+
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -20,6 +22,12 @@
 
 namespace {
 
+using velktest::num;
+using velktest::numeric;
+using velktest::str;
+using velktest::string8;
+
+
 using host::activeFile;
 using host::Cell8;
 using host::CMNGLB;
@@ -27,30 +35,7 @@ using host::kSysmis;
 
 constexpr double M = kSysmis;
 
-Cell8 num(double x) {
-  Cell8 c{};
-  c.d = x;
-  return c;
-}
-Cell8 str(const char* s) {
-  Cell8 c{};
-  host::setStringCell(c, s);
-  return c;
-}
 
-host::Variable numeric(const char* name) {
-  host::Variable v;
-  v.name = name;
-  v.prtfmt = v.wrtfmt = host::DIFENC(5, 8, 2);
-  return v;
-}
-host::Variable string8(const char* name, int32_t width) {
-  host::Variable v;
-  v.name = name;
-  v.width = width;
-  v.prtfmt = v.wrtfmt = host::DIFENC(1, width, 0);
-  return v;
-}
 
 class CasePassTest : public ::testing::Test {
  protected:

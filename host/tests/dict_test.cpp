@@ -2,6 +2,8 @@
 // labels, formats, name builders and missing values.
 #include <gtest/gtest.h>
 
+#include "test_variables.h"
+
 #include <cfloat>
 #include <cstring>
 #include <string>
@@ -15,6 +17,10 @@
 
 namespace {
 
+using velktest::num;
+using velktest::str;
+
+
 using host::activeFile;
 using host::Cell8;
 using host::CMADIC;
@@ -22,16 +28,6 @@ using host::CMNDIC;
 using host::CMNGLB;
 using host::kSysmis;
 
-Cell8 num(double x) {
-  Cell8 c{};
-  c.d = x;
-  return c;
-}
-Cell8 str(const char* s) {
-  Cell8 c{};
-  host::setStringCell(c, s);
-  return c;
-}
 host::Variable variable(const char* name, int32_t width = 0) {
   host::Variable v;
   v.name = name;
