@@ -57,6 +57,7 @@ void KmReadGroup(WorkArea& wa) {
   o.nrows = 0;
   if (CMNGLB.errflag) return;
   o.negtimereported = false;
+  double weightTotal = 0;  // of the cases that are analysed
   host::Cell8* row = &wa.cell(Idx8{o.rowbuffer});
   for (;;) {
     host::OBSERV(wa);
@@ -72,6 +73,11 @@ void KmReadGroup(WorkArea& wa) {
     if (negative && !o.negtimereported) {
       host::ERROR(20123, 2, 2);
       o.negtimereported = true;
+    }
+    if (!missing) {
+      // Compared before adding: a sum past the limit could round back onto it.
+      if (!(CMNGLB.casewt <= kMaxWeightTotal - weightTotal)) return host::ERROR(20124, 2, 3);
+      weightTotal += CMNGLB.casewt;
     }
     std::memset(row, 0, sizeof(host::Cell8) * o.rowwidth);
     auto put = [&](int32_t column, int32_t var) {

@@ -41,8 +41,8 @@ double levelValue(WorkArea& wa, const KmGroupArrays& a, int32_t j, int32_t k) {
   return wa.f64(Idx8{a.factorvals + (j - 1) + kmOptions().nlevels * (k - 1)});
 }
 
-int32_t levelCases(WorkArea& wa, const KmGroupArrays& a, int32_t j, int32_t k) {
-  int32_t cases = 0, events = 0, lost = 0;
+double levelCases(WorkArea& wa, const KmGroupArrays& a, int32_t j, int32_t k) {
+  double cases = 0, events = 0, lost = 0;
   KmGetLevelCounts(wa, a.counts, j, k, cases, events, lost);
   return cases;
 }

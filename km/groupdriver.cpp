@@ -73,7 +73,7 @@ class GroupWalk {
   KmOptions& o_;
   KmRecordLayout l_;
   int32_t k_ = 1, j_ = 1, riskIndex_ = 1, nlabels_ = 0;
-  int32_t cases_ = 0, events_ = 0, lost_ = 0;
+  double cases_ = 0, events_ = 0, lost_ = 0;
   bool plotsok_ = false, newsection_ = true, stratumCurrent_ = false, levelCurrent_ = false;
   host::Cell8 stratum_ = sysmisCell(), factor_ = sysmisCell();
   LevelWalk w_;
@@ -148,8 +148,7 @@ void GroupWalk::startLevel() {
 void GroupWalk::emitPending() {
   const int32_t row = w_.row;
   const host::Cell8* id = l_.id ? &kmCell(wa_, row, l_.id) : nullptr;
-  KmTableRow(wa_, id, w_.time, kmCell(wa_, row, l_.status), w_.surv, w_.se,
-             static_cast<int32_t>(w_.pendE), static_cast<int32_t>(w_.pendR),
+  KmTableRow(wa_, id, w_.time, kmCell(wa_, row, l_.status), w_.surv, w_.se, w_.pendE, w_.pendR,
              kmCell(wa_, row, l_.caseno).d, w_.cls);
   if (o_.groupcompare)
   {

@@ -31,7 +31,7 @@ void KmCountSaveCases(WorkArea& wa);
 // ---- One split group ----
 // The group's arrays (work-area indexes; 0 = not taken).
 struct KmGroupArrays {
-  int32_t counts = 0;      // Idx4: 3 int32 per (level, stratum)
+  int32_t counts = 0;      // Idx8: cases, events, lost per (level, stratum)
   int32_t perstratum = 0;  // Idx8: case totals per stratum (tests only)
   int32_t steps = 0;       // Idx8: KmStepTable, later KmPooledTable
   int32_t risk = 0;        // Idx8: KmRiskTable (tests only)
@@ -51,13 +51,15 @@ void KmFreeGroupArrays(WorkArea& wa, KmGroupArrays& a);
 void KmClassifyStatus(WorkArea& wa);
 void KmScanGroup(WorkArea& wa, KmGroupArrays& a);
 void KmLevelCounts(WorkArea& wa, const KmGroupArrays& a);
+// Counts are sums of case weights: whole numbers held exactly as doubles (a group's total is
+// kept within kMaxWeightTotal when its cases are read).
 void KmGetLevelCounts(WorkArea& wa, int32_t counts, int32_t level, int32_t stratum,
-                      int32_t& cases, int32_t& events, int32_t& lost);
+                      double& cases, double& events, double& lost);
 void KmClearStepTable(WorkArea& wa, int32_t steps);
 void KmTableHeadings(std::span<char> headline);
 void KmTableRow(WorkArea& wa, const host::Cell8* idvalue, double time,
-                const host::Cell8& status, double survival, double stderror, int32_t cumevents,
-                int32_t remaining, double caseno, double statusclass);
+                const host::Cell8& status, double survival, double stderror, double cumevents,
+                double remaining, double caseno, double statusclass);
 void KmProductLimitStep(WorkArea& wa, double d, double n, double time, int32_t k, int32_t j,
                         int32_t& i, double& greenwood, int32_t steps, double& survival,
                         double& stderror);
@@ -78,8 +80,8 @@ void KmTotalsTable(WorkArea& wa, const KmGroupArrays& a);
 
 // ---- Summary statistics ----
 void KmPrintSectionHeading(int32_t nlabels, bool printtable);
-void KmPrintSummary(WorkArea& wa, std::span<const char> headline, int32_t cases, int32_t events,
-                    int32_t lost, int32_t steps, double laststatus, double largesttime,
+void KmPrintSummary(WorkArea& wa, std::span<const char> headline, double cases, double events,
+                    double lost, int32_t steps, double laststatus, double largesttime,
                     int32_t level, int32_t stratum);
 void KmPrintMedian(WorkArea& wa, int32_t steps, int32_t level, int32_t stratum);
 void KmPercentiles(WorkArea& wa, int32_t steps, int32_t level, int32_t stratum, double* values,
@@ -92,7 +94,7 @@ struct KmMeanResult {
   double mean = 0, stderror = 0;
 };
 KmMeanResult KmMeanSurvival(WorkArea& wa, int32_t steps, int32_t level, int32_t stratum,
-                            int32_t events, double largesttime);
+                            double events, double largesttime);
 // The time at which survival reaches q, with its standard error (sysmis when undefined);
 // the median asks for the error to be kept when it is exactly 0.
 struct KmQuantileResult {

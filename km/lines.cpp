@@ -1,6 +1,7 @@
 // Listing lines of KM.
 #include "lines.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "host/cases.h"
@@ -30,6 +31,19 @@ void kmBlank(int32_t lineNo) { host::CHBLKC(prl(lineNo), 1, CMNGLB.pagewidth); }
 
 void kmPrintLine(int32_t lineNo, int32_t spacing, int32_t need) {
   printLine(prl(lineNo), spacing, need);
+}
+
+void putCount(double count, std::span<char> line, int32_t first, int32_t last) {
+  first = std::max(first, 1);
+  host::ENCDCC(count, line, first, last - first + 1, 0, 0.0);
+}
+
+std::string countText(double count, int32_t width) {
+  char buffer[host::kPrlWidth];
+  width = std::clamp(width, 1, host::kPrlWidth);
+  host::ENCDCC(count, std::span<char>(buffer, static_cast<size_t>(width)), 1, width, 0, 0.0);
+  const int32_t length = host::LTRMC(std::string_view(buffer, width), width);
+  return std::string(buffer + (width - length), static_cast<size_t>(length));
 }
 
 void kmHeadingRoom(host::WorkArea& wa) {

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <span>
+#include <string>
 #include <string_view>
 
 #include "host/blocks.h"
@@ -22,6 +23,13 @@ void printLine(std::span<char> line, int32_t spacing, int32_t need);
 void kmPut(int32_t lineNo, int32_t column, std::string_view text);
 void kmBlank(int32_t lineNo);
 void kmPrintLine(int32_t lineNo, int32_t spacing, int32_t need);
+// A count of case weights (a whole number) right-justified in line(first .. last), in
+// exponent form when its digits do not fit. Callers give a count the blank gap on its left
+// (less one blank), so that a long count never runs into the text beside it.
+void putCount(double count, std::span<char> line, int32_t first, int32_t last);
+// A count as text of at most `width` characters: its digits, or the exponent form when they
+// do not fit.
+std::string countText(double count, int32_t width);
 // The split heading when fewer than 8 lines are left on the page.
 void kmHeadingRoom(host::WorkArea& wa);
 // The 8-character name of a variable.

@@ -17,6 +17,9 @@ struct KmVariableRole {
 };
 
 inline constexpr int32_t kMaxListValues = 100;  // percentiles and trend metric values
+// The largest total of case weights in one split group: every whole number up to 2^53 is
+// exact in a double, so the counts, their sums and differences stay exact below it.
+inline constexpr double kMaxWeightTotal = 9007199254740992.0;
 
 struct KmOptions {
   char savenames[4][8];  // SURVIVAL, HAZARD, SE, CUMEVENT

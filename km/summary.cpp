@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <string>
 
 #include "host/blocks.h"
 #include "host/cases.h"
@@ -71,7 +72,7 @@ void KmPrintSectionHeading(int32_t nlabels, bool printtable) {
 }
 
 KmMeanResult KmMeanSurvival(WorkArea& wa, int32_t steps, int32_t level, int32_t stratum,
-                            int32_t events, double largesttime) {
+                            double events, double largesttime) {
   Steps s(wa, steps, level, stratum);
   const int32_t m = s.count;
   KmMeanResult r;
@@ -84,7 +85,7 @@ KmMeanResult KmMeanSurvival(WorkArea& wa, int32_t steps, int32_t level, int32_t 
     V += s.greenwood(i) * Ai * Ai;
     if (i < m) Ai -= (s.time(i + 1) - s.time(i)) * s.surv(i);
   }
-  if (largesttime == s.time(m) && events > 1) V *= double(events) / (events - 1);
+  if (largesttime == s.time(m) && events > 1) V *= events / (events - 1);
   r.mean = A;
   r.stderror = std::sqrt(V);
   return r;
@@ -223,35 +224,54 @@ void KmPrintPercentiles(const double* errors, const double* values) {
   if (inPanel > 0) printPanel(std::min(pos, W));
 }
 
-void KmPrintSummary(WorkArea& wa, std::span<const char> headline, int32_t cases, int32_t events,
-                    int32_t lost, int32_t steps, double laststatus, double largesttime,
+namespace {
+
+// The counts under a level's table. A count has room for 9 characters (longer ones are shown
+// in exponent form); a censored or lost count of more than 6 digits moves the percentage and
+// the events right, one blank after it, so that no two figures run together.
+void printCounts(double cases, double events, double lost) {
+  const KmOptions& o = kmOptions();
+  const int32_t W = CMNGLB.pagewidth;
+  constexpr int32_t kRoom = 9;
+  const double censored = cases - events - lost;
+  const std::string censoredText = countText(censored, kRoom);
+  const std::string lostText = o.haslost ? countText(lost, kRoom) : std::string();
+  const int32_t longest = static_cast<int32_t>(std::max(censoredText.size(), lostText.size()));
+  const int32_t shift = std::max(0, longest - 6);
+  char buffer[host::kPrlWidth];
+  std::span<char> line(buffer);
+  host::CHBLKC(line, 1, W);
+  putText(line, 2, "Number of Cases:");
+  putText(line, 20, countText(cases, kRoom));
+  putText(line, 30, "Censored:");
+  putText(line, 42, censoredText);
+  putText(line, 49 + shift, "(      %)   Events:");
+  host::ENCDCC(100.0 * censored / cases, line, 50 + shift, 6, 2, 0.0);
+  putText(line, 69 + shift, countText(events, kRoom));
+  printLine(line, 1, 1);
+  if (o.haslost) {
+    host::CHBLKC(line, 1, W);
+    putText(line, 30, "Lost    :");
+    putText(line, 42, lostText);
+    putText(line, 49 + shift, "(      %)");
+    host::ENCDCC(100.0 * lost / cases, line, 50 + shift, 6, 2, 0.0);
+    printLine(line, 1, 1);
+  }
+}
+
+}  // namespace
+
+void KmPrintSummary(WorkArea& wa, std::span<const char> headline, double cases, double events,
+                    double lost, int32_t steps, double laststatus, double largesttime,
                     int32_t level, int32_t stratum) {
   const KmOptions& o = kmOptions();
   const int32_t W = CMNGLB.pagewidth;
   char buffer[host::kPrlWidth];
   std::span<char> line(buffer);
-  int32_t length = 0;
   if (o.printtable) {
     host::PUTCPG(5);
     host::PUTSKP(2);
-    const int32_t censored = cases - events - lost;
-    host::CHBLKC(line, 1, W);
-    putText(line, 2, "Number of Cases:");
-    host::ENCODL(cases, line, 20, length);
-    putText(line, 30, "Censored:");
-    host::ENCODL(censored, line, 42, length);
-    putText(line, 49, "(      %)   Events:");
-    host::ENCDCC(100.0 * censored / cases, line, 50, 6, 2, 0.0);
-    host::ENCODL(events, line, 69, length);
-    printLine(line, 1, 1);
-    if (o.haslost) {
-      host::CHBLKC(line, 1, W);
-      putText(line, 30, "Lost    :");
-      host::ENCODL(lost, line, 42, length);
-      putText(line, 49, "(      %)");
-      host::ENCDCC(100.0 * lost / cases, line, 50, 6, 2, 0.0);
-      printLine(line, 1, 1);
-    }
+    printCounts(cases, events, lost);
   }
   if (o.printmean) {
     const int32_t d = o.timedecimals;

@@ -19,7 +19,6 @@
 namespace km {
 
 using host::CMNGLB;
-using host::Idx4;
 using host::Idx8;
 
 int32_t KmStepRecord(int32_t steps, int32_t i, int32_t j, int32_t k) {
@@ -82,7 +81,7 @@ void KmFreeGroupArrays(WorkArea& wa, KmGroupArrays& a) {
   give(a.steps, a.stepsgot, 8, 8);
   give(a.risk, a.riskgot, 8, 8);
   give(a.perstratum, a.perstratumgot, 8, 8);
-  give(a.counts, a.countsgot, 4, 4);
+  give(a.counts, a.countsgot, 8, 8);
   give(a.factorvals, a.factorgot, 8, 8);
   give(a.stratavals, a.stratagot, 8, 8);
   give(a.plot, a.plotgot, 8, 8);
@@ -149,7 +148,7 @@ void KmScanGroup(WorkArea& wa, KmGroupArrays& a) {
   if (ok && o.groupcompare)
     ok = take(wa, a.risk, a.riskgot, 3 * cells) &&
          take(wa, a.perstratum, a.perstratumgot, o.nstrata);
-  ok = ok && take(wa, a.counts, a.countsgot, 3 * o.nlevels * o.nstrata, 4, 4) &&
+  ok = ok && take(wa, a.counts, a.countsgot, 3 * o.nlevels * o.nstrata) &&
        take(wa, a.factorvals, a.factorgot, o.nlevels * o.nstrata) &&
        take(wa, a.stratavals, a.stratagot, o.nstrata);
   o.timeslots = o.capacity * o.nlevels;
@@ -167,7 +166,7 @@ void KmScanGroup(WorkArea& wa, KmGroupArrays& a) {
 void KmLevelCounts(WorkArea& wa, const KmGroupArrays& a) {
   const KmOptions& o = kmOptions();
   const KmRecordLayout l = kmLayout();
-  std::memset(&wa.i32(Idx4{a.counts}), 0, sizeof(int32_t) * 3 * o.nlevels * o.nstrata);
+  std::fill_n(&wa.f64(Idx8{a.counts}), 3 * o.nlevels * o.nstrata, 0.0);
   host::Cell8 curStratum = sysmisCell(), curLevel = sysmisCell();
   int32_t j = 1, k = 1;
   bool stratumSeen = false, levelSeen = false;
@@ -194,9 +193,9 @@ void KmLevelCounts(WorkArea& wa, const KmGroupArrays& a) {
         curLevel = f;
       }
     }
-    int32_t w = static_cast<int32_t>(kmCell(wa, row, l.weight).d);
-    double cls = kmCell(wa, row, l.statusclass).d;
-    int32_t* entry = &wa.i32(Idx4{a.counts + 3 * ((j - 1) + o.nlevels * (k - 1))});
+    const double w = kmCell(wa, row, l.weight).d;
+    const double cls = kmCell(wa, row, l.statusclass).d;
+    double* entry = &wa.f64(Idx8{a.counts + 3 * ((j - 1) + o.nlevels * (k - 1))});
     entry[0] += w;
     if (cls == -1.0) entry[1] += w;
     if (cls == 1.0) entry[2] += w;
@@ -204,9 +203,9 @@ void KmLevelCounts(WorkArea& wa, const KmGroupArrays& a) {
 }
 
 void KmGetLevelCounts(WorkArea& wa, int32_t counts, int32_t level, int32_t stratum,
-                      int32_t& cases, int32_t& events, int32_t& lost) {
+                      double& cases, double& events, double& lost) {
   const KmOptions& o = kmOptions();
-  const int32_t* entry = &wa.i32(Idx4{counts + 3 * ((level - 1) + o.nlevels * (stratum - 1))});
+  const double* entry = &wa.f64(Idx8{counts + 3 * ((level - 1) + o.nlevels * (stratum - 1))});
   cases = entry[0];
   events = entry[1];
   lost = entry[2];
@@ -272,8 +271,8 @@ void KmTableHeadings(std::span<char> headline) {
 }
 
 void KmTableRow(WorkArea& wa, const host::Cell8* idvalue, double time,
-                const host::Cell8& status, double survival, double stderror, int32_t cumevents,
-                int32_t remaining, double caseno, double statusclass) {
+                const host::Cell8& status, double survival, double stderror, double cumevents,
+                double remaining, double caseno, double statusclass) {
   KmOptions& o = kmOptions();
   if (o.printtable) {
     const int32_t W = CMNGLB.pagewidth;
@@ -288,8 +287,9 @@ void KmTableRow(WorkArea& wa, const host::Cell8* idvalue, double time,
       host::ENCDCC(survival, line, c[3][0] - 2, c[3][1], 4, 0.0);
       host::ENCDCC(stderror, line, c[4][0], c[4][1], 4, 0.0);
     }
-    host::ENCDIC(cumevents, line, c[5][0], c[5][1]);
-    host::ENCDIC(remaining, line, c[6][0], c[6][1]);
+    // A long count takes the gap before its column, less one blank.
+    putCount(cumevents, line, c[4][0] + c[4][1] + 1, c[5][0] + c[5][1] - 1);
+    putCount(remaining, line, c[5][0] + c[5][1] + 1, c[6][0] + c[6][1] - 1);
     printLine(line, 1, 1);
     host::ATNJMP(wa);
   }

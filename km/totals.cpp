@@ -21,21 +21,33 @@ using host::Idx8;
 namespace {
 
 struct Totals {
-  int32_t cases = 0, events = 0, lost = 0;
+  double cases = 0, events = 0, lost = 0;
 };
 
-// The numbers of one line, integers of `intWidth` starting `shift` left of their columns.
-void putNumbers(std::span<char> line, const Totals& t, int32_t intWidth, int32_t shift) {
+// The numbers of a line whose text before them ends at column `used`. Each count ends where
+// its column's figures end and may take the gap on its left, less one blank: a long count
+// never runs into the figure before it.
+void putNumbers(std::span<char> line, const Totals& t, int32_t used) {
   const KmOptions& o = kmOptions();
   const auto& c = o.columns;
-  const int32_t censored = t.cases - t.events - t.lost;
-  host::ENCDIC(t.cases, line, c[2][0] - shift, intWidth);
-  host::ENCDIC(t.events, line, c[3][0] - shift, intWidth);
-  host::ENCDIC(censored, line, c[4][0] - shift, intWidth);
-  host::ENCDCC(100.0 * censored / t.cases, line, c[5][0], c[5][1], 2, 0.0);
+  constexpr int32_t kCountWidth = 6;
+  auto count = [&](double value, int32_t column) {
+    const int32_t last = c[column][0] + kCountWidth - 1;
+    putCount(value, line, used + 2, last);
+    used = last;
+  };
+  auto percent = [&](double part, int32_t column) {
+    host::ENCDCC(100.0 * part / t.cases, line, c[column][0], c[column][1], 2, 0.0);
+    used = c[column][0] + c[column][1] - 1;
+  };
+  const double censored = t.cases - t.events - t.lost;
+  count(t.cases, 2);
+  count(t.events, 3);
+  count(censored, 4);
+  percent(censored, 5);
   if (o.haslost) {
-    host::ENCDIC(t.lost, line, c[6][0] - shift, intWidth);
-    host::ENCDCC(100.0 * t.lost / t.cases, line, c[7][0], c[7][1], 2, 0.0);
+    count(t.lost, 6);
+    percent(t.lost, 7);
   }
 }
 
@@ -122,7 +134,7 @@ void KmTotalsTable(WorkArea& wa, const KmGroupArrays& a) {
       host::CHBLKC(line, 1, W);
       host::CHMVCC(std::string_view(strataName, 8), 1, line, 1, 8);
       KmLevelLabel(wa, wa.cell(Idx8{a.stratavals + k - 1}), line, c[1][0], c[1][1], 1, false);
-      putNumbers(line, s, 6, 0);
+      putNumbers(line, s, c[1][0] + c[1][1] - 1);
       printLine(line, 1, 1);
     }
     if (o.hasfactor) {
@@ -133,9 +145,10 @@ void KmTotalsTable(WorkArea& wa, const KmGroupArrays& a) {
         host::CHBLKC(line, 1, W);
         host::CHMVCC(std::string_view(factorName, 8), 1, line, 3, 8);
         const int32_t start = c[1][0] + (o.hasstrata ? 2 : 0);
+        const int32_t width = std::min(c[1][1], W - start);
         KmLevelLabel(wa, wa.cell(Idx8{a.factorvals + (j - 1) + o.nlevels * (k - 1)}), line,
-                     start, std::min(c[1][1], W - start), 2, false);
-        putNumbers(line, t, 6, 0);
+                     start, width, 2, false);
+        putNumbers(line, t, start + width - 1);
         printLine(line, 1, 1);
         overall.cases += t.cases, overall.events += t.events, overall.lost += t.lost;
       }
@@ -147,7 +160,7 @@ void KmTotalsTable(WorkArea& wa, const KmGroupArrays& a) {
   if (overall.cases > 0) {
     host::CHBLKC(line, 1, W);
     host::CHMVCC("Overall", 1, line, 1, 7);
-    putNumbers(line, overall, 8, 2);
+    putNumbers(line, overall, 7);
     printLine(line, 1, 1);
     host::PUTSKP(2);
   }

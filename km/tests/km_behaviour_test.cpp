@@ -151,7 +151,7 @@ TEST(KmMessages, EveryNumberHasAText) {
       20062, 20063, 20064, 20065, 20066, 20067, 20068, 20069, 20070, 20071, 20072, 20073, 20074,
       20075, 20077, 20078, 20079, 20080, 20081, 20082, 20083, 20084, 20085, 20086, 20087, 20088,
       20090, 20091, 20092, 20093, 20094, 20095, 20096, 20097, 20098, 20099, 20100, 20101, 20102,
-      20103, 20104, 20105, 20120, 20122, 20123
+      20103, 20104, 20105, 20120, 20122, 20123, 20124
   };
   for (int32_t n : numbers) EXPECT_FALSE(host::messageText(n).empty()) << n;
 }
@@ -332,6 +332,38 @@ TEST_F(KmBehaviour, WeightsMustBeWholeNumbers) {
   ASSERT_FALSE(steps.empty());
   EXPECT_NEAR(steps[0].value, 0.25, 1e-15);
   EXPECT_NEAR(steps[0].stderror, std::sqrt(6.0 / 16) / 4, 1e-15);
+  kmtest::runHost("CASEWEIGHT OFF.");
+}
+
+// The case weights of a group may add up to 2^53, beyond which whole numbers are no longer
+// exact in a double: a larger total stops the command with 20124 rather than giving wrong
+// counts. Only the cases analysed count towards it.
+TEST_F(KmBehaviour, WeightTotalsBeyondExactCountsAreRefused) {
+  struct Case {
+    const char* weight;
+    bool missingStatus;  // the case at time 7 has the user-missing status 9
+    bool refused;
+  };
+  const Case cases[] = {
+      {"1125899906842624", false, false},  // 8 cases of 2^50: exactly 2^53
+      {"1125899906842624 + (t = 7)", false, true},  // one more
+      {"1E300", false, true},
+      {"1E300 * (t = 7) + 1125899906842624 * (t < 7)", false, true},
+      {"1E300 * (t = 7) + 1125899906842624 * (t < 7)", true, false},
+  };
+  for (const Case& c : cases) {
+    kmtest::runHost(kSmall);
+    if (c.missingStatus) kmtest::runHost("CALCULATE s = 9 * (t = 7) + s * (t <> 7).");
+    kmtest::runHost(std::string("CALCULATE w = ") + c.weight + ".\nCASEWEIGHT w.");
+    auto f = run("KM t BY g /STATUS=s(1) /TEST");
+    EXPECT_EQ(kmtest::hasMessage(20124), c.refused) << c.weight;
+    EXPECT_EQ(f.empty(), c.refused) << c.weight;
+    if (c.refused) continue;
+    // Weights all alike leave the estimates of the unweighted data: S = 1/2 at time 2.
+    auto steps = kmtest::figures(f, "step");
+    ASSERT_FALSE(steps.empty()) << c.weight;
+    EXPECT_EQ(steps[0].value, 0.5) << c.weight;
+  }
   kmtest::runHost("CASEWEIGHT OFF.");
 }
 

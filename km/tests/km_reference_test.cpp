@@ -139,6 +139,26 @@ TEST(KmReference, WeightedCasesGiveTheSameFigures) {
   kmtest::runHost("CASEWEIGHT OFF.");
 }
 
+// Weights whose sums pass 2^31 (each veteran row weighing its count times 1e9; six cases of
+// weight 4e8) give R's weighted figures, not wrapped counts.
+TEST(KmReference, WeightsBeyond32BitSums) {
+  kmtest::runHost("LOAD CSV FILE = '" + kmtest::dataPath("km/vet_heavy.csv") +
+                  "'.\nCASEWEIGHT w.");
+  auto all = kmtest::runKm(
+      "KM time BY trt /STATUS=status(1) /PERCENTILES /TEST LOGRANK BRESLOW TARONE");
+  EXPECT_TRUE(kmtest::lastMessages().empty());
+  checkSteps(all, "vet_heavy");
+  checkSummary(all, "vet_heavy", 1, true);
+  checkTests(all, "vet_heavy", "overall", "overall", 0);
+
+  kmtest::runHost("INLINE.\nt,s\n1,1\n2,0\n3,1\n4,1\n5,0\n6,1\nEND INLINE.\n"
+                  "CALCULATE w = 400000000.\nCASEWEIGHT w.");
+  all = kmtest::runKm("KM t /STATUS=s(1) /PERCENTILES");
+  checkSteps(all, "six_heavy");
+  checkSummary(all, "six_heavy", 1, true);
+  kmtest::runHost("CASEWEIGHT OFF.");
+}
+
 TEST(KmReference, LostCasesCountAsCensored) {
   kmtest::runHost("LOAD CSV FILE = '" + kmtest::dataPath("km/vet.csv") + "'.");
   auto all = kmtest::runKm(

@@ -30,10 +30,11 @@ wcsv(lung, "lung_split.csv")
 
 # ---- Product-limit steps --------------------------------------------------------------------
 # One row per event time: survival and its Greenwood standard error (0 where S reaches 0).
-steps <- function(time, status, group, scenario) {
-  fit <- survfit(Surv(time, status) ~ group, timefix = FALSE)
+steps <- function(time, status, group, scenario, w = rep(1, length(time))) {
+  fit <- survfit(Surv(time, status) ~ group, weights = w, timefix = FALSE)
   s <- summary(fit, censored = FALSE)
-  lev <- sub("group=", "", as.character(s$strata))
+  lev <- if (is.null(s$strata)) rep(group[1], length(s$time)) else
+    sub("group=", "", as.character(s$strata))
   se <- ifelse(s$surv == 0, 0, s$std.err)
   data.frame(scenario = scenario, level = as.numeric(lev), time = s$time, surv = s$surv, se = se)
 }
@@ -42,10 +43,10 @@ steps <- function(time, status, group, scenario) {
 tol <- 5e-5
 reaches <- function(S, p) abs(p - S) <= tol | S < p
 atleast <- function(S, p) abs(p - S) <= tol | S > p
-summ <- function(time, status, scenario, level, pct = c(25, 50, 75)) {
-  fit <- survfit(Surv(time, status) ~ 1, timefix = FALSE)
+summ <- function(time, status, scenario, level, pct = c(25, 50, 75), w = rep(1, length(time))) {
+  fit <- survfit(Surv(time, status) ~ 1, weights = w, timefix = FALSE)
   s <- summary(fit, censored = FALSE)
-  t <- s$time; S <- s$surv; m <- length(t); Tmax <- max(time); E <- sum(status)
+  t <- s$time; S <- s$surv; m <- length(t); Tmax <- max(time); E <- sum(w * status)
   g <- s$n.event / (s$n.risk * (s$n.risk - s$n.event)); g[S == 0] <- 0
   se <- ifelse(S == 0, 0, s$std.err)
   A <- t[1] + sum(diff(t) * S[-m]) + (Tmax - t[m]) * S[m]
@@ -66,7 +67,7 @@ summ <- function(time, status, scenario, level, pct = c(25, 50, 75)) {
     c(t[i], if (ok) e else NA)
   }
   med <- quant(0.5, TRUE)
-  row <- data.frame(scenario = scenario, level = level, cases = length(time), events = E,
+  row <- data.frame(scenario = scenario, level = level, cases = sum(w), events = E,
                     mean = A, mean_se = sqrt(V), median = med[1], median_se = med[2])
   for (p in pct) {
     v <- quant(p / 100, FALSE)
@@ -79,18 +80,20 @@ summ <- function(time, status, scenario, level, pct = c(25, 50, 75)) {
 # ---- Tests ----------------------------------------------------------------------------------
 # Weighted log-rank statistics: weight 1 (log rank), N (Breslow), sqrt(N) (Tarone-Ware) at each
 # event time, hypergeometric variance, summed over strata; with a metric the test for trend.
-wlr <- function(time, status, group, strata = NULL, type = "logrank", metric = NULL) {
+# Case weights count as that many cases.
+wlr <- function(time, status, group, strata = NULL, type = "logrank", metric = NULL,
+                w = rep(1, length(time))) {
   if (is.null(strata)) strata <- rep(1, length(time))
   lev <- sort(unique(group)); L <- length(lev); U <- rep(0, L); V <- matrix(0, L, L)
   for (s in unique(strata)) {
-    i <- strata == s; tt <- time[i]; st <- status[i]; g <- group[i]
+    i <- strata == s; tt <- time[i]; st <- status[i]; g <- group[i]; wi <- w[i]
     for (T in sort(unique(tt[st == 1]))) {
-      r <- tt >= T; N <- sum(r); D <- sum(tt == T & st == 1)
-      nj <- sapply(lev, function(l) sum(r & g == l))
-      dj <- sapply(lev, function(l) sum(tt == T & st == 1 & g == l))
-      w <- switch(type, logrank = 1, breslow = N, tarone = sqrt(N))
-      U <- U + w * (dj - D * nj / N)
-      if (N > 1) V <- V + w^2 * D * (N - D) / (N * (N - 1)) * (diag(nj) - outer(nj, nj) / N)
+      r <- tt >= T; N <- sum(wi[r]); D <- sum(wi[tt == T & st == 1])
+      nj <- sapply(lev, function(l) sum(wi[r & g == l]))
+      dj <- sapply(lev, function(l) sum(wi[tt == T & st == 1 & g == l]))
+      tw <- switch(type, logrank = 1, breslow = N, tarone = sqrt(N))
+      U <- U + tw * (dj - D * nj / N)
+      if (N > 1) V <- V + tw^2 * D * (N - D) / (N * (N - 1)) * (diag(nj) - outer(nj, nj) / N)
     }
   }
   if (!is.null(metric)) {
@@ -174,6 +177,32 @@ sdv <- survdiff(Surv(time, status) ~ cell + strata(trt), data = vet)
 oe <- rowSums(as.matrix(sdv$obs - sdv$exp))
 stopifnot(abs((sum(metric * oe))^2 / drop(t(metric) %*% sdv$var %*% metric) -
               wlr(vet$time, vet$status, vet$cell, vet$trt, "logrank", metric)[1]) < 1e-8)
+
+# Weights far beyond 32-bit sums: the veteran rows of vet_weighted.csv, each weighing its
+# count times 1e9 (S is as unweighted, the variances shrink by 1e9), and six cases of weight
+# 4e8 (totals above 2^31). The weighted statistics must first agree with survdiff on the
+# cases written out one by one.
+heavy <- agg
+heavy$w <- heavy$w * 1e9
+wcsv(heavy, "vet_heavy.csv")
+for (ty in types) {
+  st <- wlr(agg$time, agg$status, agg$trt, type = ty, w = agg$w)
+  if (ty == "logrank") check_survdiff(st, Surv(time, status) ~ trt, vet)
+  stopifnot(abs(st[1] - wlr(vet$time, vet$status, vet$trt, type = ty)[1]) < 1e-8)
+  alltests[[length(alltests) + 1]] <- testrow("vet_heavy", "overall", 0, 0, 0, ty,
+                                              wlr(heavy$time, heavy$status, heavy$trt, type = ty,
+                                                  w = heavy$w))
+}
+for (lv in 1:2) {
+  d <- heavy[heavy$trt == lv, ]
+  allsumm[[length(allsumm) + 1]] <- summ(d$time, d$status, "vet_heavy", lv, w = d$w)
+}
+allsteps[[length(allsteps) + 1]] <- steps(heavy$time, heavy$status, heavy$trt, "vet_heavy",
+                                          w = heavy$w)
+six <- data.frame(time = 1:6, status = c(1, 0, 1, 1, 0, 1), w = 4e8)
+allsumm[[length(allsumm) + 1]] <- summ(six$time, six$status, "six_heavy", 1, w = six$w)
+allsteps[[length(allsteps) + 1]] <- steps(six$time, six$status, rep(1, 6), "six_heavy",
+                                          w = six$w)
 
 wcsv(do.call(rbind, allsteps), "steps.csv")
 wcsv(do.call(rbind, allsumm), "summary.csv")
