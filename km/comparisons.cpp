@@ -3,6 +3,7 @@
 // statistics and tables.
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "host/blocks.h"
 #include "host/editing.h"
@@ -80,13 +81,18 @@ Statistic general(const KmTestArrays& t, int32_t order) {
   return s;
 }
 
-Statistic trendStatistic(const KmTestArrays& t, const double* metric) {
+// The scores add up to 0 and so do the rows of V, so a and v do not change when the metric
+// is shifted. Shifted to start at 0, a constant metric is exactly 0 and its v too, and the
+// statistic is missing instead of the rounding residue of m'Vm over a residue of m'U.
+Statistic trendStatistic(const KmTestArrays& t, const double* given) {
   Statistic s;
   s.df = 1;
+  std::vector<double> metric(given, given + t.r);
+  for (double& m : metric) m -= given[0];
   double a = 0, v = 0;
-  host::YMMUL(metric, 1, 1, t.r, t.u, t.r, 1, &a, 1);
-  host::YMMUL(metric, 1, 1, t.r, t.v, t.r, t.r, t.work, 1);
-  host::YMMUL(t.work, 1, 1, t.r, metric, t.r, 1, &v, 1);
+  host::YMMUL(metric.data(), 1, 1, t.r, t.u, t.r, 1, &a, 1);
+  host::YMMUL(metric.data(), 1, 1, t.r, t.v, t.r, t.r, t.work, 1);
+  host::YMMUL(t.work, 1, 1, t.r, metric.data(), t.r, 1, &v, 1);
   if (host::QZRDIF(v, 0.0, 1.0)) return s;
   s.value = a * a / v;
   s.sig = host::SIGCHI(s.value, 1);
@@ -172,14 +178,15 @@ void Comparisons::overallPooled() {
     for (int32_t j = 1; j <= o_.nlevels; ++j)
       if (levelCases(wa_, a_, j, k) == 0) return host::ERROR(20087, 2, 2);
   bool note = false;
-  double metric[kMaxListValues] = {};
-  // The command's own metric stays as parsed, so that later groups see it too.
-  if (o_.trend) KmTrendMetric(metric, o_.nlevels);
-  KmTestHeading(wa_, true, metric);
+  // One value per level (more than the command can give when the default serves many
+  // levels); the command's own metric stays as parsed, so that later groups see it too.
+  std::vector<double> metric(static_cast<size_t>(o_.nlevels), 0.0);
+  if (o_.trend) KmTrendMetric(metric.data(), o_.nlevels);
+  KmTestHeading(wa_, true, metric.data());
   for (int32_t test = 1; test <= 3; ++test) {
     if (!requested(test)) continue;
     accumulate(test, t_.r, 1, o_.nstrata);
-    Statistic s = o_.trend ? trendStatistic(t_, metric) : general(t_, t_.r);
+    Statistic s = o_.trend ? trendStatistic(t_, metric.data()) : general(t_, t_.r);
     test::record({.kind = o_.trend ? "trend" : "overall", .test = test, .value = s.value,
                   .df = s.df, .sig = s.sig});
     statisticLine(test, s);

@@ -252,6 +252,23 @@ TEST_F(KmBehaviour, TrendMetricRules) {
   EXPECT_TRUE(listed("with Trend, metric = ( -1, 1 )"));
 }
 
+// The default metric of a factor with more levels than a metric can be given (101 here:
+// -50 .. 50) is one value per level.
+TEST_F(KmBehaviour, DefaultTrendMetricOfManyLevels) {
+  std::string data = "INLINE.\nt,s,g\n";
+  for (int g = 1; g <= 101; ++g)
+    data += std::to_string(g) + ",1," + std::to_string(g) + "\n" + std::to_string(g + 1) +
+            ",1," + std::to_string(g) + "\n";
+  kmtest::runHost(data + "END INLINE.");
+  auto f = run("KM t BY g /STATUS=s(1) /TREND /PRINT NONE");
+  EXPECT_TRUE(kmtest::hasMessage(20103));
+  EXPECT_TRUE(listed("with Trend, metric = ( -50, -49, -48,"));
+  EXPECT_TRUE(listed(" 48, 49, 50 )"));
+  auto trend = kmtest::figures(f, "trend");
+  ASSERT_EQ(trend.size(), 1u);
+  EXPECT_NE(trend[0].value, host::kSysmis);
+}
+
 TEST_F(KmBehaviour, StatusListsAndOverlaps) {
   run("KM t /STATUS=s EVENT(1 3 THRU 5)");
   EXPECT_TRUE(kmtest::lastMessages().empty());

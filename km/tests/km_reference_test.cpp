@@ -191,6 +191,25 @@ TEST(KmReference, CellTypeWithStrataInEveryComparison) {
   checkTests(trend, "vet_cell", "trend", "trend", 0);
   EXPECT_TRUE(kmtest::hasMessage(20103));  // the default metric -3, -1, 1, 3
 
+  // A metric all but constant loses no digits: it gives the statistics of 0, 0, 0, 1.
+  auto nearlyConstant = kmtest::runKm(base + " /TREND (1 1 1 1.000001)");
+  checkTests(nearlyConstant, "vet_cell", "trend_last", "trend", 0);
+
+  // A constant metric measures no trend: the statistics are missing, with the note.
+  for (const char* constant : {"(2 2 2 2)", "(0.1 0.1 0.1 0.1)", "(0 0 0 0)"}) {
+    auto flat = kmtest::runKm(base + " /TREND " + constant);
+    auto stats = kmtest::figures(flat, "trend");
+    ASSERT_EQ(stats.size(), 3u) << constant;
+    for (const Figure& f : stats) {
+      EXPECT_EQ(f.value, host::kSysmis) << constant << " test " << f.test;
+      EXPECT_EQ(f.sig, host::kSysmis4) << constant << " test " << f.test;
+    }
+    bool note = false;
+    for (const auto& l : kmtest::lastListing())
+      note = note || l.find(". is used where test statistics cannot be computed") == 0;
+    EXPECT_TRUE(note) << constant;
+  }
+
   auto strata = kmtest::runKm(base + " /COMPARE OVERALL STRATA");
   checkTests(strata, "vet_cell", "overall", "overall", 1);
   checkTests(strata, "vet_cell", "overall", "overall", 2);

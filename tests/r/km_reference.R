@@ -155,6 +155,11 @@ for (ty in types) {
   alltests[[length(alltests) + 1]] <- testrow("vet_cell", "overall", 0, 0, 0, ty, st)
   alltests[[length(alltests) + 1]] <- testrow("vet_cell", "trend", 0, 0, 0, ty,
                                               wlr(vet$time, vet$status, vet$cell, vet$trt, ty, metric))
+  # The trend statistic does not change when the metric is shifted or scaled: the metric
+  # 1, 1, 1, 1.000001 gives the statistic of 0, 0, 0, 1.
+  alltests[[length(alltests) + 1]] <- testrow("vet_cell", "trend_last", 0, 0, 0, ty,
+                                              wlr(vet$time, vet$status, vet$cell, vet$trt, ty,
+                                                  c(0, 0, 0, 1)))
   for (k in 1:2) {
     d <- vet[vet$trt == k, ]
     alltests[[length(alltests) + 1]] <- testrow("vet_cell", "overall", k, 0, 0, ty,
