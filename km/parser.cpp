@@ -84,6 +84,31 @@ bool takeTimeVariable(WorkArea& wa, int32_t var, int32_t state, bool& timeSeen) 
   return !CMNGLB.errflag;
 }
 
+bool isWord(std::string_view text) { return isPlainName() && host::tokenText() == text; }
+
+// The command word may be given twice, "KM KM time" and "KM K-M time" (after the first
+// word K-M reads as K, "-", M). A second KM is passed over only when a name follows it: alone
+// before BY, a slash or the end of the command it is a time variable of that name.
+void skipRepeatedCommandWord(WorkArea& wa) {
+  KmOptions& o = kmOptions();
+  const int32_t start = host::CMNSYM.tokpos;
+  bool repeated = false;
+  if (isWord("KM")) {
+    nextToken(wa);
+    repeated = isPlainName();
+  } else if (isWord("K")) {
+    nextToken(wa);
+    if (isCode(host::kCodeMinus)) {
+      nextToken(wa);
+      if (isWord("M")) {
+        nextToken(wa);
+        repeated = true;
+      }
+    }
+  }
+  if (!repeated) host::SSDIRS(wa, o.tokens, start);
+}
+
 }  // namespace
 
 void KmParseTimeBy(WorkArea& wa) {
@@ -114,7 +139,10 @@ void KmParseCommand(WorkArea& wa) {
   setDefaults();
   KmOptions& o = kmOptions();
   nextToken(wa);
-  if (matchKeyword(kCommandWords, 2) > 0) nextToken(wa);
+  if (matchKeyword(kCommandWords, 2) > 0) {
+    nextToken(wa);
+    skipRepeatedCommandWord(wa);
+  }
   bool seen[10] = {};
   bool timeSeen = false;
   const int32_t delimiters[] = {host::kCodeBY, host::kCodeSlash, host::kCodeEQ};

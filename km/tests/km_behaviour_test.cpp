@@ -141,6 +141,34 @@ TEST_F(KmBehaviour, SyntaxMessages) {
   }
 }
 
+// The command word may be given twice, as the command's syntax shows; a variable named KM
+// may still be the time variable.
+TEST_F(KmBehaviour, RepeatedCommandWord) {
+  kmtest::runHost(
+      "INLINE.\nt,s,km,k,g\n1,1,4,7,1\n2,1,5,8,2\n3,0,6,9,1\n4,1,7,6,2\nEND INLINE.");
+  struct Case {
+    const char* command;
+    const char* title;  // the analysis title: the time variable's name
+  };
+  const Case cases[] = {
+      {"KM KM t /STATUS=s(1)", "Survival Analysis for T"},
+      {"KM K-M t /STATUS=s(1)", "Survival Analysis for T"},
+      {"K-M KM t /STATUS=s(1)", "Survival Analysis for T"},
+      {"K-M K-M t BY g /STATUS=s(1)", "Survival Analysis for T"},
+      {"KM KM /STATUS=s(1)", "Survival Analysis for KM"},
+      {"KM KM BY g /STATUS=s(1)", "Survival Analysis for KM"},
+      {"KM KM KM /STATUS=s(1)", "Survival Analysis for KM"},
+      {"KM K-M KM BY g /STATUS=s(1)", "Survival Analysis for KM"},
+      {"KM K /STATUS=s(1)", "Survival Analysis for K"},
+  };
+  for (const Case& c : cases) {
+    run(c.command);
+    EXPECT_TRUE(kmtest::lastMessages().empty())
+        << c.command << " reported " << kmtest::lastMessages().front();
+    EXPECT_TRUE(listed(c.title)) << c.command;
+  }
+}
+
 // Every message the procedure reports has a text of its own in the catalogue.
 TEST(KmMessages, EveryNumberHasAText) {
   const int32_t numbers[] = {
@@ -231,6 +259,12 @@ TEST_F(KmBehaviour, PercentileDefaultsAndLimits) {
   EXPECT_EQ(p[0].a, 0);
   EXPECT_EQ(p[1].a, 100);
   EXPECT_DOUBLE_EQ(p[1].value, 2);  // S < 1 at the first event time
+  // Below 0 as above 100: refused, the rest stand.
+  f = run("KM t /STATUS=s(1) /PERCENTILES (-0.5 50 100.5)");
+  EXPECT_EQ(kmtest::lastMessages(), (std::vector<int32_t>{20067, 20067}));
+  p = kmtest::figures(f, "percentile");
+  ASSERT_EQ(p.size(), 1u);
+  EXPECT_EQ(p[0].a, 50);
   // Every value refused: the defaults.
   f = run("KM t /STATUS=s(1) /PERCENTILES (200)");
   EXPECT_EQ(kmtest::figures(f, "percentile").size(), 3u);
