@@ -169,6 +169,60 @@ TEST_F(KmBehaviour, RepeatedCommandWord) {
   }
 }
 
+// Each variable role with a numeric, a short string and a long string variable. Only the
+// time must be numeric; a factor, strata or status variable may be a string of at most 8
+// characters and is then analysed as its numeric twin is (gs, ks and ss spell g, k and s);
+// the ID may be anything.
+TEST_F(KmBehaviour, VariableRolesAndTypes) {
+  kmtest::runHost(
+      "INLINE /STRINGS = gs ks ss ts ls.\n"
+      "t,s,g,k,gs,ks,ss,ts,ls\n"
+      "1,1,1,1,one,kA,died,1,abcdefghijkl\n2,0,2,1,two,kA,alive,2,abcdefghijkl\n"
+      "3,1,1,1,one,kA,died,3,abcdefghijkl\n4,1,2,1,two,kA,died,4,abcdefghijkl\n"
+      "5,1,1,2,one,kB,died,5,abcdefghijkl\n6,1,2,2,two,kB,died,6,abcdefghijkl\n"
+      "7,0,1,2,one,kB,alive,7,abcdefghijkl\n8,1,2,2,two,kB,died,8,abcdefghijkl\n"
+      "END INLINE.");
+  const std::string numeric = "KM t BY g /STRATA=k /STATUS=s(1) /TEST LOGRANK BRESLOW";
+  const auto reference = run(numeric);
+  ASSERT_FALSE(reference.empty());
+  ASSERT_TRUE(kmtest::lastMessages().empty());
+  struct Case {
+    const char* command;
+    std::vector<int32_t> messages;  // exactly these
+    bool sameFigures;               // as the numeric command
+  };
+  const Case cases[] = {
+      {"KM ts BY g /STRATA=k /STATUS=s(1)", {20006}, false},
+      {"KM ls BY g /STRATA=k /STATUS=s(1)", {20006}, false},
+      {"KM t BY gs /STRATA=k /STATUS=s(1) /TEST LOGRANK BRESLOW", {}, true},
+      {"KM t BY ls /STRATA=k /STATUS=s(1)", {20104}, false},
+      {"KM t BY g /STRATA=ks /STATUS=s(1) /TEST LOGRANK BRESLOW", {}, true},
+      {"KM t BY g /STRATA=ls /STATUS=s(1)", {20104}, false},
+      {"KM t BY g /STRATA=k /STATUS=ss('died') /TEST LOGRANK BRESLOW", {}, true},
+      {"KM t BY gs /STRATA=ks /STATUS=ss('died') /TEST LOGRANK BRESLOW", {}, true},
+      {"KM t BY g /STRATA=k /STATUS=ls('abcdefgh')", {20104}, false},
+      {"KM t BY g /STRATA=k /STATUS=ss(1)", {20093, 20013}, false},
+      {"KM t BY g /STRATA=k /STATUS=s('died')", {20094, 20013}, false},
+      {"KM t BY g /STRATA=k /STATUS=s(1) /TEST LOGRANK BRESLOW /ID=ts", {}, true},
+      {"KM t BY g /STRATA=k /STATUS=s(1) /TEST LOGRANK BRESLOW /ID=ls", {}, true},
+      {"KM t BY g /STRATA=k /STATUS=s(1) /TEST LOGRANK BRESLOW /ID=g", {}, true},
+  };
+  for (const Case& c : cases) {
+    const auto f = run(c.command);
+    EXPECT_EQ(kmtest::lastMessages(), c.messages) << c.command;
+    if (!c.sameFigures) {
+      EXPECT_TRUE(f.empty()) << c.command;
+      continue;
+    }
+    ASSERT_EQ(f.size(), reference.size()) << c.command;
+    for (size_t i = 0; i < f.size(); ++i) {
+      EXPECT_EQ(f[i].kind, reference[i].kind) << c.command << " figure " << i;
+      EXPECT_EQ(f[i].value, reference[i].value) << c.command << " " << f[i].kind;
+      EXPECT_EQ(f[i].stderror, reference[i].stderror) << c.command << " " << f[i].kind;
+    }
+  }
+}
+
 // Every message the procedure reports has a text of its own in the catalogue.
 TEST(KmMessages, EveryNumberHasAText) {
   const int32_t numbers[] = {
