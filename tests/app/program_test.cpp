@@ -1,0 +1,130 @@
+// Tests of the velk program as users start it: its options, the files it is told to read and
+// write, and what it leaves behind.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+namespace {
+namespace fs = std::filesystem;
+
+std::string readAll(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+void writeFile(const fs::path& p, const std::string& text) { std::ofstream(p, std::ios::binary) << text; }
+
+// A fresh folder holding a data file and two command files; velk runs in it.
+class Program : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (fs::temp_directory_path() / "velk-program-XXXXXX").string();
+    dir_ = ::mkdtemp(pattern.data());
+    writeFile(dir_ / "d.csv", kData);
+    writeFile(dir_ / "c.vlk", kCommands);
+    writeFile(dir_ / "load.vlk", "LOAD CSV FILE = 'd.csv'.\nDESCRIBE.\n");
+    fs::create_symlink("c.vlk", dir_ / "link.vlk");
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  // Runs `velk ARGS` (a shell line: redirections allowed) in the folder; returns the exit
+  // status, the error stream in err_ and the standard output in out_.
+  int run(const std::string& args) {
+    std::string line = "cd '" + dir_.string() + "' && '" VELK_PROGRAM "' --length 0 " + args +
+                       " >stdout.txt 2>stderr.txt";
+    int status = std::system(line.c_str());
+    out_ = readAll(dir_ / "stdout.txt");
+    err_ = readAll(dir_ / "stderr.txt");
+    fs::remove(dir_ / "stdout.txt");
+    fs::remove(dir_ / "stderr.txt");
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+  // Names in the folder that the fixture did not make.
+  std::vector<std::string> strayFiles() const {
+    std::vector<std::string> out;
+    for (const auto& e : fs::directory_iterator(dir_)) {
+      std::string n = e.path().filename().string();
+      if (n != "d.csv" && n != "c.vlk" && n != "load.vlk" && n != "link.vlk") out.push_back(n);
+    }
+    return out;
+  }
+
+  static constexpr const char* kData = "a,b\n1,2\n3,4\n";
+  static constexpr const char* kCommands = "DESCRIBE.\n";
+  fs::path dir_;
+  std::string out_, err_;
+};
+
+TEST_F(Program, AnOutputThatIsAnInputIsRefusedAndTheInputKept) {
+  struct Case {
+    const char* args;
+    const char* message;  // part of the refusal
+  } cases[] = {
+      {"-o d.csv --data d.csv c.vlk", "the listing file d.csv is the data file d.csv"},
+      {"-o c.vlk c.vlk", "the listing file c.vlk is the command file c.vlk"},
+      {"--output ./c.vlk c.vlk", "is the command file c.vlk"},
+      {"-o link.vlk c.vlk", "the listing file link.vlk is the command file c.vlk"},  // by identity
+      {"-o c.vlk link.vlk", "is the command file link.vlk"},
+      {"-o out.txt --html c.vlk c.vlk", "the HTML listing c.vlk is the command file"},
+      {"--html d.csv --data d.csv c.vlk", "the HTML listing d.csv is the data file"},
+      {"-o c.vlk - < c.vlk", "is the command file read from standard input"},
+      {"-o c.vlk < c.vlk", "is the command file read from standard input"},
+      // Two outputs of one name that does not exist yet.
+      {"-o new.txt --html ./new.txt c.vlk", "the HTML listing ./new.txt is also the listing file"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args);
+    EXPECT_EQ(run(c.args), 2);
+    EXPECT_NE(err_.find(c.message), std::string::npos) << err_;
+    EXPECT_EQ(readAll(dir_ / "d.csv"), kData);
+    EXPECT_EQ(readAll(dir_ / "c.vlk"), kCommands);
+    EXPECT_TRUE(fs::is_symlink(dir_ / "link.vlk"));
+    EXPECT_EQ(strayFiles(), std::vector<std::string>{});
+  }
+}
+
+TEST_F(Program, TheListingReplacesItsFileOnlyWhenTheRunEnds) {
+  // A command reads the file the listing will replace: it still sees the data.
+  EXPECT_EQ(run("-o d.csv load.vlk"), 0) << err_;
+  std::string listing = readAll(dir_ / "d.csv");
+  EXPECT_NE(listing.find("Read 2 cases of 2 variables from d.csv."), std::string::npos) << listing;
+  EXPECT_EQ(strayFiles(), std::vector<std::string>{});
+
+  // A run refused after the listing was prepared leaves the old file as it was.
+  writeFile(dir_ / "old.txt", "old listing\n");
+  EXPECT_EQ(run("-o old.txt --html no/such/folder/x.html c.vlk"), 2);
+  EXPECT_EQ(readAll(dir_ / "old.txt"), "old listing\n");
+  EXPECT_EQ(strayFiles(), std::vector<std::string>{"old.txt"});
+}
+
+TEST_F(Program, AReplacedListingKeepsItsModeAndLinks) {
+  writeFile(dir_ / "old.txt", "old listing\n");
+  ::chmod((dir_ / "old.txt").c_str(), 0640);
+  fs::create_symlink("old.txt", dir_ / "to-old.txt");
+  EXPECT_EQ(run("-o to-old.txt c.vlk"), 0) << err_;
+  EXPECT_TRUE(fs::is_symlink(dir_ / "to-old.txt"));
+  EXPECT_NE(readAll(dir_ / "old.txt").find("DESCRIBE"), std::string::npos);
+  struct stat st {};
+  ASSERT_EQ(::stat((dir_ / "old.txt").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
+  fs::remove(dir_ / "to-old.txt");
+  fs::remove(dir_ / "old.txt");
+  EXPECT_EQ(strayFiles(), std::vector<std::string>{});
+
+  // Devices are written in place, and /dev/null may be named as input and output.
+  EXPECT_EQ(run("-o /dev/stdout c.vlk"), 0) << err_;
+  EXPECT_NE(out_.find("DESCRIBE"), std::string::npos);
+  EXPECT_EQ(run("-o /dev/null --data /dev/null c.vlk"), 1) << err_;  // an empty CSV file is an error
+  EXPECT_EQ(strayFiles(), std::vector<std::string>{});
+}
+
+}  // namespace
