@@ -5,6 +5,7 @@
 
 #include "host/blocks.h"
 #include "host/dict.h"
+#include "host/errors.h"
 #include "host/listing.h"
 #include "host/session.h"
 #include "host_commands.h"
@@ -71,6 +72,7 @@ void runShowCases(CommandParser& p, const CommandText&) {
     host::listing().blankLines(1);
     host::listing().line(head);
     for (int64_t c = 0; c < cases; ++c) {
+      host::throwIfInterrupted();
       const host::Cell8* row = f.row(c);
       std::string line = padLeft(std::to_string(c + 1), caseWidth);
       for (size_t i = first; i < last; ++i) {
@@ -104,6 +106,7 @@ void runDescribe(CommandParser& p, const CommandText&) {
   host::listing().blankLines(1);
   host::listing().line("Variable           N        Mean     Std Dev     Minimum     Maximum  Label");
   for (int32_t v : vars) {
+    host::throwIfInterrupted();
     const host::Variable& var = f.dict.at(v);
     double n = 0, sum = 0, lo = HUGE_VAL, hi = -HUGE_VAL;
     for (int64_t c = 0; c < f.caseCount(); ++c) {

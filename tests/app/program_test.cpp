@@ -1,10 +1,14 @@
 // Tests of the velk program as users start it: its options, the files it is told to read and
 // write, and what it leaves behind.
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -125,6 +129,102 @@ TEST_F(Program, AReplacedListingKeepsItsModeAndLinks) {
   EXPECT_NE(out_.find("DESCRIBE"), std::string::npos);
   EXPECT_EQ(run("-o /dev/null --data /dev/null c.vlk"), 1) << err_;  // an empty CSV file is an error
   EXPECT_EQ(strayFiles(), std::vector<std::string>{});
+}
+
+// velk at a terminal: keys are typed into a pseudo-terminal; Ctrl-C is the terminal's own
+// interrupt character, so the program gets a real SIGINT.
+class Terminal {
+ public:
+  explicit Terminal(const fs::path& dir, const std::vector<std::string>& args) {
+    pid_ = ::forkpty(&master_, nullptr, nullptr, nullptr);
+    if (pid_ == 0) {
+      if (::chdir(dir.c_str()) != 0) ::_exit(127);
+      ::setenv("TERM", "dumb", 1);
+      std::vector<char*> argv{const_cast<char*>(VELK_PROGRAM)};
+      for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+      argv.push_back(nullptr);
+      ::execv(VELK_PROGRAM, argv.data());
+      ::_exit(127);
+    }
+  }
+  ~Terminal() {
+    if (pid_ > 0) {
+      ::kill(pid_, SIGKILL);
+      ::waitpid(pid_, nullptr, 0);
+    }
+    if (master_ >= 0) ::close(master_);
+  }
+  bool started() const { return pid_ > 0; }
+  // Reads what the program shows until `text` has appeared since the last call (false after
+  // 10 s without it).
+  bool waitFor(const std::string& text) {
+    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (seen_.find(text, from_) == std::string::npos) {
+      if (std::chrono::steady_clock::now() > until) return false;
+      pollfd p{master_, POLLIN, 0};
+      if (::poll(&p, 1, 100) <= 0) continue;
+      char buf[4096];
+      ssize_t n = ::read(master_, buf, sizeof buf);
+      if (n <= 0) return false;
+      seen_.append(buf, static_cast<size_t>(n));
+    }
+    from_ = seen_.find(text, from_) + text.size();
+    return true;
+  }
+  void type(const std::string& keys) { ASSERT_EQ(::write(master_, keys.data(), keys.size()), ssize_t(keys.size())); }
+  // Ends the input (Ctrl-D at an empty prompt) and returns the exit status.
+  int finish() {
+    type("\x04");
+    int status = 0;
+    ::waitpid(pid_, &status, 0);
+    pid_ = -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+  const std::string& seen() const { return seen_; }
+
+ private:
+  pid_t pid_ = -1;
+  int master_ = -1;
+  std::string seen_;
+  size_t from_ = 0;
+};
+
+TEST_F(Program, CtrlCAtThePromptDiscardsWhatIsBeingTyped) {
+  struct Case {
+    std::vector<std::string> beforeCtrlC;  // lines, the last one unfinished
+    std::string after;                     // the next line typed
+    std::string listed;                    // the printback of the command that runs
+  } cases[] = {
+      {{"DESCRIBE b"}, "DESCRIBE a.", "DESCRIBE a."},  // "DESCRIBE ba." would be an error
+      {{"DESCRIBE"}, "SHOWCASES.", "SHOWCASES."},      // the whole command begun goes
+      {{"DESCRIBE", "   a"}, "DESCRIBE b.", "DESCRIBE b."},
+      {{""}, "DESCRIBE a.", "DESCRIBE a."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.after);
+    Terminal t(dir_, {"--length", "0", "--data", "d.csv", "-o", "listing.txt"});
+    ASSERT_TRUE(t.started());
+    ASSERT_TRUE(t.waitFor("velk> ")) << t.seen();
+    for (size_t i = 0; i < c.beforeCtrlC.size(); ++i) {
+      t.type(c.beforeCtrlC[i] + (i + 1 < c.beforeCtrlC.size() ? "\r" : ""));
+      if (i + 1 < c.beforeCtrlC.size()) {
+        ASSERT_TRUE(t.waitFor("   > ")) << t.seen();
+      }
+    }
+    if (!c.beforeCtrlC.back().empty()) {
+      ASSERT_TRUE(t.waitFor(c.beforeCtrlC.back())) << t.seen();
+    }
+    t.type("\x03");
+    ASSERT_TRUE(t.waitFor("velk> ")) << t.seen();  // a fresh prompt, not the continuation one
+    t.type(c.after + "\r");
+    ASSERT_TRUE(t.waitFor("velk> ")) << t.seen();
+    EXPECT_EQ(t.finish(), 0) << t.seen();
+    std::string listing = readAll(dir_ / "listing.txt");
+    fs::remove(dir_ / "listing.txt");
+    EXPECT_NE(listing.find(c.listed), std::string::npos) << listing;
+    EXPECT_EQ(listing.find("Error"), std::string::npos) << listing;  // 961 and 651 included
+    EXPECT_EQ(strayFiles(), std::vector<std::string>{});
+  }
 }
 
 }  // namespace
