@@ -14,16 +14,10 @@
 #include "host/errors.h"
 #include "host/listing.h"
 #include "processor.h"
+#include "test_files.h"
 
 namespace {
 namespace fs = std::filesystem;
-
-std::string readAll(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 int32_t count961() {
   int32_t n = 0;
@@ -34,8 +28,7 @@ int32_t count961() {
 class HostCommandInterrupt : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "velk-interrupt-XXXXXX").string();
-    dir_ = ::mkdtemp(pattern.data());
+    dir_ = velktest::makeTestFolder("velk-interrupt");
     host::listing().setTextStream(&listing_);
     std::ofstream(dir_ / "d.csv") << "x,y\n1,10\n2,20\n3,30\n";
     run("LOAD CSV FILE = '" + path("d.csv") + "'.\nSTORE SYSFILE FILE = '" + path("d.sav") + "'.");
@@ -100,8 +93,8 @@ TEST_F(HostCommandInterrupt, StopsTheCommandAndKeepsFilesAndData) {
     EXPECT_EQ(count961(), 1);
     EXPECT_EQ(activeFileShape(), shape);
     EXPECT_EQ(files(), filesBefore);
-    EXPECT_EQ(readAll(dir_ / "old.csv"), "old\n");
-    EXPECT_EQ(readAll(dir_ / "old.sav"), "old\n");
+    EXPECT_EQ(velktest::readFile(dir_ / "old.csv"), "old\n");
+    EXPECT_EQ(velktest::readFile(dir_ / "old.sav"), "old\n");
     // The next command is not interrupted.
     host::clearMessageLog();
     run("DESCRIBE.\nSTORE CSV FILE = '" + path("after.csv") + "'.");

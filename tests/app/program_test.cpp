@@ -15,15 +15,10 @@
 #include <sstream>
 #include <string>
 
+#include "test_files.h"
+
 namespace {
 namespace fs = std::filesystem;
-
-std::string readAll(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 void writeFile(const fs::path& p, const std::string& text) { std::ofstream(p, std::ios::binary) << text; }
 
@@ -31,8 +26,7 @@ void writeFile(const fs::path& p, const std::string& text) { std::ofstream(p, st
 class Program : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "velk-program-XXXXXX").string();
-    dir_ = ::mkdtemp(pattern.data());
+    dir_ = velktest::makeTestFolder("velk-program");
     writeFile(dir_ / "d.csv", kData);
     writeFile(dir_ / "c.vlk", kCommands);
     writeFile(dir_ / "load.vlk", "LOAD CSV FILE = 'd.csv'.\nDESCRIBE.\n");
@@ -46,8 +40,8 @@ class Program : public ::testing::Test {
     std::string line = "cd '" + dir_.string() + "' && '" VELK_PROGRAM "' --length 0 " + args +
                        " >stdout.txt 2>stderr.txt";
     int status = std::system(line.c_str());
-    out_ = readAll(dir_ / "stdout.txt");
-    err_ = readAll(dir_ / "stderr.txt");
+    out_ = velktest::readFile(dir_ / "stdout.txt");
+    err_ = velktest::readFile(dir_ / "stderr.txt");
     fs::remove(dir_ / "stdout.txt");
     fs::remove(dir_ / "stderr.txt");
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -89,8 +83,8 @@ TEST_F(Program, AnOutputThatIsAnInputIsRefusedAndTheInputKept) {
     SCOPED_TRACE(c.args);
     EXPECT_EQ(run(c.args), 2);
     EXPECT_NE(err_.find(c.message), std::string::npos) << err_;
-    EXPECT_EQ(readAll(dir_ / "d.csv"), kData);
-    EXPECT_EQ(readAll(dir_ / "c.vlk"), kCommands);
+    EXPECT_EQ(velktest::readFile(dir_ / "d.csv"), kData);
+    EXPECT_EQ(velktest::readFile(dir_ / "c.vlk"), kCommands);
     EXPECT_TRUE(fs::is_symlink(dir_ / "link.vlk"));
     EXPECT_EQ(strayFiles(), std::vector<std::string>{});
   }
@@ -99,14 +93,14 @@ TEST_F(Program, AnOutputThatIsAnInputIsRefusedAndTheInputKept) {
 TEST_F(Program, TheListingReplacesItsFileOnlyWhenTheRunEnds) {
   // A command reads the file the listing will replace: it still sees the data.
   EXPECT_EQ(run("-o d.csv load.vlk"), 0) << err_;
-  std::string listing = readAll(dir_ / "d.csv");
+  std::string listing = velktest::readFile(dir_ / "d.csv");
   EXPECT_NE(listing.find("Read 2 cases of 2 variables from d.csv."), std::string::npos) << listing;
   EXPECT_EQ(strayFiles(), std::vector<std::string>{});
 
   // A run refused after the listing was prepared leaves the old file as it was.
   writeFile(dir_ / "old.txt", "old listing\n");
   EXPECT_EQ(run("-o old.txt --html no/such/folder/x.html c.vlk"), 2);
-  EXPECT_EQ(readAll(dir_ / "old.txt"), "old listing\n");
+  EXPECT_EQ(velktest::readFile(dir_ / "old.txt"), "old listing\n");
   EXPECT_EQ(strayFiles(), std::vector<std::string>{"old.txt"});
 }
 
@@ -116,7 +110,7 @@ TEST_F(Program, AReplacedListingKeepsItsModeAndLinks) {
   fs::create_symlink("old.txt", dir_ / "to-old.txt");
   EXPECT_EQ(run("-o to-old.txt c.vlk"), 0) << err_;
   EXPECT_TRUE(fs::is_symlink(dir_ / "to-old.txt"));
-  EXPECT_NE(readAll(dir_ / "old.txt").find("DESCRIBE"), std::string::npos);
+  EXPECT_NE(velktest::readFile(dir_ / "old.txt").find("DESCRIBE"), std::string::npos);
   struct stat st {};
   ASSERT_EQ(::stat((dir_ / "old.txt").c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 07777, 0640u);
@@ -219,7 +213,7 @@ TEST_F(Program, CtrlCAtThePromptDiscardsWhatIsBeingTyped) {
     t.type(c.after + "\r");
     ASSERT_TRUE(t.waitFor("velk> ")) << t.seen();
     EXPECT_EQ(t.finish(), 0) << t.seen();
-    std::string listing = readAll(dir_ / "listing.txt");
+    std::string listing = velktest::readFile(dir_ / "listing.txt");
     fs::remove(dir_ / "listing.txt");
     EXPECT_NE(listing.find(c.listed), std::string::npos) << listing;
     EXPECT_EQ(listing.find("Error"), std::string::npos) << listing;  // 961 and 651 included
