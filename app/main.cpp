@@ -154,7 +154,6 @@ int main(int argc, char** argv) {
   host::installInterruptHandler();
   velk::loadPlugins();
 
-  bool failedToRead = false;
   if (!data.empty()) velk::runCommandText(csvCommandFor(data));
   if (files.empty()) {
     if (::isatty(STDIN_FILENO))
@@ -167,11 +166,7 @@ int main(int argc, char** argv) {
       velk::runCommandStream(stdin, "-");
       continue;
     }
-    std::string problem;
-    if (!velk::runCommandFile(f, problem)) {
-      std::cerr << "velk: " << problem << "\n";
-      failedToRead = true;
-    }
+    velk::runCommandFile(f);
   }
   host::listing().flush();
   bool htmlWritten = host::listing().closeHtml();
@@ -193,5 +188,5 @@ int main(int argc, char** argv) {
     std::cerr << "velk: " << problem << "\n";
     notPlaced = true;
   }
-  return velk::errorsReported() || failedToRead || notPlaced ? 1 : 0;
+  return velk::errorsReported() || notPlaced ? 1 : 0;
 }

@@ -34,11 +34,13 @@ class Program : public ::testing::Test {
   }
   void TearDown() override { fs::remove_all(dir_); }
 
-  // Runs `velk ARGS` (a shell line: redirections allowed) in the folder; returns the exit
-  // status, the error stream in err_ and the standard output in out_.
-  int run(const std::string& args) {
-    std::string line = "cd '" + dir_.string() + "' && '" VELK_PROGRAM "' --length 0 " + args +
-                       " >stdout.txt 2>stderr.txt";
+  // Runs `velk ARGS` (a shell line: redirections allowed) in the folder, its standard input
+  // piped from the shell command `feed` when one is given; returns the exit status, the error
+  // stream in err_ and the standard output in out_. Each run is stopped after a minute: a
+  // program that waits for ever fails the test.
+  int run(const std::string& args, const std::string& feed = "") {
+    std::string line = "cd '" + dir_.string() + "' && { " + (feed.empty() ? "" : feed + " | ") +
+                       "timeout 60 '" VELK_PROGRAM "' --length 0 " + args + "; } >stdout.txt 2>stderr.txt";
     int status = std::system(line.c_str());
     out_ = velktest::readFile(dir_ / "stdout.txt");
     err_ = velktest::readFile(dir_ / "stderr.txt");
@@ -123,6 +125,35 @@ TEST_F(Program, AReplacedListingKeepsItsModeAndLinks) {
   EXPECT_NE(out_.find("DESCRIBE"), std::string::npos);
   EXPECT_EQ(run("-o /dev/null --data /dev/null c.vlk"), 1) << err_;  // an empty CSV file is an error
   EXPECT_EQ(strayFiles(), std::vector<std::string>{});
+}
+
+TEST_F(Program, InputThatIsNoCommandFileIsRefusedWithoutWaiting) {
+  ASSERT_EQ(::mkfifo((dir_ / "fifo").c_str(), 0600), 0);
+  fs::create_directory(dir_ / "folder");
+  writeFile(dir_ / "loadfifo.vlk", "LOAD CSV FILE = 'fifo'.\nDESCRIBE.\n");
+  struct Case {
+    const char* args;
+    const char* message;
+    const char* feed;  // a shell command whose output is the standard input
+  } cases[] = {
+      {"folder", "the command file folder is not a regular file but a folder", ""},
+      {"fifo", "the command file fifo is not a regular file; give a pipe or device as standard input (-)", ""},
+      {"/dev/zero", "the command file /dev/zero is not a regular file", ""},
+      {"no-such.vlk", "cannot open the command file no-such.vlk", ""},
+      {"loadfifo.vlk", "The file fifo is not a regular file.", ""},
+      {"--data fifo c.vlk", "The file fifo is not a regular file.", ""},
+      {"--data folder c.vlk", "The file folder is not a regular file.", ""},
+      {"- < /dev/zero", "line 1 of standard input is longer than 1048576 bytes", ""},
+      {"", "line 1 of standard input is longer than 1048576 bytes", "cat /dev/zero"},
+      // Lines that never end the command.
+      {"-", "the command from line 1 of standard input is longer than 1000000 lines or 67108864 bytes", "yes y"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args);
+    EXPECT_EQ(run(c.args, c.feed), 1);
+    EXPECT_NE((err_ + out_).find(c.message), std::string::npos) << err_ << out_;  // stderr or listing
+    EXPECT_LT(out_.size(), 10000u);  // the command cut short is not run
+  }
 }
 
 // velk at a terminal: keys are typed into a pseudo-terminal; Ctrl-C is the terminal's own
