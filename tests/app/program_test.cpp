@@ -156,6 +156,24 @@ TEST_F(Program, InputThatIsNoCommandFileIsRefusedWithoutWaiting) {
   }
 }
 
+TEST_F(Program, ACommandFileMayStartWithAByteOrderMarkAndEndLinesWithCR) {
+  struct Case {
+    const char* name;
+    const char* text;
+  } cases[] = {
+      {"bom.vlk", "\xEF\xBB\xBFLOAD CSV FILE = 'd.csv'.\nDESCRIBE a.\n"},
+      {"cr.vlk", "LOAD CSV FILE = 'd.csv'.\rDESCRIBE\r  a.\r"},
+      {"crlf.vlk", "\xEF\xBB\xBFLOAD CSV FILE = 'd.csv'.\r\nDESCRIBE\r\n  a.\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    writeFile(dir_ / c.name, c.text);
+    EXPECT_EQ(run(c.name), 0) << out_;
+    EXPECT_NE(out_.find("A                2       2.000"), std::string::npos) << out_;
+    fs::remove(dir_ / c.name);
+  }
+}
+
 // velk at a terminal: keys are typed into a pseudo-terminal; Ctrl-C is the terminal's own
 // interrupt character, so the program gets a real SIGINT.
 class Terminal {
