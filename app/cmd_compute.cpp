@@ -80,13 +80,18 @@ void runCalculate(CommandParser& p, const CommandText&) {
   if (v == 0) {
     if (!host::isValidVariableName(name)) p.failAt(target, 703);
     if (host::timeProgram().tIndex > 0) p.failAt(target, 843);
+  }
+  // All values first, so that a Ctrl-C leaves the file as it was.
+  std::vector<double> values(static_cast<size_t>(f.caseCount()));
+  for (int64_t c = 0; c < f.caseCount(); ++c) {
+    host::throwIfInterrupted();
+    values[static_cast<size_t>(c)] = host::normaliseNumber(x->evaluate(f.row(c)));
+  }
+  if (v == 0) {
     v = f.dict.add(newNumeric(name));
     f.widenRows();
   }
-  for (int64_t c = 0; c < f.caseCount(); ++c) {
-    host::Cell8* row = f.row(c);
-    row[v - 1].d = host::normaliseNumber(x->evaluate(row));
-  }
+  for (int64_t c = 0; c < f.caseCount(); ++c) f.row(c)[v - 1].d = values[static_cast<size_t>(c)];
 }
 
 void runTimeVars(CommandParser& p, const CommandText&) {

@@ -63,6 +63,7 @@ void reportCsvFailure(const CsvResult& r, const std::string& source) {
 }
 
 void finishCsv(const CsvResult& r, host::ActiveFile& file, const std::string& source) {
+  host::throwIfInterrupted();  // a Ctrl-C while the data were read keeps the old active file
   for (const std::string& w : r.warnings) host::reportHostMessage(822, 2, messageWithDetail(822, w));
   if (!r.ok) {
     reportCsvFailure(r, source);
@@ -91,7 +92,9 @@ bool writeCsv(const std::string& path, char delim, const std::vector<int32_t>& v
     for (size_t i = 0; i < vars.size(); ++i) out << (i ? std::string(1, delim) : "") << quoted(f.dict.at(vars[i]).name);
     out << '\n';
     std::string line;
-    for (int64_t c = 0; c < f.caseCount(); ++c) {
+    bool interrupted = false;
+    for (int64_t c = 0; c < f.caseCount() && !interrupted; ++c) {
+      host::ATNCHK(interrupted);
       line.clear();
       const host::Cell8* row = f.row(c);
       for (size_t i = 0; i < vars.size(); ++i) {
@@ -103,7 +106,7 @@ bool writeCsv(const std::string& path, char delim, const std::vector<int32_t>& v
       out << line;
     }
     out.flush();
-    if (!out) {
+    if (!out || interrupted) {
       problem = "a write to " + tmp + " failed";
       std::remove(tmp.c_str());
       return false;
@@ -175,6 +178,7 @@ void runStoreCsv(CommandParser& p, const CommandText&) {
       if (!dict.at(v).isContinuation()) vars.push_back(v);
   std::string problem;
   if (!writeCsv(path, delim, vars, problem)) {
+    host::throwIfInterrupted();
     host::reportHostMessage(824, 3, messageWithDetail(824, problem + "."));
     return;
   }
@@ -189,6 +193,7 @@ void runLoadSysfile(CommandParser& p, const CommandText&) {
   host::SystemFileInfo info;
   std::string problem = host::readSystemFile(path, file, &info);
   if (!problem.empty()) {
+    host::throwIfInterrupted();
     host::reportHostMessage(825, 3, messageWithDetail(825, path + ": " + problem));
     return;
   }
@@ -220,6 +225,7 @@ void runStoreSysfile(CommandParser& p, const CommandText&) {
   if (f.weightVar > 0) info.weightName = f.dict.at(f.weightVar).name;
   std::string problem = host::writeSystemFile(path, f, info);
   if (!problem.empty()) {
+    host::throwIfInterrupted();
     host::reportHostMessage(827, 3, messageWithDetail(827, path + ": " + problem));
     return;
   }

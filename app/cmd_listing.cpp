@@ -5,6 +5,7 @@
 
 #include "host/blocks.h"
 #include "host/dict.h"
+#include "host/errors.h"
 #include "host/listing.h"
 #include "host/session.h"
 #include "host_commands.h"
@@ -71,6 +72,7 @@ void runShowCases(CommandParser& p, const CommandText&) {
     host::listing().blankLines(1);
     host::listing().line(head);
     for (int64_t c = 0; c < cases; ++c) {
+      host::throwIfInterrupted();
       const host::Cell8* row = f.row(c);
       std::string line = padLeft(std::to_string(c + 1), caseWidth);
       for (size_t i = first; i < last; ++i) {
@@ -104,28 +106,32 @@ void runDescribe(CommandParser& p, const CommandText&) {
   host::listing().blankLines(1);
   host::listing().line("Variable           N        Mean     Std Dev     Minimum     Maximum  Label");
   for (int32_t v : vars) {
+    host::throwIfInterrupted();
     const host::Variable& var = f.dict.at(v);
-    double n = 0, sum = 0, lo = HUGE_VAL, hi = -HUGE_VAL;
-    for (int64_t c = 0; c < f.caseCount(); ++c) {
-      const host::Cell8* row = f.row(c);
-      double w = weightOf(row);
-      if (w <= 0 || host::isMissingValue(var, row[v - 1], include)) continue;
-      double x = row[v - 1].d;
+    double n = 0, lo = HUGE_VAL, hi = -HUGE_VAL;
+    auto eachValue = [&](auto use) {
+      for (int64_t c = 0; c < f.caseCount(); ++c) {
+        const host::Cell8* row = f.row(c);
+        double w = weightOf(row);
+        if (w > 0 && !host::isMissingValue(var, row[v - 1], include)) use(w, row[v - 1].d);
+      }
+    };
+    eachValue([&](double w, double x) {
       n += w;
-      sum += w * x;
       lo = std::min(lo, x);
       hi = std::max(hi, x);
-    }
+    });
+    // Values beyond about 1e150 are summed divided by a power of two, so that their squares
+    // cannot overflow while the mean and deviation themselves can be shown.
+    const double largest = std::max(std::fabs(lo), std::fabs(hi));
+    const double scale = n > 0 && largest > 0x1p500 ? std::ldexp(1.0, std::ilogb(largest)) : 1.0;
+    double sum = 0;
+    eachValue([&](double w, double x) { sum += w * (x / scale); });
     double mean = n > 0 ? sum / n : host::kSysmis;
     double ss = 0;
-    for (int64_t c = 0; n > 0 && c < f.caseCount(); ++c) {
-      const host::Cell8* row = f.row(c);
-      double w = weightOf(row);
-      if (w <= 0 || host::isMissingValue(var, row[v - 1], include)) continue;
-      double d = row[v - 1].d - mean;
-      ss += w * d * d;
-    }
-    double sd = n > 1 ? std::sqrt(ss / (n - 1)) : host::kSysmis;
+    if (n > 0) eachValue([&](double w, double x) { ss += w * (x / scale - mean) * (x / scale - mean); });
+    double sd = n > 1 ? std::sqrt(ss / (n - 1)) * scale : host::kSysmis;
+    if (n > 0) mean *= scale;
     if (n == 0) lo = hi = host::kSysmis;
     std::string line = padRight(var.name, 8) + padLeft(fixedNumber(n, 10, n == std::floor(n) ? 0 : 2), 10);
     for (double x : {mean, sd, lo, hi}) line += padLeft(fixedNumber(x, 11, 3), 12);

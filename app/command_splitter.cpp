@@ -124,14 +124,14 @@ std::vector<CommandText> splitCommands(std::string_view text) {
   CommandSplitter splitter;
   std::vector<CommandText> out;
   int32_t lineNumber = 0;
-  size_t pos = 0;
+  // Line ends and the byte-order mark as a command file's (see LineReader).
+  size_t pos = text.starts_with("\xEF\xBB\xBF") ? 3 : 0;
   while (pos < text.size()) {
-    size_t nl = text.find('\n', pos);
-    std::string_view line = text.substr(pos, nl == std::string_view::npos ? text.size() - pos : nl - pos);
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    size_t end = text.find_first_of("\r\n", pos);
+    std::string_view line = text.substr(pos, end == std::string_view::npos ? text.size() - pos : end - pos);
     if (splitter.addLine(line, ++lineNumber)) out.push_back(splitter.take());
-    if (nl == std::string_view::npos) break;
-    pos = nl + 1;
+    if (end == std::string_view::npos) break;
+    pos = end + (text.compare(end, 2, "\r\n") == 0 ? 2 : 1);
   }
   if (splitter.finish()) out.push_back(splitter.take());
   return out;

@@ -177,7 +177,8 @@ CsvResult parseCsv(std::string_view text, int64_t firstLine, const CsvOptions& o
 }
 
 CsvResult loadCsvFile(const std::string& path, const CsvOptions& options, host::ActiveFile& out) {
-  int fd = ::open(path.c_str(), O_RDONLY);
+  // Opened without waiting: a pipe with no writer is refused below rather than waited for.
+  int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return failure(0, "The file " + path + " cannot be opened: " + std::strerror(errno) + ".");
   struct stat st {};
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {

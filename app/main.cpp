@@ -1,4 +1,5 @@
 // velk: runs command files (or commands typed at a terminal) through the command processor.
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -15,6 +16,7 @@
 #include "host/session.h"
 #include "host/workarea.h"
 #include "interactive.h"
+#include "output_target.h"
 #include "plugins.h"
 #include "processor.h"
 #include "settings_parse.h"
@@ -109,16 +111,39 @@ int main(int argc, char** argv) {
     }
   }
 
+  // The inputs named here are read after the listing is opened: an output may not be one of
+  // them, and outputs go through temporaries so that a run that fails keeps what they held.
+  std::vector<velk::NamedFile> inputs, outputs;
+  if (!data.empty()) inputs.push_back({"data file", data});
+  bool commandsFromStdin = files.empty() && !::isatty(STDIN_FILENO);
+  for (const std::string& f : files) {
+    if (f == "-")
+      commandsFromStdin = true;
+    else
+      inputs.push_back({"command file", f});
+  }
+  struct stat in {};
+  if (commandsFromStdin && ::fstat(STDIN_FILENO, &in) == 0 && S_ISREG(in.st_mode))
+    inputs.push_back({"command file read from standard input", "/dev/stdin"});
+  if (!output.empty()) outputs.push_back({"listing file", output});
+  if (!html.empty()) outputs.push_back({"HTML listing", html});
+  if (std::string clash = velk::findClash(outputs, inputs); !clash.empty()) return usageError(clash);
+
+  velk::OutputTarget listingTarget, htmlTarget;
   std::unique_ptr<std::ofstream> listingFile;
+  std::string problem;
   if (!output.empty()) {
-    listingFile = std::make_unique<std::ofstream>(output);
+    if (!listingTarget.open(output, problem)) return usageError("cannot write the listing: " + problem);
+    listingFile = std::make_unique<std::ofstream>(listingTarget.writePath());
     if (!*listingFile) return usageError("cannot write the listing to " + output);
     host::listing().setTextStream(listingFile.get());
   } else {
     host::listing().setTextStream(&std::cout);
   }
   if (!html.empty()) {
-    if (!host::listing().openHtml(html)) return usageError("cannot write the HTML listing to " + html);
+    if (!htmlTarget.open(html, problem)) return usageError("cannot write the HTML listing: " + problem);
+    if (!host::listing().openHtml(htmlTarget.writePath()))
+      return usageError("cannot write the HTML listing to " + html);
     s.htmlPath = html;
   }
   host::listing().applyPageSettings();
@@ -129,7 +154,6 @@ int main(int argc, char** argv) {
   host::installInterruptHandler();
   velk::loadPlugins();
 
-  bool failedToRead = false;
   if (!data.empty()) velk::runCommandText(csvCommandFor(data));
   if (files.empty()) {
     if (::isatty(STDIN_FILENO))
@@ -142,14 +166,27 @@ int main(int argc, char** argv) {
       velk::runCommandStream(stdin, "-");
       continue;
     }
-    std::string problem;
-    if (!velk::runCommandFile(f, problem)) {
-      std::cerr << "velk: " << problem << "\n";
-      failedToRead = true;
-    }
+    velk::runCommandFile(f);
   }
   host::listing().flush();
-  host::listing().closeHtml();
-  if (listingFile) listingFile->flush();
-  return velk::errorsReported() || failedToRead ? 1 : 0;
+  bool htmlWritten = host::listing().closeHtml();
+  bool notPlaced = false;
+  if (listingFile) {
+    listingFile->close();
+    if (listingFile->fail()) {
+      std::cerr << "velk: a write to the listing " << output << " failed\n";
+      notPlaced = true;
+    } else if (!listingTarget.commit(problem)) {
+      std::cerr << "velk: " << problem << "\n";
+      notPlaced = true;
+    }
+  }
+  if (!html.empty() && !htmlWritten) {
+    std::cerr << "velk: a write to the HTML listing " << html << " failed\n";
+    notPlaced = true;
+  } else if (!html.empty() && !htmlTarget.commit(problem)) {
+    std::cerr << "velk: " << problem << "\n";
+    notPlaced = true;
+  }
+  return velk::errorsReported() || notPlaced ? 1 : 0;
 }

@@ -1,7 +1,14 @@
 // Running commands: name, printback, the host's command life cycle, dispatch and failures.
 #include "processor.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cctype>
+#include <cerrno>
+#include <cstring>
+#include <iostream>
 #include <cstdio>
 #include <exception>
 #include <fstream>
@@ -12,6 +19,7 @@
 #include "host/listing.h"
 #include "host/session.h"
 #include "host/workarea.h"
+#include "command_lines.h"
 #include "host_commands.h"
 #include "plugins.h"
 
@@ -159,30 +167,62 @@ int runCommandText(std::string_view text) {
   return now ? 1 : 0;
 }
 
+void reportInputProblem(const std::string& problem) {
+  std::string sentence = problem + ".";
+  sentence[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(sentence[0])));
+  host::logMessageLine(sentence, 3);
+  if (!host::settings().interactive) std::cerr << "velk: " << problem << "\n";
+  gErrors = true;
+}
+
 void runCommandStream(std::FILE* in, const std::string& name) {
+  const std::string shown = name == "-" ? "standard input" : name;
   CommandSplitter splitter;
+  LineReader reader(in);
+  CommandSize size;
   std::string line;
   int32_t number = 0;
-  int ch;
-  bool more = true;
-  while (more) {
-    line.clear();
-    while ((ch = std::fgetc(in)) != EOF && ch != '\n') line += static_cast<char>(ch);
-    more = ch != EOF;
-    if (!more && line.empty()) break;
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (splitter.addLine(line, ++number)) runCommand(splitter.take(), name);
+  for (;;) {
+    LineReader::Result r = reader.next(line);
+    if (r == LineReader::Result::kEnd) break;
+    ++number;
+    std::string problem;
+    if (r == LineReader::Result::kTooLong)
+      problem = lineTooLongProblem(shown, number);
+    else if (r == LineReader::Result::kFailed)
+      problem = "reading " + shown + " failed at line " + std::to_string(number) + ": " + std::strerror(errno);
+    else if (!size.add(line, number))
+      problem = commandTooLongProblem(shown, size.firstLine());
+    if (!problem.empty()) {
+      reportInputProblem(problem);
+      splitter = CommandSplitter{};  // the command being read is dropped with the rest
+      break;
+    }
+    if (splitter.addLine(line, number)) runCommand(splitter.take(), name);
+    if (!splitter.inCommand()) size.reset();
   }
   if (splitter.finish()) runCommand(splitter.take(), name);
   endOfInput();
 }
 
-bool runCommandFile(const std::string& path, std::string& problem) {
-  std::FILE* in = std::fopen(path.c_str(), "rb");
+bool runCommandFile(const std::string& path) {
+  // Opened without waiting, so that a pipe with no writer is refused rather than waited for.
+  int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  struct stat st {};
+  std::string problem;
+  if (fd < 0)
+    problem = "cannot open the command file " + path + ": " + std::strerror(errno);
+  else if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
+    problem = "the command file " + path + " is not a regular file" +
+              (S_ISDIR(st.st_mode) ? " but a folder" : "; give a pipe or device as standard input (-)");
+  std::FILE* in = problem.empty() ? ::fdopen(fd, "rb") : nullptr;
   if (!in) {
-    problem = "cannot open the command file " + path;
+    if (problem.empty()) problem = "cannot read the command file " + path + ": " + std::strerror(errno);
+    if (fd >= 0) ::close(fd);
+    reportInputProblem(problem);
     return false;
   }
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   runCommandStream(in, path);
   std::fclose(in);
   return true;

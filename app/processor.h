@@ -17,8 +17,12 @@ void endOfInput();
 // Runs a whole command text; returns 1 when any command reported an error, else 0.
 // Safe on any input (the fuzzing entry).
 int runCommandText(std::string_view text);
-// Runs a command file; false (with `problem` set) when it cannot be read.
-bool runCommandFile(const std::string& path, std::string& problem);
+// Runs a command file; false when it cannot be read (not a regular file, not there), which is
+// reported.
+bool runCommandFile(const std::string& path);
+// Reports input that cannot be read on (a line too long): in the listing and on the error
+// stream; the run then ends with exit status 1.
+void reportInputProblem(const std::string& problem);
 // Reads commands from a stream (a pipe or a file) until its end.
 void runCommandStream(std::FILE* in, const std::string& name);
 // Whether any command has reported an error so far.

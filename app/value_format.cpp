@@ -3,10 +3,11 @@
 
 #include <algorithm>
 #include <charconv>
-#include <cstdio>
+#include <vector>
 
 #include "host/blocks.h"
 #include "host/dict.h"
+#include "host/editing.h"
 
 namespace velk {
 
@@ -18,18 +19,10 @@ std::string exactNumber(double x) {
 }
 
 std::string fixedNumber(double x, int32_t width, int32_t decimals) {
-  if (x == host::kSysmis) return ".";
-  char buf[64];
-  std::snprintf(buf, sizeof buf, "%.*f", decimals, x);
-  std::string s = buf;
-  if (s == "-0" || s.find_first_not_of("-0.") == std::string::npos) {
-    if (!s.empty() && s[0] == '-') s.erase(0, 1);  // no negative zero in print
-  }
-  if (static_cast<int32_t>(s.size()) > width) {
-    std::snprintf(buf, sizeof buf, "%.*E", std::max(0, width - 7), x);
-    s = buf;
-  }
-  return s;
+  std::vector<char> field(static_cast<size_t>(std::max(width, 1)));
+  host::ENCDCC(x, field, 1, static_cast<int32_t>(field.size()), decimals, 0.0);
+  std::string s(field.begin(), field.end());
+  return s.substr(s.find_first_not_of(' '));
 }
 
 std::string stringValue(const host::Variable& var, const host::Cell8* slots, int32_t v) {

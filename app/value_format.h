@@ -16,8 +16,9 @@ inline constexpr int32_t kFormatF = 5;  // fixed notation
 std::string editValue(const host::Variable& var, const host::Cell8* slots, int32_t v);
 // A number in the shortest text that reads back to the same double; "" for sysmis.
 std::string exactNumber(double x);
-// A number with `decimals` decimals (at most 12 significant digits in E form when it does not
-// fit `width`).
+// A number edited as the host edits it (ENCDCC) in at most `width` characters, leading blanks
+// removed: fewer decimals or E form when it does not fit, '*' when nothing fits or the number is
+// not finite, "." for sysmis.
 std::string fixedNumber(double x, int32_t width, int32_t decimals);
 // The text of a string variable's value (its slots joined), trailing blanks removed.
 std::string stringValue(const host::Variable& var, const host::Cell8* slots, int32_t v);

@@ -2,6 +2,7 @@
 #include "host/editing.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -28,6 +29,39 @@ bool allDigitsZero(std::string_view s) {
 
 std::string integerText(int32_t value) { return std::to_string(value); }
 
+// The shortest decimal text that reads back as v (v >= 0), in fixed or exponent notation.
+std::string shortestText(double v, std::chars_format form) {
+  char buf[400];
+  auto r = std::to_chars(buf, buf + sizeof buf, v, form);
+  return std::string(buf, r.ptr);
+}
+
+// Rounds a plain decimal "ddd.ddd" to d decimals, half away from zero. The digits are those
+// users see (the shortest text of the value), so 2.5 and 0.125 round up as written, although
+// printf would round them to even.
+std::string roundDecimals(std::string s, int32_t d) {
+  size_t point = s.find('.');
+  if (point == std::string::npos) {
+    point = s.size();
+    s += '.';
+  }
+  size_t have = s.size() - point - 1, want = static_cast<size_t>(d);
+  if (have <= want) {
+    s.append(want - have, '0');
+  } else {
+    bool up = s[point + 1 + want] >= '5';
+    s.resize(point + 1 + want);
+    for (size_t i = s.size(); up && i-- > 0;) {
+      if (s[i] == '.') continue;
+      up = s[i] == '9';
+      s[i] = up ? '0' : static_cast<char>(s[i] + 1);
+    }
+    if (up) s.insert(0, "1");
+  }
+  if (want == 0) s.pop_back();
+  return s;
+}
+
 }  // namespace
 
 namespace detail {
@@ -37,8 +71,8 @@ std::string rightJustify(std::string_view s, int32_t width) {
 }
 
 std::string fixedForm(double v, int32_t d, int32_t width) {
-  std::string s = format("%.*f", d, v);
-  if (s[0] == '-' && allDigitsZero(s)) s.erase(0, 1);  // never "-0.000"
+  std::string s = roundDecimals(shortestText(std::fabs(v), std::chars_format::fixed), d);
+  if (v < 0 && !allDigitsZero(s)) s.insert(0, "-");  // never "-0.000"
   if (static_cast<int32_t>(s.size()) > width && d > 0) {
     size_t zero = s[0] == '-' ? 1 : 0;
     if (s.compare(zero, 2, "0.") == 0) s.erase(zero, 1);
@@ -48,23 +82,24 @@ std::string fixedForm(double v, int32_t d, int32_t width) {
   return s;
 }
 
-// A mantissa with as many decimals as fit (at most 16), then the exponent in four
-// characters: E+dd / E-dd, or a sign and three digits for |exponent| >= 100.
+// A mantissa with as many decimals as fit (at most 16), then E, the exponent's sign and two
+// digits, or three for |exponent| >= 100.
 std::string exponentForm(double v, int32_t width) {
-  int32_t sign = v < 0 ? 1 : 0;
-  int32_t room = width - 4 - sign - 1;  // characters left for ".ddd"
-  if (room < 0) return {};
-  int32_t m = std::clamp(room - 1, 0, 16);
-  std::string e = format("%.*e", m, v);
-  size_t at = e.find('e');
-  std::string mantissa = e.substr(0, at);
-  int exponent = std::atoi(e.c_str() + at + 1);
-  std::string tail = std::abs(exponent) >= 100
-                         ? format("%+04d", exponent)
-                         : format("E%c%02d", exponent < 0 ? '-' : '+', std::abs(exponent));
-  if (m > 0) mantissa[mantissa.find('.')] = decimalPoint();
-  std::string s = mantissa + tail;
-  return static_cast<int32_t>(s.size()) <= width ? s : std::string();
+  const std::string shortest = shortestText(std::fabs(v), std::chars_format::scientific);
+  const size_t e = shortest.find('e');
+  const int exponent = std::atoi(shortest.c_str() + e + 1);
+  for (int32_t m = 16; m >= 0; --m) {
+    std::string mantissa = roundDecimals(shortest.substr(0, e), m);
+    int shown = exponent;
+    if (mantissa.compare(0, 2, "10") == 0) {  // 9.99 rounded up to 10.0: one more power of ten
+      mantissa = roundDecimals("1", m);
+      ++shown;
+    }
+    if (m > 0) mantissa[1] = decimalPoint();
+    std::string s = (v < 0 ? "-" : "") + mantissa + format("E%c%02d", shown < 0 ? '-' : '+', std::abs(shown));
+    if (static_cast<int32_t>(s.size()) <= width) return s;
+  }
+  return {};
 }
 
 std::string editReal(double value, int32_t width, int32_t decimals, double limit) {

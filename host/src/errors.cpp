@@ -224,13 +224,17 @@ void ATNCHK(bool& flag) {
   flag = interruptPending;
 }
 
-void ATNJMP(WorkArea&) {
+void ATNJMP(WorkArea&) { throwIfInterrupted(); }
+
+void throwIfInterrupted() {
   countdownHits();
   if (!interruptPending) return;
   interruptPending = false;
   ERROR(961, 1, 3);
   throw Interrupt{};
 }
+
+void clearInterrupt() { interruptPending = false; }
 
 namespace test {
 void interruptAtCall(int32_t n) { interruptCountdown = n; }

@@ -82,13 +82,15 @@ void Listing::closePre() {
   htmlPre_ = false;
 }
 
-void Listing::closeHtml() {
-  if (!htmlFile_) return;
+bool Listing::closeHtml() {
+  if (!htmlFile_) return true;
   closePre();
   *htmlFile_ << "</body></html>\n";
   htmlFile_->close();
+  bool written = !htmlFile_->fail();
   htmlFile_.reset();
   htmlPath_.clear();
+  return written;
 }
 
 void Listing::applyPageSettings() {

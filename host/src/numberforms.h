@@ -7,9 +7,10 @@
 namespace host::detail {
 
 // Fixed notation with d decimals in at most width characters (leading "0" dropped when only
-// that makes it fit; never "-0.0"); "" when it cannot fit.
+// that makes it fit; never "-0.0"; half away from zero); "" when it cannot fit.
 std::string fixedForm(double v, int32_t d, int32_t width);
-// Exponent form in at most width characters (exponent in the last four); "" when it cannot fit.
+// Exponent form in at most width characters (the exponent last, as E+dd or E+ddd); "" when it
+// cannot fit.
 std::string exponentForm(double v, int32_t width);
 // What ENCDCC writes: exactly width characters.
 std::string editReal(double value, int32_t width, int32_t decimals, double limit);

@@ -27,8 +27,8 @@ std::string shortReal(double d) {
   const char point = detail::decimalPoint();
   if ((mag > 0 && mag < 1.0e-4) || mag >= 1.0e15) {
     std::string s = detail::exponentForm(d, d < 0 ? 11 : 10);
-    std::string tail = s.substr(s.size() - 4);
-    std::string mantissa = s.substr(0, s.size() - 4);
+    std::string tail = s.substr(s.find('E'));
+    std::string mantissa = s.substr(0, s.find('E'));
     while (mantissa.back() == '0') mantissa.pop_back();
     if (mantissa.back() == point) mantissa.pop_back();
     return mantissa + tail;

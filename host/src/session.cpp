@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "host/blocks.h"
+#include "host/errors.h"
 #include "host/workarea.h"
 
 namespace host {
@@ -49,6 +50,8 @@ void beginCommand(CommandContext ctx) {
   ctx.number = ++s.commandCount;
   s.current = std::move(ctx);
   s.active = true;
+  // A Ctrl-C that came between commands, or in one that had no use for it, is not this one's.
+  clearInterrupt();
   CMNGLB.errflag = false;
   CMNGLB.eofflag = false;
   CMNGLB.grpbreak = false;

@@ -13,6 +13,7 @@
 
 #include "fileio.h"
 #include "host/blocks.h"
+#include "host/errors.h"
 #include "sysfileformat.h"
 
 namespace host {
@@ -317,7 +318,12 @@ std::string writeSystemFile(const std::string& path, const ActiveFile& file,
   SystemFileWriter writer;
   std::string error = writer.open(path);
   if (error.empty()) error = writer.writeDictionary(file.dict, info);
-  for (int64_t c = 0; error.empty() && c < file.caseCount(); ++c) error = writer.writeCase(file.row(c));
+  bool interrupted = false;
+  for (int64_t c = 0; error.empty() && c < file.caseCount(); ++c) {
+    // A Ctrl-C ends the writing with the target untouched; the caller reports the interrupt.
+    ATNCHK(interrupted);
+    error = interrupted ? "the writing was interrupted" : writer.writeCase(file.row(c));
+  }
   if (error.empty()) error = writer.commit();
   return error;
 }

@@ -8,6 +8,7 @@
 #include <map>
 
 #include "host/blocks.h"
+#include "host/errors.h"
 #include "host/sysfile.h"
 #include "sysfileformat.h"
 
@@ -207,7 +208,11 @@ std::string Reader::readCases(ActiveFile& file) {
   std::vector<Cell8> row(static_cast<size_t>(dict.size()));
   int rc;
   int64_t caseNo = 0;
+  bool interrupted = false;
   while ((rc = sqlite3_step(st.get())) == SQLITE_ROW) {
+    // A Ctrl-C ends the reading, the active file unchanged; the caller reports the interrupt.
+    ATNCHK(interrupted);
+    if (interrupted) return "the reading was interrupted";
     ++caseNo;
     int col = 1;
     for (int32_t e = 1; e <= dict.size(); ++e) {

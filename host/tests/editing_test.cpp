@@ -28,8 +28,12 @@ const EncdccCase kEncdccCases[] = {
     {-0.05, 4, 3, 0, "-.05", "-0.050, -.050 too wide; 2 decimals: -0.05 too wide, -.05 fits"},
     {0.00005, 8, 3, 0.0001, "5.00E-05", "below the limit: mantissa 8-4-2 = 2 decimals"},
     {-2.5e-7, 9, 4, 1e-5, "-2.50E-07", "negative below the limit: 9-4-1-2 = 2 decimals"},
-    {1.2e-300, 7, 2, 1e-10, "1.2-300", "three-digit exponent: sign and 3 digits, no E"},
-    {1.5e300, 8, 2, 0, "1.50+300", "fixed cannot fit; exponent with 2 decimals"},
+    {1.2e-300, 7, 2, 1e-10, " 1E-300", "three-digit exponent: E, sign, 3 digits; 1.2E-300 is 8 wide"},
+    {1.5e300, 8, 2, 0, "1.5E+300", "fixed cannot fit; exponent with the E kept, 1 decimal"},
+    {1.999e-151, 10, 2, 1e-10, "1.999E-151", "three-digit exponent in the width, 3 decimals"},
+    {-1e308, 11, 3, 0, "-1.000E+308", "negative: 11 wide with 3 mantissa decimals"},
+    {9.96e99, 7, 2, 1e200, " 1E+100", "9.96E+99 too wide; 1 decimal rounds to 10.0, so 1E+100"},
+    {2.5e-300, 6, 2, 1e-10, "3E-300", "the mantissa rounds half away from zero too"},
     {1e20, 10, 2, 0, "1.0000E+20", "fixed 23 wide; mantissa 10-4-2 = 4 decimals"},
     {123456, 3, 0, 0, "***", "neither fixed nor exponent (5 characters at least) fits"},
     {kSysmis, 6, 2, 0, "     .", "sysmis: '.' in the last position"},
@@ -44,6 +48,30 @@ const EncdccCase kEncdccCases[] = {
     {0.0, 5, 2, 0.01, " 0.00", "zero is not below the limit"},
     {123.456, 10, 3, 0, "   123.456", "right-justified"},
 };
+
+// Halves round away from zero, judged on the decimal digits users see (the shortest text that
+// reads back as the value), not on the binary value as printf does.
+const EncdccCase kRoundingCases[] = {
+    {2.5, 3, 0, 0, "  3", "printf gives 2 (half to even)"},
+    {-2.5, 3, 0, 0, " -3", "away from zero on the negative side"},
+    {0.5, 1, 0, 0, "1", "printf gives 0"},
+    {-0.5, 2, 0, 0, "-1", "printf gives -0"},
+    {9.5, 2, 0, 0, "10", "the carry makes a new digit"},
+    {0.125, 5, 2, 0, " 0.13", "exact in binary; printf gives 0.12"},
+    {2.675, 5, 2, 0, " 2.68", "binary 2.67499999...; users see 2.675"},
+    {1.005, 4, 2, 0, "1.01", "binary 1.00499999...; users see 1.005"},
+    {2.4999999999999996, 1, 0, 0, "2", "the double below 2.5 is shown as 2.4999999999999996"},
+    {-0.4, 2, 0, 0, " 0", "rounds to zero: no minus sign"},
+    {99.95, 5, 1, 0, "100.0", "carry through the point"},
+};
+
+TEST(Encdcc, RoundsHalfAwayFromZero) {
+  for (const auto& c : kRoundingCases) {
+    std::vector<char> line(c.width, '#');
+    ENCDCC(c.value, line, 1, c.width, c.decimals, c.limit);
+    EXPECT_EQ(asText(line), c.text) << c.value << ": " << c.why;
+  }
+}
 
 TEST(Encdcc, TableOfCases) {
   for (const auto& c : kEncdccCases) {

@@ -31,3 +31,23 @@ cat("host_tour TIME", sum(w), weighted.mean(d$time, w),
     sqrt(sum(w * (d$time - weighted.mean(d$time, w))^2) / (sum(w) - 1)), "\n")
 e <- d[!is.na(d$ph.ecog) & d$ph.ecog != 3, ]
 cat("host_tour PH.ECOG", sum(e$inst), weighted.mean(e$ph.ecog, e$inst), "\n")
+
+# describe_extremes: mean and sd taken on values divided by their largest magnitude (squares of
+# such values overflow a double), then scaled back; W's sd is beyond the largest double
+# (1.797693e308), so the listing stars it.
+ext <- list(x = c(1e308, 1.5e308, -1e308), y = c(1e-200, 2.5, 1e200), z = c(1.999e-151, 2.5, 3.5),
+            w = c(1.7e308, 1.7e308, -1.7e308))
+for (v in names(ext)) {
+  k <- max(abs(ext[[v]]))
+  s <- ext[[v]] / k
+  cat(sprintf("describe_extremes %s mean %.4e sd %.4e (sd / %.2e = %.6f) min %.4e max %.4e\n", v,
+              mean(s) * k, sd(s) * k, k, sd(s), min(ext[[v]]), max(ext[[v]])))
+}
+# cox_acc_save_groupby: the partial residual for AGE of case 3 (group trt 1) to more digits
+# than tests/data/cox/acceptance.txt gives; the listing shows it as -15.8347 in 8 characters.
+vet <- read.csv("tests/data/cox/fit_veteran_coded.csv")
+g1 <- vet[vet$trt == 1, ]
+f1 <- coxph(Surv(time, status) ~ karno + age, data = g1, ties = "breslow")
+sch <- residuals(f1, "schoenfeld")
+cat(sprintf("cox_acc_save_groupby case 3 P2 %.10f\n",
+            sch[match(g1$time[3], as.numeric(rownames(sch))), "age"]))

@@ -24,8 +24,12 @@ void ATNCHK(bool& flag);
 // When an interrupt is pending: clears it, reports 961 and throws Interrupt.
 void ATNJMP(WorkArea& wa);
 
+// ATNJMP for code that holds no work area (the program's own commands).
+void throwIfInterrupted();
 // Sets the interrupt flag (the SIGINT handler and tests call it).
 void raiseInterrupt();
+// Drops an interrupt nobody acted on: each command starts with none pending.
+void clearInterrupt();
 void installInterruptHandler();
 
 // A message as recorded for tests.

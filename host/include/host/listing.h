@@ -23,7 +23,8 @@ class Listing {
   // Where the text listing goes (std::cout by default) and the HTML copy ("" none).
   void setTextStream(std::ostream* out);
   bool openHtml(const std::string& path);
-  void closeHtml();
+  // Ends the HTML copy; false when a write to it failed (a full disk).
+  bool closeHtml();
   // Applies the page settings to CMNGLB and starts the page count afresh.
   void applyPageSettings();
 
