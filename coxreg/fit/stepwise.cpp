@@ -155,7 +155,13 @@ void CxStepwiseBlock(const FitArrays& f, int32_t method, int32_t blockterms, int
     if (b.fitfail) change = 0;
   }
   if (stopcode == 0) closingLine(identical);
-  if (b.prtsumm) report(nestedBlock, false);
+  if (b.prtsumm) {
+    // The last removal search left its statistics in the term statistics; the final table
+    // shows the model's own Wald tests, whatever the removal criterion.
+    CxWaldStatistics(f.trm, f.stats, f.beta, f.modterms, f.accset, f.infotri, f.tmpvec,
+                     f.tmptri, f.scrset);
+    report(nestedBlock, false);
+  }
   ll = llcur;
   npar = pcur;
   host::SPLFRE(wa, kStepLevel);
