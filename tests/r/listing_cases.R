@@ -31,3 +31,10 @@ cat("host_tour TIME", sum(w), weighted.mean(d$time, w),
     sqrt(sum(w * (d$time - weighted.mean(d$time, w))^2) / (sum(w) - 1)), "\n")
 e <- d[!is.na(d$ph.ecog) & d$ph.ecog != 3, ]
 cat("host_tour PH.ECOG", sum(e$inst), weighted.mean(e$ph.ecog, e$inst), "\n")
+
+# cox_refusals: the case summaries before the overflow stops the fit. All of lung: 165 events,
+# 63 censored. With EXP(T_) the cases whose own time exceeds ln(1e300) (the largest result
+# of a calculation) are missing: 16 dropped, 156 events, 56 censored.
+k <- lung$time <= log(1e300)
+cat("cox_refusals lung", sum(lung$status == 2), sum(lung$status == 1),
+    " EXP(T_)", sum(!k), sum(lung$status[k] == 2), sum(lung$status[k] == 1), "\n")
