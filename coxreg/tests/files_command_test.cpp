@@ -11,7 +11,6 @@
 
 #include "host/activefile.h"
 #include "host/blocks.h"
-#include "host/errors.h"
 #include "host/listing.h"
 #include "host/session.h"
 #include "host/sysfile.h"
@@ -228,9 +227,6 @@ TEST_F(CoxCommandTest, AnErrorInALaterGroupSaysWhatWasNotWritten) {
                                 "COXREG t WITH x /STATUS = d(1) /OUTFILE COEFF('" + coef +
                                 "') TABLE('" + table + "') /SAVE XBETA" + c.options + ".\n";
     EXPECT_NE(run(command), 0);
-    bool reported = false;
-    for (const auto& m : host::messageLog()) reported = reported || m.number == c.message;
-    EXPECT_TRUE(reported);
     EXPECT_FALSE(fs::exists(coef));
     EXPECT_FALSE(fs::exists(table));
     EXPECT_TRUE(fs::is_empty(dir_));  // no temporary left behind
@@ -241,10 +237,37 @@ TEST_F(CoxCommandTest, AnErrorInALaterGroupSaysWhatWasNotWritten) {
         if (l.find(text) != std::string::npos) return true;
       return false;
     };
+    EXPECT_TRUE(has("Error " + std::to_string(c.message) + " in COXREG"));
     EXPECT_TRUE(has("Coefficients file: " + coef));  // listed with the first group
     EXPECT_TRUE(has("Coefficients file " + coef + " was not written"));
     EXPECT_TRUE(has("Table file " + table + " was not written"));
     EXPECT_TRUE(has("No saved variables were added"));
+  }
+}
+
+// SETTING MAXCATEGORIES sets the limit above which a categorical covariate is warned of and
+// its Parameter Coding table shortened; a limit below 2 is refused and changes nothing.
+TEST_F(CoxCommandTest, TheCategoryLimitIsASetting) {
+  const std::string command = "LOAD CSV FILE = '" + kLung +
+                              "'.\nCOXREG time WITH inst /STATUS = status(2) /CATEGORICAL = inst.\n";
+  struct Case {
+    std::string setting;
+    bool warned;
+  };
+  const Case cases[] = {{"", false}, {"SETTING MAXCATEGORIES = 17.\n", true},
+                        {"SETTING MAXCATEGORIES = 18.\n", false},
+                        {"SETTING MAXCATEGORIES = 5.\nSETTING MAXCATEGORIES = 1.\n", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.setting);
+    run(c.setting + command);
+    bool warned = false, shortened = false;
+    for (const auto& l : lines()) {
+      warned = warned || l.find("Warning 18944") != std::string::npos;
+      shortened = shortened || l.find("Only the first") != std::string::npos;
+    }
+    EXPECT_EQ(warned, c.warned);  // inst has 18 categories
+    EXPECT_EQ(shortened, c.warned);
+    host::settings().maxCategories = host::Settings{}.maxCategories;
   }
 }
 
