@@ -141,6 +141,11 @@ INSTANTIATE_TEST_SUITE_P(
         BadInput{"CriteriaRepeated", "/CRITERIA=BCON(1) PCON(2)", {warn3(18503)}},
         BadInput{"CriteriaNotNumber", "/CRITERIA=PIN(X)", {tok3(18518)}},
         BadInput{"CriteriaEmpty", "/CRITERIA", {warn3(18533)}},
+        // An unclosed parenthesis is refused wherever a value in parentheses is read.
+        BadInput{"CriteriaNotClosed", "/CRITERIA=PIN(0.1", {tok3(18519)}},
+        BadInput{"CriteriaNotClosedBeforeNext", "/CRITERIA=PIN(0.1 POUT(0.2)", {tok3(18519)}},
+        BadInput{"CriteriaNotClosedBeforeSlash", "/CRITERIA=ITERATE(3 /PRINT=DEFAULT",
+                 {tok3(18519)}},
         // SAVE.
         BadInput{"SaveEmpty", "/SAVE", {warn3(18900)}},
         BadInput{"SaveUnknown", "/SAVE=SURVIVAL ODDS", {tok3(18891)}},
