@@ -1,5 +1,5 @@
 // SETTING: page width and length, workspace, charts, character plots, user-missing default,
-// printback, syntax check and the workspace note.
+// printback, syntax check, the workspace note and the category limit of categorical covariates.
 #include <filesystem>
 
 #include "host/blocks.h"
@@ -79,6 +79,8 @@ void applyOne(CommandParser& p, host::Settings& s) {
     s.syntaxCheckOnly = readOnOff(p);
   } else if (is("SHOWWORKSPACE")) {
     s.showWorkspace = readOnOff(p);
+  } else if (is("MAXCATEGORIES")) {
+    s.maxCategories = static_cast<int32_t>(p.readInteger("MAXCATEGORIES", 2, 1000000));
   } else {
     p.failAt(at, 850);
   }

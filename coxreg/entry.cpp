@@ -1,15 +1,20 @@
 // The COXREG procedure's entry and version record: one command from parsing to the merge of
 // the saved values, releasing what it took level by level.
+#include <array>
+
 #include "coxreg/cases/categories.h"
 #include "coxreg/command/cox_block.h"
 #include "coxreg/command/parser.h"
 #include "coxreg/driver.h"
+#include "coxreg/files/output_files.h"
 #include "coxreg/files/save_merge.h"
+#include "coxreg/shared/output_line.h"
 #include "host/blocks.h"
 #include "host/cases.h"
 #include "host/charts.h"
 #include "host/errors.h"
 #include "host/files.h"
+#include "host/listing.h"
 #include "host/plugin.h"
 #include "host/pool.h"
 #include "host/tempmat.h"
@@ -30,6 +35,21 @@ void finishOutputFiles(bool commit) {
       host::FICLOS(unit);
     else
       host::FDELET(unit);
+  }
+}
+
+// After an error in the analysis the listing may already name the output files (their
+// variables are listed with the first split group): it says what was not written.
+void reportNothingWritten() {
+  const CoxBlock& b = CXBLK;
+  if (b.coefunit != 0) CxUnwrittenFileNote("Coefficients file", b.coefunit);
+  if (b.tabunit != 0) CxUnwrittenFileNote("Table file", b.tabunit);
+  if (b.nsave > 0) {
+    std::array<char, 256> line;
+    velkreg::LineStart(line);
+    velkreg::LineAppendText(line, "No saved variables were added: the command ended with an error.");
+    host::DSPLCK(1, 1);
+    velkreg::LineEmit(1, 1, line);
   }
 }
 
@@ -58,6 +78,7 @@ void runCommand(host::WorkArea& wa) {
   b.grptm = 0;
   host::SPLFRE(wa, 5);
   host::TMCLOS(wa);
+  if (host::CMNGLB.errflag) reportNothingWritten();
   finishOutputFiles(!host::CMNGLB.errflag);
   if (!host::CMNGLB.errflag && b.nsave > 0 && b.svnvar > 0)
     CxAddSavedVariables(wa, &wa.i32(host::Idx4{b.trmtab}));

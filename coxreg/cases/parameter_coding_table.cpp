@@ -15,6 +15,7 @@
 #include "host/errors.h"
 #include "host/listing.h"
 #include "host/pool.h"
+#include "host/session.h"
 #include "host/tempmat.h"
 
 namespace cox {
@@ -36,6 +37,17 @@ int32_t labelLength(std::span<const char> labels, int32_t i) {
 
 // The contrast's name up to and including its first blank.
 std::string_view titleWord(int32_t contrast) { return contrastName(contrast); }
+
+// The frequency column: 6 characters, wider when the largest weighted frequency needs more
+// digits than 5, so that a blank always stands before it.
+int32_t frequencyWidth(host::WorkArea& wa, int32_t k, const int32_t* refs) {
+  constexpr int32_t kNarrow = 6, kWidest = 16;
+  double largest = 0.0;
+  for (int32_t i = 1; i <= k; ++i) largest = std::max(largest, wa.f64(host::Idx8{refs[i - 1] + k}));
+  int32_t width = kNarrow;
+  for (double bound = 1e5; width < kWidest && largest >= bound - 0.5; bound *= 10.0) ++width;
+  return width;
+}
 
 }  // namespace
 
@@ -62,9 +74,15 @@ void CxCategoryLabels(host::WorkArea& wa, int32_t k, const int32_t* refs, std::s
 void CxPrintParameterCoding(host::WorkArea& wa, int32_t variable, int32_t k, int32_t contrast,
                             const int32_t* refs, int32_t widest, std::span<const char> labels) {
   const int32_t n = k - 1;
-  const int32_t perPanel = std::max(1, (host::CMNGLB.pagewidth - widest - 16) / 8);
+  const int32_t freqWidth = frequencyWidth(wa, k, refs);
+  const int32_t perPanel = std::max(1, (host::CMNGLB.pagewidth - widest - freqWidth - 10) / 8);
   const int32_t columns = std::max(1, n);
-  const int32_t panels = (columns + perPanel - 1) / perPanel;
+  // Above the category limit (warned of before) only the first categories and one panel of
+  // codes are shown: all of them would make the listing grow with the square of their number.
+  const int32_t limit = host::settings().maxCategories;
+  const bool shortened = k > limit;
+  const int32_t shownRows = shortened ? limit : k;
+  const int32_t panels = shortened ? 1 : (columns + perPanel - 1) / perPanel;
   host::DICGET(variable);
   const std::string_view name(host::CMADIC.varname, 8);
   std::array<char, 120> varLabel{};
@@ -83,7 +101,7 @@ void CxPrintParameterCoding(host::WorkArea& wa, int32_t variable, int32_t k, int
     velkreg::LineStart(line);
     velkreg::LineAppendText(line, kMargin);
     velkreg::LineAppendText(line, "Value");
-    velkreg::LineAppendFill(line, widest - 3, " ");
+    velkreg::LineAppendFill(line, widest + freqWidth - 9, " ");
     velkreg::LineAppendText(line, "Freq");
     for (int32_t j = first; j <= last; ++j) {
       std::array<char, 12> number{};
@@ -103,7 +121,7 @@ void CxPrintParameterCoding(host::WorkArea& wa, int32_t variable, int32_t k, int
       velkreg::LineAppendText(line, std::string_view(varLabel.data(), size_t(varLabelLength)));
     if (panel > 1) velkreg::LineAppendText(line, " (continued)");
     velkreg::LineEmit(1, 1, line);
-    for (int32_t i = 1; i <= k; ++i) {
+    for (int32_t i = 1; i <= shownRows; ++i) {
       host::ATNJMP(wa);
       const int32_t row = refs[i - 1];  // Idx8 of the category's value; the data follow it
       const int32_t length = labelLength(labels, i);
@@ -114,7 +132,7 @@ void CxPrintParameterCoding(host::WorkArea& wa, int32_t variable, int32_t k, int
                                                kLabelRecord),
                               2, length);
       velkreg::LineAppendFill(line, widest - length, " ");
-      velkreg::LineAppendReal(line, wa.f64(host::Idx8{row + k}), 6, 0, 0.0);
+      velkreg::LineAppendReal(line, wa.f64(host::Idx8{row + k}), freqWidth, 0, 0.0);
       for (int32_t j = first; j <= last; ++j) {
         velkreg::LineAppendText(line, " ");
         velkreg::LineAppendReal(line, wa.f64(host::Idx8{row + j}), 7, 3, 0.0);
@@ -122,6 +140,21 @@ void CxPrintParameterCoding(host::WorkArea& wa, int32_t variable, int32_t k, int
       host::DSPLCK(1, 1);
       velkreg::LineEmit(1, 1, line);
     }
+  }
+  if (shortened) {
+    velkreg::LineStart(line);
+    velkreg::LineAppendText(line, kMargin);
+    velkreg::LineAppendText(line, "Only the first ");
+    velkreg::LineAppendInteger(line, shownRows, 0);
+    velkreg::LineAppendText(line, " of ");
+    velkreg::LineAppendInteger(line, k, 0);
+    velkreg::LineAppendText(line, " categories and ");
+    velkreg::LineAppendInteger(line, std::min(n, perPanel), 0);
+    velkreg::LineAppendText(line, " of ");
+    velkreg::LineAppendInteger(line, n, 0);
+    velkreg::LineAppendText(line, " codes are shown.");
+    host::DSPLCK(1, 1);
+    velkreg::LineEmit(1, 1, line);
   }
   // A 0/1 variable under the default coding: its codes differ from its values, which a
   // reader of the coefficients should know.

@@ -107,6 +107,7 @@ struct CoxBlock {
   int32_t ntime = 0;     // baseline time points over all strata
   int32_t ntime2 = 0;    // most events tied at one time in one stratum
   int32_t xmean = 0;     // Idx8: the ncovar covariate means
+  int32_t ovfcol = 0;    // the design column whose risk-set sums overflowed (0: none found)
 
   // --- Patterns, saved values and baseline arrays ---
   int32_t ptllst = 0;     // list handle of the PATTERN elements, 0 = no PATTERN

@@ -9,6 +9,11 @@
 
 namespace cox {
 
+// A string variable named as the survival time.
+inline constexpr int32_t kMsgStringTime = 18941;
+// T_ named as the survival time, status or strata variable.
+inline constexpr int32_t kMsgTimeProgramRole = 18942;
+
 // CATEGORICAL: adds the listed variables to varset.
 void CxParseCategorical(host::WorkArea& wa, int32_t& stream);
 // CONTRAST (var) [=] keyword [parameter]: the variable's CxContrastTable entry. error := 1

@@ -169,6 +169,8 @@ void CxParseStrata(host::WorkArea& wa, int32_t& stream) {
     message = 18802;
   } else if (CXBLK.tvar != 0 && v > CXBLK.tvar) {
     message = 18925;
+  } else if (CXBLK.tvar != 0 && v == CXBLK.tvar) {
+    message = kMsgTimeProgramRole;
   } else {
     CXBLK.stratvar = v;
     if (variableWidth(v) > 8) message = 18927;

@@ -63,6 +63,8 @@ class StatusReader {
         CXBLK.statvar = v;
         if (v == 0) {
           reportAtToken(18808);
+        } else if (CXBLK.tvar != 0 && v == CXBLK.tvar) {
+          reportAtToken(kMsgTimeProgramRole);
         } else {
           type_ = variableWidth(v) != 0 ? ValueType::String : ValueType::Number;
           if (variableWidth(v) > 8) reportAtToken(18816);

@@ -72,15 +72,36 @@ bool startTables(host::WorkArea& wa) {
   return true;
 }
 
+// A message about the token at an earlier place of the command, the stream then put back.
+void reportAtPlace(host::WorkArea& wa, int32_t place, int32_t number) {
+  const int32_t here = host::CMNSYM.tokpos;
+  host::SSDIRS(wa, CXBLK.token, place);
+  reportAtToken(number);
+  host::SSDIRS(wa, CXBLK.token, here);
+}
+
+// The survival time is a number: a string column fitted on its character codes would give
+// coefficients without meaning. T_ holds the time only inside the time program.
+void checkTimeVariable(host::WorkArea& wa, int32_t place) {
+  const int32_t v = CXBLK.timevar;
+  if (v == 0) return;
+  if (CXBLK.tvar != 0 && v == CXBLK.tvar)
+    reportAtPlace(wa, place, kMsgTimeProgramRole);
+  else if (variableWidth(v) != 0)
+    reportAtPlace(wa, place, kMsgStringTime);
+}
+
 // The VARIABLES subcommand: the time variable (already read when the command began with a
-// bare variable name), then the covariates after WITH.
-bool readVariables(host::WorkArea& wa, int32_t* vars, int32_t& count) {
+// bare variable name, at `place`), then the covariates after WITH.
+bool readVariables(host::WorkArea& wa, int32_t* vars, int32_t& count, int32_t place) {
   static constexpr int32_t kListDelimiters[2] = {host::kCodeSlash, host::kCodeWITH};
   if (count == 0) {
+    place = host::CMNSYM.tokpos;
     bool failure = false;
     host::PRVRLT(wa, CXBLK.token, false, 1, kListDelimiters, 2, vars, 1, count, failure);
   }
   CXBLK.timevar = count > 0 ? vars[0] : 0;
+  checkTimeVariable(wa, place);
   count = 0;
   int32_t error = 0;
   CxReadCovariates(error, CXBLK.blklist, CXBLK.token, wa);
@@ -139,7 +160,7 @@ void CxParseCoxreg(host::WorkArea& wa) {
     int32_t error = 0;
     switch (keyword) {
       case kVariables:
-        memoryOk = readVariables(wa, vars, count);
+        memoryOk = readVariables(wa, vars, count, keywordPlace);
         break;
       case kCategorical:
         CxParseCategorical(wa, CXBLK.token);

@@ -1,7 +1,9 @@
-// The listing of an output file's variables, and the writing of its dictionary.
+// The listing of an output file's variables, the writing of its dictionary, and the note
+// on a file that a failed command does not write.
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <span>
 #include <string_view>
 
 #include "coxreg/files/output_files.h"
@@ -32,6 +34,12 @@ void writeDictionary(std::string_view kind, int32_t unit) {
   host::CMNGLB.wgtvar = savedWeight;
 }
 
+void appendFileName(std::span<char> line, int32_t unit) {
+  host::FINFO2(unit, "        ");
+  const std::string_view fileName(host::CMNIO.iofname, sizeof host::CMNIO.iofname);
+  velkreg::LineAppendName(line, fileName, 1, host::ICHWDN(fileName, int32_t(fileName.size()), ' '));
+}
+
 }  // namespace
 
 void CxOutfileListing(host::WorkArea& /*wa*/, std::string_view kind, int32_t unit) {
@@ -41,9 +49,7 @@ void CxOutfileListing(host::WorkArea& /*wa*/, std::string_view kind, int32_t uni
   velkreg::LineStart(line);
   velkreg::LineAppendText(line, kind);
   velkreg::LineAppendText(line, ": ");
-  host::FINFO2(unit, "        ");
-  const std::string_view fileName(host::CMNIO.iofname, sizeof host::CMNIO.iofname);
-  velkreg::LineAppendName(line, fileName, 1, host::ICHWDN(fileName, int32_t(fileName.size()), ' '));
+  appendFileName(line, unit);
   host::DSPLCK(1, 2);
   velkreg::LineEmit(1, 2, line);
 
@@ -76,6 +82,17 @@ void CxOutfileListing(host::WorkArea& /*wa*/, std::string_view kind, int32_t uni
     host::DSPLCK(1, 1);
     velkreg::LineEmit(1, 1, line);
   }
+}
+
+void CxUnwrittenFileNote(std::string_view kind, int32_t unit) {
+  std::array<char, 256> line;
+  velkreg::LineStart(line);
+  velkreg::LineAppendText(line, kind);
+  velkreg::LineAppendText(line, " ");
+  appendFileName(line, unit);
+  velkreg::LineAppendText(line, " was not written: the command ended with an error.");
+  host::DSPLCK(1, 1);
+  velkreg::LineEmit(1, 1, line);
 }
 
 }  // namespace cox

@@ -40,5 +40,8 @@ void CxTableRecords(int32_t npat, const double* xb, double m, const int32_t* bat
 // Lists an output file's variables (the selected dictionary) and writes that dictionary to
 // the unit; an empty dictionary is only reported. kind is "Coefficients file" or "Table file".
 void CxOutfileListing(host::WorkArea& wa, std::string_view kind, int32_t unit);
+// The listing line of an output file that a failed command does not write, so that a file
+// whose variables were listed before the error is not taken to exist.
+void CxUnwrittenFileNote(std::string_view kind, int32_t unit);
 
 }  // namespace cox

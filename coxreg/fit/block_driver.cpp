@@ -10,6 +10,7 @@
 #include "coxreg/fit/term_table.h"
 #include "coxreg/report/model_report.h"
 #include "coxreg/shared/output_line.h"
+#include "host/blocks.h"
 #include "host/errors.h"
 #include "host/listing.h"
 #include "host/sets.h"
@@ -84,6 +85,11 @@ void CxFitModel(int32_t* trm, double* stats, int32_t modterms, int32_t accset, d
   CxModelColumns(b.ntrm, trm, modterms, mcols, collist);
   CxNewtonRaphson(mcols, collist, b.ncovar, beta, fitstat, niter, loglik, infotri, accset,
                   score, momdiag, step, history, score0, xcolin, wa);
+  if (fitstat == kFitOverflow) {
+    // Nothing of this fit can be shown; the error ends the command.
+    CxReportOverflow(wa, trm, b.ovfcol);
+    return;
+  }
   const bool failed = fitstat >= kFitIterationLimit && fitstat <= kFitSingular;
   if (fitstat >= kFitCoefConverged && (failed || !b.prtsumm)) {
     std::array<char, 256> line;
@@ -138,6 +144,7 @@ void CxFitBlocks(int32_t* trm, double* stats, const int32_t* methtab, double* be
   double ll = 0.0, score0 = 0.0;
   CxFitModel(trm, stats, modterms, accset, beta, score, infotri, ll, momdiag, score0, collist,
              step, history, tmpvec, tmptri, scrset, wa);
+  if (host::CMNGLB.errflag) return;
   CxFitStatistics(ll, ll, ll, 0, 0, 0, score0, false, false);
   int32_t npar = 0;
   if (b.nblock > 0 && blockMethod(methtab[0]) == 2 && !b.prtsumm && b.ntrm != 0)
@@ -153,6 +160,7 @@ void CxFitBlocks(int32_t* trm, double* stats, const int32_t* methtab, double* be
       CxEnterBlock(f, terms, ll, npar, stopcode, score0, wa);
     else
       CxStepwiseBlock(f, method, terms, criterion, ll, npar, stopcode, score0, wa);
+    if (host::CMNGLB.errflag) return;
     const bool last = stopcode > 0 || b.fitfail;
     if (b.prtcorr && host::XSTSIZ(accset) > 1) cxpcor(wa, trm, infotri, accset, collist);
     if (last) break;

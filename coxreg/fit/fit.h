@@ -17,11 +17,13 @@ namespace cox {
 // Fit status of CxNewtonRaphson.
 inline constexpr int32_t kFitBadColumnCount = 1, kFitEmptyModel = 2, kFitCoefConverged = 3,
                          kFitLoglikConverged = 4, kFitIterationLimit = 5,
-                         kFitTendingToInfinity = 6, kFitSingular = 7;
+                         kFitTendingToInfinity = 6, kFitSingular = 7, kFitOverflow = 8;
 // The stepwise stop code when a block has no room for its model list.
 inline constexpr int32_t kStopNoRoom = 18852;
 // The warning after a failed fit.
 inline constexpr int32_t kMsgFitFailed = 18934;
+// The error when the risk-set sums overflow.
+inline constexpr int32_t kMsgSumsOverflow = 18943;
 
 // ---- The engine ----
 
@@ -70,6 +72,10 @@ void CxFitModel(int32_t* trm, double* stats, int32_t modterms, int32_t accset, d
 void CxPrintIterationHistory(host::WorkArea& wa, int32_t ntrm, const int32_t* trm,
                              int32_t ncovar, const double* history, int32_t niter,
                              int32_t modterms, int32_t mcols);
+
+// After risk-set sums that overflowed: error 18943 and a line naming the design column's
+// values or the case weights (column 0: only the log likelihood overflowed).
+void CxReportOverflow(host::WorkArea& wa, const int32_t* trm, int32_t column);
 
 // The arrays one group's fits share (the driver takes them per group).
 struct FitArrays {

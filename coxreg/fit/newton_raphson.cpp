@@ -21,6 +21,18 @@ constexpr int32_t kMonotoneLimit = 2;
 
 double& diag(double* tri, int32_t i) { return tri[host::packedIndex(i, i)]; }
 
+// The design column of the first of the m model columns whose sums are not finite; 0 when
+// only the log likelihood is not; -1 when every sum is finite.
+int32_t overflowColumn(int32_t m, const int32_t* collist, double loglik, const double* score,
+                       const double* infotri, const double* momdiag) {
+  for (int32_t j = 1; j <= m; ++j) {
+    bool finite = std::isfinite(score[j - 1]) && std::isfinite(momdiag[j - 1]);
+    for (int32_t l = 1; l <= j && finite; ++l) finite = std::isfinite(infotri[host::packedIndex(j, l)]);
+    if (!finite) return collist[j - 1];
+  }
+  return std::isfinite(loglik) ? -1 : 0;
+}
+
 // Sweeps infotri on pivots 1..m. Columns outside accset are aliased (diagonal 0); accepted
 // columns are tested against the tolerance and a failure reports singularity.
 bool sweepModel(int32_t m, const int32_t* collist, double* infotri, const double* momdiag,
@@ -144,6 +156,16 @@ void CxNewtonRaphson(int32_t mcols, int32_t* collist, int32_t ncovar, double* be
     fitstat = kFitBadColumnCount;
     return;
   }
+  // Sums out of range end the fit: its figures would be infinities and NaNs, which every
+  // convergence test passes. The coefficients go back to 0, the columns to 1..ncovar.
+  auto overflowed = [&](int32_t column) {
+    if (column < 0) return false;
+    fitstat = kFitOverflow;
+    CXBLK.ovfcol = column;
+    std::fill_n(beta, ncovar, 0.0);
+    for (int32_t i = 1; i <= ncovar; ++i) collist[i - 1] = i;
+    return true;
+  };
   bool mono = true;
   // Whether the model is every column in order, so that the final evaluation over all
   // columns repeats the last one of the fit.
@@ -157,6 +179,7 @@ void CxNewtonRaphson(int32_t mcols, int32_t* collist, int32_t ncovar, double* be
   } else {
     // Screen the columns at zero coefficients.
     CxRiskSetSums(m, collist, beta, loglik, score, infotri, momdiag, mono, wa);
+    if (overflowed(overflowColumn(m, collist, loglik, score, infotri, momdiag))) return;
     cache.save(loglik, score, infotri, momdiag, mono);
     host::XSTCLR(xcolin, m);
     for (int32_t i = 1; i <= m; ++i) {
@@ -175,6 +198,7 @@ void CxNewtonRaphson(int32_t mcols, int32_t* collist, int32_t ncovar, double* be
       if (!cache.restore(loglik, score, infotri, momdiag, mono))
         CxRiskSetSums(m, collist, beta, loglik, score, infotri, momdiag, mono, wa);
       cache.drop();
+      if (overflowed(overflowColumn(m, collist, loglik, score, infotri, momdiag))) return;
       const double old = loglik;
       if (sweepModel(m, collist, infotri, momdiag, accset, xcolin, tol)) fitstat = kFitSingular;
       if (fitstat != 0) break;
@@ -190,6 +214,7 @@ void CxNewtonRaphson(int32_t mcols, int32_t* collist, int32_t ncovar, double* be
         host::DAXPY(m, f, step, 1, beta, 1);
         CxLogLikelihood(m, collist, beta, loglik, wa);
       }
+      if (overflowed(std::isfinite(loglik) ? -1 : 0)) return;
       monotone = mono ? monotone + 1 : 0;
       if (monotone > kMonotoneLimit) fitstat = kFitTendingToInfinity;
       if (fitstat == 0 && b.bcon > 0.0) {
@@ -211,6 +236,7 @@ void CxNewtonRaphson(int32_t mcols, int32_t* collist, int32_t ncovar, double* be
       if (!cache.restore(loglik, score, infotri, momdiag, mono))
         CxRiskSetSums(m, collist, beta, loglik, score, infotri, momdiag, mono, wa);
       cache.drop();
+      if (overflowed(overflowColumn(m, collist, loglik, score, infotri, momdiag))) return;
       if (allColumns) cache.save(loglik, score, infotri, momdiag, mono);
       if (sweepModel(m, collist, infotri, momdiag, accset, xcolin, tol)) {
         fitstat = kFitSingular;
@@ -234,6 +260,7 @@ void CxNewtonRaphson(int32_t mcols, int32_t* collist, int32_t ncovar, double* be
   for (int32_t i = 1; i <= ncovar; ++i) collist[i - 1] = i;
   if (!finalCached || !cache.restore(loglik, score, infotri, momdiag, mono))
     CxRiskSetSums(ncovar, collist, beta, loglik, score, infotri, momdiag, mono, wa);
+  if (overflowed(overflowColumn(ncovar, collist, loglik, score, infotri, momdiag))) return;
   host::XSTCLR(xcolin, ncovar);
   for (int32_t i = 1; i <= ncovar; ++i)
     if (host::XSTHAS(accset, i)) host::LTRSWP(ncovar, infotri, i, setCells(xcolin));

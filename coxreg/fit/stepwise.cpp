@@ -9,6 +9,7 @@
 #include "coxreg/fit/term_table.h"
 #include "coxreg/report/model_report.h"
 #include "coxreg/shared/output_line.h"
+#include "host/blocks.h"
 #include "host/listing.h"
 #include "host/lists.h"
 #include "host/pool.h"
@@ -43,6 +44,7 @@ void CxEnterBlock(const FitArrays& f, int32_t blockterms, double& ll, int32_t& n
   double llnew = 0.0;
   CxFitModel(f.trm, f.stats, f.modterms, f.accset, f.beta, f.score, f.infotri, llnew, f.momdiag,
              score0, f.collist, f.step, f.history, f.tmpvec, f.tmptri, f.scrset, wa);
+  if (host::CMNGLB.errflag) return;
   const bool isNested = host::XSTISS(f.blkacc, f.accset);
   const int32_t pnew = host::XSTSIZ(f.accset);
   CxModelReport(wa, f.trm, f.stats, f.score, score0, f.beta, f.infotri, f.momdiag, ll, ll, llnew,
@@ -70,6 +72,8 @@ void CxStepwiseBlock(const FitArrays& f, int32_t method, int32_t blockterms, int
                f.momdiag, score0, f.collist, f.step, f.history, f.tmpvec, f.tmptri, f.scrset,
                wa);
   };
+  // An error in a fit (sums out of range) ends the block with nothing more printed.
+  auto failed = [] { return host::CMNGLB.errflag; };
   auto report = [&](bool blockFlag, bool stepFlag) {
     CxModelReport(wa, f.trm, f.stats, f.score, score0, f.beta, f.infotri, f.momdiag, llblock,
                   llprev, llcur, pblock, pprev, pcur, f.modterms, f.accset, blockFlag, stepFlag,
@@ -86,6 +90,7 @@ void CxStepwiseBlock(const FitArrays& f, int32_t method, int32_t blockterms, int
       stepNumber = 1;
       CxStepTermList(wa, f.trm, 1, f.scrset, stepNumber);
       fit();
+      if (failed()) return;
       pcur = host::XSTSIZ(f.accset);
       nestedBlock = host::XSTISS(f.blkacc, f.accset);
       report(nestedBlock, nestedBlock);
@@ -138,6 +143,7 @@ void CxStepwiseBlock(const FitArrays& f, int32_t method, int32_t blockterms, int
       nestedStep = true;
     } else {
       fit();
+      if (failed()) break;
       nestedBlock = nested(f.blkacc, f.accset);
       nestedStep = nested(f.stepacc, f.accset);
     }
@@ -154,8 +160,18 @@ void CxStepwiseBlock(const FitArrays& f, int32_t method, int32_t blockterms, int
     identical = CxModelVisited(wa, f.modterms, modelList) != 0;
     if (b.fitfail) change = 0;
   }
+  if (failed()) {
+    host::SPLFRE(wa, kStepLevel);
+    return;
+  }
   if (stopcode == 0) closingLine(identical);
-  if (b.prtsumm) report(nestedBlock, false);
+  if (b.prtsumm) {
+    // The last removal search left its statistics in the term statistics; the final table
+    // shows the model's own Wald tests, whatever the removal criterion.
+    CxWaldStatistics(f.trm, f.stats, f.beta, f.modterms, f.accset, f.infotri, f.tmpvec,
+                     f.tmptri, f.scrset);
+    report(nestedBlock, false);
+  }
   ll = llcur;
   npar = pcur;
   host::SPLFRE(wa, kStepLevel);

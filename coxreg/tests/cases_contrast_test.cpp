@@ -3,6 +3,7 @@
 // and the refusals of the coding.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <string>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "host/blocks.h"
 #include "host/errors.h"
 #include "host/listing.h"
+#include "host/session.h"
 #include "host/tempmat.h"
 
 namespace {
@@ -101,6 +103,102 @@ TEST_F(ContrastTest, ParameterCodingTableShowsCategoriesFrequenciesAndCodes) {
   lines.erase(lines.begin(), lines.end() - expected.size());
   EXPECT_EQ(lines, expected);
 }
+
+// Weighted frequencies of 5, 6, 7 and 10 digits: the column widens to keep a blank after
+// the value (G prints as F8.2) and "Freq" stays over the frequencies' last digit.
+struct FrequencyCase {
+  double weight;
+  std::string heading, row;
+};
+
+class FrequencyWidthTest : public ContrastTest,
+                           public ::testing::WithParamInterface<FrequencyCase> {};
+
+TEST_P(FrequencyWidthTest, LargeFrequenciesKeepABlankBeforeThem) {
+  const FrequencyCase& c = GetParam();
+  std::vector<std::vector<host::Cell8>> rows = {{num(5), num(1), num(1), num(c.weight)},
+                                                {num(6), num(1), num(2), num(1)}};
+  makeFile({numeric("TIME"), numeric("STATUS"), numeric("G"), numeric("W")}, rows);
+  host::activeFile().weightVar = var("W");
+  ASSERT_TRUE(prepare(ModelSpec{"TIME", "STATUS", "", {1.0}, {{"G"}},
+                                {{"G", tbl::kCtrIndicator, 2, {}}}}));
+  const std::vector<std::string> lines = listed();
+  auto at = std::find(lines.begin(), lines.end(), c.heading);
+  ASSERT_NE(at, lines.end());
+  ASSERT_GE(lines.end() - at, 3);
+  EXPECT_EQ(at[2], c.row);
+  EXPECT_EQ(at[0].find("Freq") + 4, at[2].find("   1.000"));  // right-aligned
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Weighted, FrequencyWidthTest,
+    ::testing::Values(
+        FrequencyCase{99999, "          Value     Freq     (1)", "              1.00 99999   1.000"},
+        FrequencyCase{100000, "          Value      Freq     (1)",
+                      "              1.00 100000   1.000"},
+        FrequencyCase{1234567, "          Value       Freq     (1)",
+                      "              1.00 1234567   1.000"},
+        FrequencyCase{1e9, "          Value          Freq     (1)",
+                      "              1.00 1000000000   1.000"}));
+
+// A covariate with more categories than the limit draws warning 18944 and a line with its
+// count and the limit before it is coded; its table shows the first categories and one
+// panel of codes only, so that it stays bounded.
+struct LimitCase {
+  int32_t categories, limit;
+  bool warned;
+  int32_t rowsShown;
+  std::string note;  // the line under the table ("" none)
+};
+
+class CategoryLimitTest : public ContrastTest, public ::testing::WithParamInterface<LimitCase> {
+ protected:
+  void TearDown() override {
+    host::settings().maxCategories = host::Settings{}.maxCategories;
+    ContrastTest::TearDown();
+  }
+};
+
+TEST_P(CategoryLimitTest, WarnsAndBoundsTheTable) {
+  const LimitCase& c = GetParam();
+  host::settings().maxCategories = c.limit;
+  std::vector<std::vector<host::Cell8>> rows;
+  for (int i = 0; i < c.categories; ++i) rows.push_back({num(5 + i), num(1), num(i + 1)});
+  makeFile({numeric("TIME"), numeric("STATUS"), numeric("G")}, rows);
+  ASSERT_TRUE(prepare(ModelSpec{"TIME", "STATUS", "", {1.0}, {{"G"}},
+                                {{"G", tbl::kCtrIndicator, 1, {}}}}));
+  EXPECT_EQ(messageLogged(18944), c.warned);
+  const std::vector<std::string> lines = listed();
+  const std::string count = "G has " + std::to_string(c.categories) +
+                            " categories; the limit is " + std::to_string(c.limit) +
+                            " (SETTING MAXCATEGORIES = n changes it).";
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), count), c.warned ? 1 : 0);
+  int32_t codingRows = 0, titles = 0;
+  for (const auto& line : lines) {
+    titles += line.find("Indicator Parameter Coding") != std::string::npos;
+    codingRows += line.rfind(std::string(10, ' '), 0) == 0 && line.find(".000") != std::string::npos;
+  }
+  EXPECT_EQ(codingRows, c.rowsShown);
+  if (c.warned) {
+    EXPECT_EQ(titles, 1);  // one panel only
+  }
+  const std::string noteStart = "          Only the first ";
+  const auto note = std::find_if(lines.begin(), lines.end(), [&](const std::string& l) {
+    return l.rfind(noteStart, 0) == 0;
+  });
+  if (c.note.empty())
+    EXPECT_EQ(note, lines.end());
+  else
+    EXPECT_TRUE(note != lines.end() && *note == "          " + c.note);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Categories, CategoryLimitTest,
+    ::testing::Values(
+        LimitCase{5, 5, false, 5, ""},  // at the limit: the whole table
+        LimitCase{5, 3, true, 3, "Only the first 3 of 5 categories and 4 of 4 codes are shown."},
+        LimitCase{12, 10, true, 10,
+                  "Only the first 10 of 12 categories and 7 of 11 codes are shown."}));
 
 TEST_F(ContrastTest, WideCodingsArePrintedInPanels) {
   // Ten categories give nine columns; at page width 80 a panel holds seven.

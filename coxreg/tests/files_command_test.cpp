@@ -202,6 +202,75 @@ TEST_F(CoxCommandTest, OnlyACompletedCommandReplacesAnExistingOutfile) {
   EXPECT_GT(f.caseCount(), 0);
 }
 
+// An error in a later split group ends the command after the first group has listed the
+// output files' variables: no file and no saved variable is left, and the listing says so
+// rather than leave the files named as if written.
+TEST_F(CoxCommandTest, AnErrorInALaterGroupSaysWhatWasNotWritten) {
+  // Group 2 has a single event time (no plot can be drawn); group 3 has values of X that
+  // overflow the sums.
+  const std::string data =
+      "INLINE.\ng,t,d,x\n1,5,1,1.5\n1,8,0,2.1\n1,3,1,0.3\n1,9,1,4.0\n1,12,0,2.2\n"
+      "1,7,1,1.1\n2,5,1,1.5\n2,8,0,2.1\n2,9,0,0.3\n3,5,1,1E200\n3,8,0,2E200\n"
+      "3,3,1,3E200\nEND INLINE.\nGROUPBY g.\n";
+  struct Case {
+    std::string what, selection, options;
+    int32_t message;
+  };
+  const Case cases[] = {
+      {"plot of a group with one event time", "", " /PLOT = SURVIVAL", 18929},
+      {"sums of a group overflowing", "CALCULATE g = 1 + 2 * (g = 3).\n", "", 18943},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string coef = path("coef.db"), table = path("table.db");
+    const std::string command = data + c.selection +
+                                "COXREG t WITH x /STATUS = d(1) /OUTFILE COEFF('" + coef +
+                                "') TABLE('" + table + "') /SAVE XBETA" + c.options + ".\n";
+    EXPECT_NE(run(command), 0);
+    EXPECT_FALSE(fs::exists(coef));
+    EXPECT_FALSE(fs::exists(table));
+    EXPECT_TRUE(fs::is_empty(dir_));  // no temporary left behind
+    EXPECT_EQ(host::activeFile().dict.find("XBE_1"), 0);
+    const std::vector<std::string> all = lines();
+    auto has = [&](const std::string& text) {
+      for (const auto& l : all)
+        if (l.find(text) != std::string::npos) return true;
+      return false;
+    };
+    EXPECT_TRUE(has("Error " + std::to_string(c.message) + " in COXREG"));
+    EXPECT_TRUE(has("Coefficients file: " + coef));  // listed with the first group
+    EXPECT_TRUE(has("Coefficients file " + coef + " was not written"));
+    EXPECT_TRUE(has("Table file " + table + " was not written"));
+    EXPECT_TRUE(has("No saved variables were added"));
+  }
+}
+
+// SETTING MAXCATEGORIES sets the limit above which a categorical covariate is warned of and
+// its Parameter Coding table shortened; a limit below 2 is refused and changes nothing.
+TEST_F(CoxCommandTest, TheCategoryLimitIsASetting) {
+  const std::string command = "LOAD CSV FILE = '" + kLung +
+                              "'.\nCOXREG time WITH inst /STATUS = status(2) /CATEGORICAL = inst.\n";
+  struct Case {
+    std::string setting;
+    bool warned;
+  };
+  const Case cases[] = {{"", false}, {"SETTING MAXCATEGORIES = 17.\n", true},
+                        {"SETTING MAXCATEGORIES = 18.\n", false},
+                        {"SETTING MAXCATEGORIES = 5.\nSETTING MAXCATEGORIES = 1.\n", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.setting);
+    run(c.setting + command);
+    bool warned = false, shortened = false;
+    for (const auto& l : lines()) {
+      warned = warned || l.find("Warning 18944") != std::string::npos;
+      shortened = shortened || l.find("Only the first") != std::string::npos;
+    }
+    EXPECT_EQ(warned, c.warned);  // inst has 18 categories
+    EXPECT_EQ(shortened, c.warned);
+    host::settings().maxCategories = host::Settings{}.maxCategories;
+  }
+}
+
 // The saved values reach their own cases across split groups; dropped cases stay missing.
 TEST_F(CoxCommandTest, SavedValuesFindTheirCasesAcrossSplitGroups) {
   // The veteran cases come sorted by trt (69, then 68); times of 3 or less become

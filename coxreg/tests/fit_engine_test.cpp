@@ -264,6 +264,59 @@ TEST_F(EngineEdgeTest, WithoutBlocksOnlyTheInitialModelIsPrinted) {
                          "-2 Log Likelihood    1500.244"}));
 }
 
+// Sums out of range end the command with 18943 and a line naming the cause, in every store,
+// and never with a convergence line or a table of missing figures.
+struct OverflowCase {
+  const char* name;
+  Store store;
+  double xScale, zScale, weight;
+  const char* line;  // nullptr: the fit must succeed
+};
+
+class OverflowTest : public FitFixture, public ::testing::WithParamInterface<OverflowCase> {};
+
+TEST_P(OverflowTest, NamesTheCauseAndStops) {
+  const OverflowCase& c = GetParam();
+  const std::vector<std::vector<double>> rows = {{1, 1, 1, 2}, {2, 1, 3, 1}, {3, 0, 2, 5},
+                                                 {4, 1, 5, 4}, {5, 1, 4, 3}, {6, 0, 6, 6}};
+  CaseTable t = table(rows, {"X", "Z"});
+  for (auto& x : t.x) {
+    x[0] *= c.xScale;
+    x[1] *= c.zScale;
+  }
+  std::fill(t.weight.begin(), t.weight.end(), c.weight);
+  loadStore(t, c.store, c.store == Store::TimeDependent ? 2 : 0);
+  makeTerms({"X", "Z"}, {1, 1});
+  enterAll(*this, fitArrays(), wa);
+  if (c.line == nullptr) {
+    EXPECT_FALSE(hasMessage(cox::kMsgSumsOverflow, 3));
+    EXPECT_TRUE(listingHas("converged after"));
+    return;
+  }
+  EXPECT_TRUE(hasMessage(cox::kMsgSumsOverflow, 3));
+  EXPECT_TRUE(listingHas(c.line)) << c.line;
+  EXPECT_FALSE(listingHas("converged"));
+  EXPECT_FALSE(listingHas("Variables in the Equation"));
+  EXPECT_FALSE(hasMessage(cox::kMsgFitFailed, 2));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sums, OverflowTest,
+    ::testing::Values(
+        OverflowCase{"CovariateInMemory", Store::Memory, 1e200, 1, 1,
+                     "The sums overflow at the values of X."},
+        OverflowCase{"CovariateInScratchFile", Store::Scratch, 1, 1e200, 1,
+                     "The sums overflow at the values of Z."},
+        OverflowCase{"TimeDependentCovariate", Store::TimeDependent, 1, 1e200, 1,
+                     "The sums overflow at the values of Z."},
+        OverflowCase{"Weights", Store::Memory, 1, 1, 1e306,
+                     "The sums overflow at the case weights, with the values of X."},
+        OverflowCase{"WeightsInScratchFile", Store::Scratch, 1, 1, 1e306,
+                     "The sums overflow at the case weights, with the values of X."},
+        // Large values whose squares still fit are fitted as usual.
+        OverflowCase{"LargeButInRange", Store::Memory, 1e100, 1, 1e50, nullptr}),
+    [](const ::testing::TestParamInfo<OverflowCase>& info) { return std::string(info.param.name); });
+
 struct RCase {
   double w;
   int32_t df;

@@ -186,6 +186,10 @@ INSTANTIATE_TEST_SUITE_P(
         TdCase{"StatusAfterT", "TIME WITH AGE TDX /STATUS=LATE(1)", {{18926, 3}}},
         TdCase{"StrataAfterT", "TIME WITH AGE TDX /STATUS=STATUS(1) /STRATA=LATE", {{18925, 3}}},
         TdCase{"TimeAfterT", "LATE WITH AGE TDX /STATUS=STATUS(1)", {{18901, 3}}},
+        // T_ holds the time only while the time program runs.
+        TdCase{"TIsTime", "T_ WITH AGE TDX /STATUS=STATUS(1)", {{18942, 3}}},
+        TdCase{"TIsStatus", "TIME WITH AGE TDX /STATUS=T_(1)", {{18942, 3}}},
+        TdCase{"TIsStrata", "TIME WITH AGE TDX /STATUS=STATUS(1) /STRATA=T_", {{18942, 3}}},
         TdCase{"TNamed", "TIME WITH AGE T_ /STATUS=STATUS(1)", {{18915, 3}}},
         TdCase{"TInRange", "TIME WITH AGE TO TDX /STATUS=STATUS(1)", {{18916, 3}}},
         TdCase{"NothingAfterT", "TIME WITH AGE /STATUS=STATUS(1)", {{18921, 2}}},

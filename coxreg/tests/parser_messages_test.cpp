@@ -141,6 +141,11 @@ INSTANTIATE_TEST_SUITE_P(
         BadInput{"CriteriaRepeated", "/CRITERIA=BCON(1) PCON(2)", {warn3(18503)}},
         BadInput{"CriteriaNotNumber", "/CRITERIA=PIN(X)", {tok3(18518)}},
         BadInput{"CriteriaEmpty", "/CRITERIA", {warn3(18533)}},
+        // An unclosed parenthesis is refused wherever a value in parentheses is read.
+        BadInput{"CriteriaNotClosed", "/CRITERIA=PIN(0.1", {tok3(18519)}},
+        BadInput{"CriteriaNotClosedBeforeNext", "/CRITERIA=PIN(0.1 POUT(0.2)", {tok3(18519)}},
+        BadInput{"CriteriaNotClosedBeforeSlash", "/CRITERIA=ITERATE(3 /PRINT=DEFAULT",
+                 {tok3(18519)}},
         // SAVE.
         BadInput{"SaveEmpty", "/SAVE", {warn3(18900)}},
         BadInput{"SaveUnknown", "/SAVE=SURVIVAL ODDS", {tok3(18891)}},
@@ -175,6 +180,12 @@ INSTANTIATE_TEST_SUITE_P(
         BadInput{"NoTime", "!/STATUS=STATUS(1) /ENTER AGE", {cmd3(18859)}},
         BadInput{"TimeIsCovariate", "!TIME WITH TIME /STATUS=STATUS(1)", {cmd3(18860)}},
         BadInput{"TimeInEnter", "!TIME /STATUS=STATUS(1) /ENTER TIME AGE", {cmd3(18860)}},
+        // A string time would be fitted on its character codes.
+        BadInput{"StringTime", "!SEX WITH AGE /STATUS=STATUS(1)", {tok3(18941)}},
+        BadInput{"StringTimeAfterKeyword", "!VARIABLES=CITY WITH AGE /STATUS=STATUS(1)",
+                 {tok3(18941)}},
+        BadInput{"StringStatusIsFine", "!TIME WITH AGE /STATUS=SEX('d')", {}},
+        BadInput{"StringStrataIsFine", "/STRATA=CITY", {}},
         // Pattern checks against the model.
         BadInput{"PatternNotCovariate", "/PATTERN=TIME(3)", {{18886, 1, 3}}},
         BadInput{"PatternByNotCovariate", "/PATTERN=AGE(1) BY GROUP", {{18887, 1, 3}}},
@@ -190,6 +201,16 @@ TEST_F(CoxParserTest, ContextThreeMessagesNameTheToken) {
   parse("TIME WITH AGE NOSUCH /STATUS=STATUS(1)");
   ASSERT_EQ(messages().size(), 1u);
   EXPECT_EQ(messages()[0].token, "NOSUCH");
+}
+
+TEST_F(CoxParserTest, StringTimeMessageNamesTheTimeVariable) {
+  for (const char* text : {"SEX WITH AGE /STATUS=STATUS(1)", "VARIABLES = SEX WITH AGE /STATUS=STATUS(1)",
+                           "/STATUS=STATUS(1) /VARIABLES SEX"}) {
+    parse(text);
+    ASSERT_EQ(messages().size(), 1u) << text;
+    EXPECT_EQ(messages()[0].number, 18941) << text;
+    EXPECT_EQ(messages()[0].token, "SEX") << text;
+  }
 }
 
 TEST_F(CoxParserTest, RepeatWarningPointsAtTheKeyword) {
@@ -238,7 +259,7 @@ TEST_F(CoxParserTest, EveryMessageHasACatalogueText) {
       18884, 18885, 18886, 18887, 18888, 18891, 18892, 18893, 18894, 18895, 18896, 18897,
       18898, 18899, 18900, 18901, 18909, 18910, 18911, 18912, 18913, 18914, 18915, 18916,
       18917, 18918, 18919, 18921, 18922, 18923, 18925, 18926, 18927, 18928, 18931, 18935,
-      18936, 18937, 18940};
+      18936, 18937, 18940, 18941, 18942};
   for (int32_t n : numbers) EXPECT_FALSE(host::messageText(n).empty()) << n;
 }
 

@@ -25,6 +25,7 @@ TEST(Settings, DefaultsAreThoseOfAFreshProgram) {
   EXPECT_TRUE(s.characterPlots);
   EXPECT_TRUE(s.htmlPath.empty());
   EXPECT_FALSE(s.showWorkspace);
+  EXPECT_EQ(s.maxCategories, 200);
   EXPECT_FALSE(s.syntaxCheckOnly);
   EXPECT_TRUE(s.printback);
 }

@@ -110,6 +110,30 @@ stepwise("ENTER trt, FSTEP(LR)", "trt", c("karno", "diagtime", "age", "prior"), 
 stepwise("BSTEP(COND)", character(0), c("karno", "diagtime", "age", "trt"), "COND", 0.05, 0.1,
          backward = TRUE)
 
+# ---- cox_acc_stepwise_summary: the final model of PRINT SUMMARY on pbc ------------------
+# The term row of a categorical covariate shows the Wald test of its columns, whatever the
+# removal criterion; the removal p-value of the same term is printed beside it to show that
+# the two differ.
+pbc <- read.csv("tests/data/cox/pbc.csv")
+pbc <- pbc[complete.cases(pbc), ]
+y <- Surv(pbc$time, pbc$status == 2)
+edema <- rbind(diag(2), c(-1, -1))[match(pbc$edema, c(0, 0.5, 1)), ]   # deviation, reference last
+X <- list(age = pbc$age, bili = pbc$bili, albumin = pbc$albumin, edema = edema,
+          protime = pbc$protime)
+cand <- c("age", "bili", "albumin", "edema", "protime")
+for (crit in c("LR", "COND", "WALD")) {
+  stepwise(paste0("pbc FSTEP(", crit, ")"), character(0), cand, crit, 0.05, 0.1)
+}
+path <- c("bili", "albumin", "age", "edema", "protime")
+say("  -2LL along the path ", paste(sprintf("%.3f", sapply(seq_along(path),
+    function(k) -2 * ll(path[1:k]))), collapse = " "))
+f <- fitm(cand)
+pos <- 4:5
+w <- as.numeric(t(coef(f)[pos]) %*% solve(f$var[pos, pos]) %*% coef(f)[pos])
+say(sprintf("  term EDEMA Wald %.4f df 2 Sig %.4f", w, pchisq(w, 2, lower.tail = FALSE)))
+for (crit in c("LR", "COND"))
+  say(sprintf("  removal of EDEMA by %s: Sig %.4f", crit, remove_stat(cand, "edema", crit)))
+
 # ---- cox_acc_save_groupby and cox_acc_outfile: per treatment group -----------------------
 for (g in 1:2) {
   d <- vet[vet$trt == g, ]

@@ -51,3 +51,9 @@ f1 <- coxph(Surv(time, status) ~ karno + age, data = g1, ties = "breslow")
 sch <- residuals(f1, "schoenfeld")
 cat(sprintf("cox_acc_save_groupby case 3 P2 %.10f\n",
             sch[match(g1$time[3], as.numeric(rownames(sch))), "age"]))
+# cox_refusals: the case summaries before the overflow stops the fit. All of lung: 165 events,
+# 63 censored. With EXP(T_) the cases whose own time exceeds ln(1e300) (the largest result
+# of a calculation) are missing: 16 dropped, 156 events, 56 censored.
+k <- lung$time <= log(1e300)
+cat("cox_refusals lung", sum(lung$status == 2), sum(lung$status == 1),
+    " EXP(T_)", sum(!k), sum(lung$status[k] == 2), sum(lung$status[k] == 1), "\n")

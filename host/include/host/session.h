@@ -20,6 +20,9 @@ struct Settings {
   bool characterPlotsSet = false;  // set explicitly, else follows chartDir
   std::string htmlPath;       // a second copy of the listing as HTML; empty for none
   bool showWorkspace = false;
+  // Categories of a categorical covariate above which a procedure warns (an identifier named
+  // by mistake) and shortens its coding table.
+  int32_t maxCategories = 200;
   bool syntaxCheckOnly = false;
   bool printback = true;
   bool interactive = false;   // messages also go to the error stream
