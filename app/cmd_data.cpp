@@ -71,6 +71,7 @@ void finishCsv(const CsvResult& r, host::ActiveFile& file, const std::string& so
     return;
   }
   reportLoaded(file, source, true);
+  for (const std::string& n : r.notes) host::listing().line("  " + n + ".");
   replaceActiveFile(std::move(file));
 }
 

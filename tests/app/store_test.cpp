@@ -45,6 +45,13 @@ mode_t permissions(const fs::path& p) {
   return st.st_mode & 0777;
 }
 
+// Puts text into the slots of a string variable, blank-padded.
+void putText(host::Cell8* slots, int32_t width, const std::string& text) {
+  char* bytes = reinterpret_cast<char*>(slots);
+  std::memset(bytes, ' ', static_cast<size_t>(host::slotsForWidth(width)) * 8);
+  std::memcpy(bytes, text.data(), std::min(text.size(), static_cast<size_t>(width)));
+}
+
 class StoreTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -133,6 +140,49 @@ TEST_F(StoreTest, ReplacedFileKeepsItsPermissionsAndANewOneFollowsTheUmask) {
     EXPECT_EQ(permissions(target), c.after);
   }
   ::umask(oldMask);
+}
+
+// Strings with delimiters, quotes, line ends and leading blanks come back from STORE CSV and
+// LOAD CSV as they were stored.
+TEST_F(StoreTest, CsvRoundTripKeepsAwkwardStrings) {
+  const std::vector<std::string> texts = {
+      "plain",     "a,b",        "semi;colon", "say \"hi\"", "\"",         "line\nfeed", "cr\r\nlf",
+      "lone\rcr",  "  leading",  "\ttab",      "two\n\nlines", "ends\n",   "NA",         "",
+  };
+  for (const char* delimiter : {",", ";"}) {
+    SCOPED_TRACE(std::string("delimiter ") + delimiter);
+    host::ActiveFile f;
+    f.dict.add(velktest::numeric("N"));
+    f.dict.add(velktest::string8("S", 20));
+    f.setRowWidth(f.dict.size());
+    std::vector<host::Cell8> row(static_cast<size_t>(f.dict.size()));
+    for (size_t k = 0; k < texts.size(); ++k) {
+      row[0] = velktest::num(static_cast<double>(k));
+      putText(&row[1], 20, texts[k]);
+      f.appendRow(row.data());
+    }
+    host::activeFile() = std::move(f);
+    const fs::path target = dir_ / "awkward.csv";
+    host::clearMessageLog();
+    run("STORE CSV FILE = '" + target.string() + "' /DELIMITER = '" + delimiter + "'.\n");
+    ASSERT_EQ(errorNumbers(), std::vector<int32_t>{});
+
+    host::ActiveFile back;
+    velk::CsvOptions options;
+    options.delimiter = delimiter[0];
+    options.stringColumns = {"S"};
+    velk::CsvResult r = velk::loadCsvFile(target.string(), options, back);
+    ASSERT_TRUE(r.ok) << r.line << ": " << r.error;
+    ASSERT_EQ(back.caseCount(), static_cast<int64_t>(texts.size()));
+    const int32_t s = back.dict.find("S");
+    ASSERT_GT(s, 0);
+    for (size_t k = 0; k < texts.size(); ++k) {
+      std::string want = texts[k];
+      while (!want.empty() && want.back() == ' ') want.pop_back();
+      EXPECT_EQ(back.row(static_cast<int64_t>(k))[0].d, static_cast<double>(k));
+      EXPECT_EQ(velk::stringValue(back.dict.at(s), back.row(static_cast<int64_t>(k)), s), want) << "case " << k;
+    }
+  }
 }
 
 // A file without variables cannot be loaded, so it is not stored; whatever was at the target
