@@ -13,6 +13,7 @@
 #include "host/errors.h"
 #include "host/listing.h"
 #include "host/session.h"
+#include "host/termination.h"
 #include "host/workarea.h"
 #include "interactive.h"
 #include "plugins.h"
@@ -127,6 +128,7 @@ int main(int argc, char** argv) {
     host::initWorkArea(workspace);
   }
   host::installInterruptHandler();
+  host::installTerminationCleanup();
   velk::loadPlugins();
 
   bool failedToRead = false;
