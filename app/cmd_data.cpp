@@ -92,7 +92,10 @@ bool writeCsv(const std::string& path, char delim, const std::vector<int32_t>& v
   host::ReplacementFile out;
   if (problem = out.open(path); !problem.empty()) return false;
   std::string line;
-  for (size_t i = 0; i < vars.size(); ++i) line += (i ? std::string(1, delim) : "") + csvField(f.dict.at(vars[i]).name, delim);
+  for (size_t i = 0; i < vars.size(); ++i) {
+    if (i) line += delim;
+    line += csvField(f.dict.at(vars[i]).name, delim);
+  }
   line += '\n';
   out.write(line);
   for (int64_t c = 0; c < f.caseCount(); ++c) {

@@ -1,6 +1,7 @@
 // Tests of the CSV reader's parallel path: splitting at line ends, rows in file order whatever
 // the pieces, file line numbers across pieces, and the first fault in the file winning.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <fstream>
@@ -141,6 +142,15 @@ TEST(CsvChunks, FirstFaultInTheFileWins) {
   }
 }
 
+// A new empty file of a unique name: test runs side by side never share one.
+std::string uniqueTempPath() {
+  std::string name = testing::TempDir() + "velk-csv-test-XXXXXX";
+  int fd = ::mkstemp(name.data());
+  EXPECT_GE(fd, 0);
+  if (fd >= 0) ::close(fd);
+  return name;
+}
+
 // A CSV text of about 3 MB: id, a string "s<id>", a number id/4, with a blank line after
 // every 1000th case; `replaced` gives other text for some cases (by id).
 std::string bigCsv(int64_t rows, const std::map<int64_t, std::string>& replaced = {}) {
@@ -185,7 +195,7 @@ TEST(CsvChunks, LargeTextEndToEnd) {
 }
 
 TEST(CsvChunks, LargeFileLoadedFromDisk) {
-  const std::string path = testing::TempDir() + "velk_csv_chunks_test.csv";
+  const std::string path = uniqueTempPath();
   const int64_t rows = 120000;
   {
     std::ofstream out(path, std::ios::binary);
@@ -209,7 +219,7 @@ namespace {
 // not mapped, so a shorter file is a message (a mapped one ended the program with SIGBUS) and
 // a longer one is read as it was when opened.
 TEST(CsvChunks, FileCutShortOrGrownWhileItIsRead) {
-  const std::string path = testing::TempDir() + "velk_csv_shrinking_test.csv";
+  const std::string path = uniqueTempPath();
   const int64_t lastLine = 300001;
   const std::string text = numberedLines(lastLine);
   int64_t rows = 0;
