@@ -1,14 +1,11 @@
 // Data commands: LOAD CSV, INLINE, STORE CSV, LOAD SYSFILE, STORE SYSFILE and HANDLE.
-#include <cstdio>
-#include <filesystem>
-#include <fstream>
-
 #include "csv_reader.h"
 #include "host/files.h"
 #include "host/blocks.h"
 #include "host/errors.h"
 #include "host/expr.h"
 #include "host/listing.h"
+#include "host/replacement.h"
 #include "host/sysfile.h"
 #include "host_commands.h"
 #include "value_format.h"
@@ -46,9 +43,14 @@ CsvOptions readCsvOptions(CommandParser& p) {
   return o;
 }
 
+// "1 case", "3 cases".
+std::string counted(int64_t n, const char* one, const char* many) {
+  return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+
 void reportLoaded(const host::ActiveFile& f, const std::string& from, bool fromColumns) {
-  host::listing().line("Read " + std::to_string(f.caseCount()) + (f.caseCount() == 1 ? " case of " : " cases of ") +
-                       std::to_string(f.dict.variableCount()) + " variables from " + from + ".");
+  host::listing().line("Read " + counted(f.caseCount(), "case", "cases") + " of " +
+                       counted(f.dict.variableCount(), "variable", "variables") + " from " + from + ".");
   for (int32_t v = 1; fromColumns && v <= f.dict.size(); ++v) {
     const host::Variable& var = f.dict.at(v);
     if (!var.isContinuation() && !var.label.empty())
@@ -70,56 +72,66 @@ void finishCsv(const CsvResult& r, host::ActiveFile& file, const std::string& so
     return;
   }
   reportLoaded(file, source, true);
+  for (const std::string& n : r.notes) host::listing().line("  " + n + ".");
   replaceActiveFile(std::move(file));
 }
 
-// Writes through a temporary beside the target, renamed when complete.
+// A field as the CSV reader reads it back: quoted when it holds the delimiter, a quote or a
+// line end, or begins with a blank, a tab or a quote, which an unquoted field would lose.
+std::string csvField(const std::string& s, char delim) {
+  const bool plain = s.find_first_of(std::string(1, delim) + "\"\r\n") == std::string::npos &&
+                     (s.empty() || (s.front() != ' ' && s.front() != '\t'));
+  if (plain) return s;
+  std::string q = "\"";
+  for (char c : s) q += c == '"' ? std::string("\"\"") : std::string(1, c);
+  return q + "\"";
+}
+
+// Writes through a temporary beside the target, renamed over it when complete.
 bool writeCsv(const std::string& path, char delim, const std::vector<int32_t>& vars, std::string& problem) {
   const host::ActiveFile& f = host::activeFile();
-  std::string tmp = path + ".tmp";
-  {
-    std::ofstream out(tmp, std::ios::binary);
-    if (!out) {
-      problem = "cannot create " + tmp;
-      return false;
-    }
-    auto quoted = [&](const std::string& s) {
-      if (s.find_first_of(std::string(1, delim) + "\"\n") == std::string::npos) return s;
-      std::string q = "\"";
-      for (char c : s) q += c == '"' ? std::string("\"\"") : std::string(1, c);
-      return q + "\"";
-    };
-    for (size_t i = 0; i < vars.size(); ++i) out << (i ? std::string(1, delim) : "") << quoted(f.dict.at(vars[i]).name);
-    out << '\n';
-    std::string line;
-    bool interrupted = false;
-    for (int64_t c = 0; c < f.caseCount() && !interrupted; ++c) {
-      host::ATNCHK(interrupted);
-      line.clear();
-      const host::Cell8* row = f.row(c);
-      for (size_t i = 0; i < vars.size(); ++i) {
-        if (i) line += delim;
-        const host::Variable& var = f.dict.at(vars[i]);
-        line += var.isString() ? quoted(stringValue(var, row, vars[i])) : exactNumber(row[vars[i] - 1].d);
-      }
-      line += '\n';
-      out << line;
-    }
-    out.flush();
-    if (!out || interrupted) {
-      problem = "a write to " + tmp + " failed";
-      std::remove(tmp.c_str());
-      return false;
-    }
+  host::ReplacementFile out;
+  if (problem = out.open(path); !problem.empty()) return false;
+  std::string line;
+  for (size_t i = 0; i < vars.size(); ++i) {
+    if (i) line += delim;
+    line += csvField(f.dict.at(vars[i]).name, delim);
   }
-  std::error_code ec;
-  std::filesystem::rename(tmp, path, ec);
-  if (ec) {
-    problem = "cannot rename " + tmp + " to " + path + ": " + ec.message();
-    std::remove(tmp.c_str());
+  line += '\n';
+  out.write(line);
+  bool interrupted = false;
+  for (int64_t c = 0; c < f.caseCount() && !interrupted; ++c) {
+    host::ATNCHK(interrupted);
+    line.clear();
+    const host::Cell8* row = f.row(c);
+    for (size_t i = 0; i < vars.size(); ++i) {
+      if (i) line += delim;
+      const host::Variable& var = f.dict.at(vars[i]);
+      line += var.isString() ? csvField(stringValue(var, row, vars[i]), delim) : exactNumber(row[vars[i] - 1].d);
+    }
+    line += '\n';
+    if (!out.write(line)) break;
+  }
+  // An interrupted store leaves the target as it was.
+  if (interrupted) {
+    out.abandon();
+    problem = "the command was interrupted";
     return false;
   }
+  problem = out.commit();
+  return problem.empty();
+}
+
+// Storing a file without variables would replace the target with one that cannot be loaded.
+bool refuseEmptyActiveFile(int32_t message) {
+  if (host::activeFile().dict.variableCount() > 0) return false;
+  host::reportHostMessage(message, 3, messageWithDetail(message, "The active file has no variables; nothing is written."));
   return true;
+}
+
+void reportWritten(int64_t cases, size_t variables, const std::string& path) {
+  host::listing().line("Wrote " + counted(cases, "case", "cases") + " of " +
+                       counted(static_cast<int64_t>(variables), "variable", "variables") + " to " + path + ".");
 }
 
 }  // namespace
@@ -176,14 +188,14 @@ void runStoreCsv(CommandParser& p, const CommandText&) {
   if (vars.empty())
     for (int32_t v = 1; v <= dict.size(); ++v)
       if (!dict.at(v).isContinuation()) vars.push_back(v);
+  if (refuseEmptyActiveFile(824)) return;
   std::string problem;
   if (!writeCsv(path, delim, vars, problem)) {
     host::throwIfInterrupted();
     host::reportHostMessage(824, 3, messageWithDetail(824, problem + "."));
     return;
   }
-  host::listing().line("Wrote " + std::to_string(host::activeFile().caseCount()) + " cases of " +
-                       std::to_string(vars.size()) + " variables to " + path + ".");
+  reportWritten(host::activeFile().caseCount(), vars.size(), path);
 }
 
 void runLoadSysfile(CommandParser& p, const CommandText&) {
@@ -221,6 +233,7 @@ void runStoreSysfile(CommandParser& p, const CommandText&) {
     }
   }
   p.expectEnd();
+  if (refuseEmptyActiveFile(827)) return;
   const host::ActiveFile& f = host::activeFile();
   if (f.weightVar > 0) info.weightName = f.dict.at(f.weightVar).name;
   std::string problem = host::writeSystemFile(path, f, info);
@@ -229,8 +242,7 @@ void runStoreSysfile(CommandParser& p, const CommandText&) {
     host::reportHostMessage(827, 3, messageWithDetail(827, path + ": " + problem));
     return;
   }
-  host::listing().line("Wrote " + std::to_string(f.caseCount()) + " cases of " +
-                       std::to_string(f.dict.variableCount()) + " variables to " + path + ".");
+  reportWritten(f.caseCount(), static_cast<size_t>(f.dict.variableCount()), path);
 }
 
 void runHandle(CommandParser& p, const CommandText&) {

@@ -1,6 +1,9 @@
 // The parallel driver. Two passes over the pieces: the first counts each piece's lines, which
 // gives its first file line and where its rows go in one shared array; the second parses
-// every piece straight into its place. Blank lines leave gaps, closed up at the end.
+// every piece straight into its place. Blank lines leave gaps, closed up at the end. A line
+// whose quote is not closed may only be the start of a field that holds a line end; the text
+// is then parsed again in one piece, record by record, since a piece boundary may fall inside
+// such a field.
 #include "csv_chunks.h"
 
 #include <sched.h>
@@ -19,18 +22,19 @@ namespace {
 
 constexpr size_t kMinChunkBytes = size_t{1} << 20;  // below this a thread costs more than it saves
 constexpr size_t kMaxChunks = 16;
-constexpr size_t kHandBackBytes = size_t{4} << 20;  // text is handed back in stretches of this size
 constexpr int64_t kRowsBetweenChecks = 4096;
 constexpr size_t kNoFailure = static_cast<size_t>(-1);
 
 struct Chunk {
-  std::string_view text;
+  int64_t begin = 0, end = 0;  // source offsets
   int64_t firstLine = 0;
   int64_t lines = 0;     // an upper bound of its rows
   int64_t firstRow = 0;  // where its rows go
   int64_t rows = 0;
   int64_t errorLine = 0;
   std::string error;
+  bool unclosedQuote = false;
+  std::vector<int64_t> nonFinite;
   std::exception_ptr exception;
 };
 
@@ -61,17 +65,11 @@ void runSideBySide(std::vector<Chunk>& chunks, Work work) {
     if (c.exception) std::rethrow_exception(c.exception);
 }
 
-int64_t countLines(std::string_view piece, const TextDone& done) {
-  int64_t n = !piece.empty() && piece.back() != '\n' ? 1 : 0;  // a last line without its line end
-  for (size_t at = 0; at < piece.size(); at += kHandBackBytes) {
-    std::string_view block = piece.substr(at, kHandBackBytes);
-    const char* end = block.data() + block.size();
-    for (const char* p = block.data(); (p = static_cast<const char*>(std::memchr(p, '\n', static_cast<size_t>(end - p))));
-         ++p)
-      ++n;
-    if (done) done(block.data(), end);
-  }
-  return n;
+void countLines(const TextSource& source, Chunk& chunk) {
+  LineReader lines(source, chunk.begin, chunk.end, 0);
+  std::string_view raw;
+  while (lines.next(raw)) ++chunk.lines;
+  if (lines.failed()) chunk.error = lines.error();
 }
 
 void noteFailure(std::atomic<size_t>& firstFailed, size_t k) {
@@ -80,31 +78,41 @@ void noteFailure(std::atomic<size_t>& firstFailed, size_t k) {
   }
 }
 
-void parseChunk(Chunk& chunk, size_t k, const RowShape& shape, host::Cell8* row, std::string* strings,
-                std::atomic<size_t>& firstFailed, const TextDone& done) {
+// Parses one piece line by line, or record by record when quoted fields may hold line ends.
+void parseChunk(const TextSource& source, Chunk& chunk, size_t k, const RowShape& shape, bool byRecord,
+                host::Cell8* row, std::string* strings, std::atomic<size_t>& firstFailed) {
   const size_t ncols = shape.columns();
-  std::vector<std::string> scratch;
-  LineCursor cursor{chunk.text.data(), chunk.text.data() + chunk.text.size(), chunk.firstLine - 1};
-  const char* handedBack = cursor.p;
-  std::string_view line;
-  while (cursor.next(line)) {
-    if (isBlankLine(line)) continue;
+  RowScratch scratch;
+  LineReader lines(source, chunk.begin, chunk.end, chunk.firstLine - 1);
+  RecordReader records(lines, shape.delimiter);
+  std::string_view record;
+  auto next = [&] {
+    if (byRecord) return records.next(record);
+    if (!lines.next(record)) return false;
+    record = withoutLineEnd(record);
+    return true;
+  };
+  while (next()) {
+    if (isBlankLine(record)) continue;
+    const int64_t line = byRecord ? records.firstLine() : lines.number();
     if (chunk.rows == chunk.lines) chunk.error = "The file changed while it was read.";  // more lines than counted
-    if (!chunk.error.empty() || !parseRow(line, shape, row, strings, scratch, chunk.error)) {
-      chunk.errorLine = cursor.number;
+    if (!chunk.error.empty() || !parseRow(record, shape, row, strings, scratch, chunk.error)) {
+      chunk.errorLine = line;
+      chunk.unclosedQuote = scratch.unclosedQuote;
       noteFailure(firstFailed, k);
       return;
     }
     row += ncols;
     strings += shape.stringCount;
-    if (++chunk.rows % kRowsBetweenChecks != 0) continue;
-    if (firstFailed.load(std::memory_order_relaxed) < k) return;  // an earlier fault is reported
-    if (done && static_cast<size_t>(cursor.p - handedBack) >= kHandBackBytes) {
-      done(handedBack, cursor.p);
-      handedBack = cursor.p;
-    }
+    if (++chunk.rows % kRowsBetweenChecks == 0 && firstFailed.load(std::memory_order_relaxed) < k)
+      return;  // an earlier fault is reported
   }
-  if (done) done(handedBack, cursor.p);
+  if (lines.failed()) {
+    chunk.error = lines.error();
+    chunk.errorLine = 0;
+    noteFailure(firstFailed, k);
+  }
+  chunk.nonFinite = std::move(scratch.nonFinite);
 }
 
 // Sizes a new array of n cells. The pages are first faulted in by all threads at once: on a
@@ -145,21 +153,86 @@ int64_t closeGaps(const std::vector<Chunk>& chunks, const RowShape& shape, Parse
   return next;
 }
 
+ParsedRows failed(const Chunk& c, bool& unclosedQuote) {
+  ParsedRows r;
+  r.ok = false;
+  r.errorLine = c.errorLine;
+  r.error = c.error;
+  unclosedQuote = c.unclosedQuote;
+  return r;
+}
+
+ParsedRows parsePieces(const TextSource& source, int64_t begin, int64_t end, int64_t firstLine, const RowShape& shape,
+                       size_t chunkCount, bool byRecord, bool& unclosedQuote) {
+  unclosedQuote = false;
+  std::vector<Chunk> chunks;
+  std::string error;
+  for (auto [b, e] : splitAtLineEnds(source, begin, end, std::max<size_t>(chunkCount, 1), error)) {
+    chunks.emplace_back();
+    chunks.back().begin = b;
+    chunks.back().end = e;
+  }
+  if (chunks.empty()) {
+    Chunk c;
+    c.error = error;
+    return failed(c, unclosedQuote);
+  }
+  runSideBySide(chunks, [&](size_t k) { countLines(source, chunks[k]); });
+  int64_t lines = 0;
+  for (Chunk& c : chunks) {
+    if (!c.error.empty()) return failed(c, unclosedQuote);
+    c.firstLine = firstLine + lines;
+    c.firstRow = lines;
+    lines += c.lines;
+  }
+
+  ParsedRows out;
+  allocateSideBySide(out.cells, static_cast<size_t>(lines) * shape.columns(), chunks);
+  out.strings.resize(static_cast<size_t>(lines) * shape.stringCount);
+  std::atomic<size_t> firstFailed{kNoFailure};
+  runSideBySide(chunks, [&](size_t k) {
+    Chunk& c = chunks[k];
+    parseChunk(source, c, k, shape, byRecord, out.cells.data() + c.firstRow * shape.columns(),
+               out.strings.data() + c.firstRow * shape.stringCount, firstFailed);
+  });
+  if (size_t k = firstFailed.load(); k != kNoFailure) return failed(chunks[k], unclosedQuote);
+
+  out.rows = closeGaps(chunks, shape, out);
+  out.cells.resize(static_cast<size_t>(out.rows) * shape.columns());
+  out.strings.resize(static_cast<size_t>(out.rows) * shape.stringCount);
+  out.nonFinite.assign(shape.columns(), 0);
+  for (const Chunk& c : chunks)
+    for (size_t col = 0; col < c.nonFinite.size(); ++col) out.nonFinite[col] += c.nonFinite[col];
+  return out;
+}
+
 }  // namespace
 
-std::vector<std::string_view> splitAtLineEnds(std::string_view text, size_t count) {
-  std::vector<std::string_view> pieces;
-  size_t begin = 0;
+std::vector<std::pair<int64_t, int64_t>> splitAtLineEnds(const TextSource& source, int64_t begin, int64_t end,
+                                                         size_t count, std::string& error) {
+  std::vector<std::pair<int64_t, int64_t>> pieces;
+  const int64_t size = end - begin;
+  int64_t from = begin;
   for (size_t k = 1; k <= count; ++k) {
     // A piece ends at the first line start at or after its share of the text.
-    size_t end = k < count ? std::max(begin, text.size() / count * k) : text.size();
-    if (k < count && end > 0) {
-      size_t nl = text.find('\n', end - 1);
-      end = nl == std::string_view::npos ? text.size() : nl + 1;
+    int64_t to = end;
+    if (k < count) {
+      to = std::max(from, begin + size / static_cast<int64_t>(count) * static_cast<int64_t>(k));
+      if (to > begin) to = std::min(end, source.nextLineStart(to - 1, error));
+      if (to < 0) return {};
     }
-    pieces.push_back(text.substr(begin, end - begin));
-    begin = end;
+    pieces.emplace_back(from, to);
+    from = to;
   }
+  return pieces;
+}
+
+std::vector<std::string_view> splitAtLineEnds(std::string_view text, size_t count) {
+  TextSource source(text);
+  std::string error;
+  std::vector<std::string_view> pieces;
+  for (auto [b, e] : splitAtLineEnds(source, 0, static_cast<int64_t>(text.size()), count, error))
+    pieces.push_back(text.substr(static_cast<size_t>(b), static_cast<size_t>(e - b)));
   return pieces;
 }
 
@@ -172,42 +245,17 @@ size_t chunkCountFor(size_t bytes) {
   return std::clamp<size_t>(bytes / kMinChunkBytes, 1, std::min(cores, kMaxChunks));
 }
 
-ParsedRows parseDataLines(std::string_view text, int64_t firstLine, const RowShape& shape, size_t chunkCount,
-                          const TextDone& done) {
-  std::vector<Chunk> chunks;
-  for (std::string_view piece : splitAtLineEnds(text, std::max<size_t>(chunkCount, 1))) {
-    chunks.emplace_back();
-    chunks.back().text = piece;
-  }
-  runSideBySide(chunks, [&](size_t k) { chunks[k].lines = countLines(chunks[k].text, done); });
-  int64_t lines = 0;
-  for (Chunk& c : chunks) {
-    c.firstLine = firstLine + lines;
-    c.firstRow = lines;
-    lines += c.lines;
-  }
+ParsedRows parseDataLines(const TextSource& source, int64_t begin, int64_t end, int64_t firstLine,
+                          const RowShape& shape, size_t chunks) {
+  bool unclosedQuote = false;
+  ParsedRows r = parsePieces(source, begin, end, firstLine, shape, chunks, false, unclosedQuote);
+  if (!r.ok && unclosedQuote) r = parsePieces(source, begin, end, firstLine, shape, 1, true, unclosedQuote);
+  return r;
+}
 
-  ParsedRows out;
-  allocateSideBySide(out.cells, static_cast<size_t>(lines) * shape.columns(), chunks);
-  out.strings.resize(static_cast<size_t>(lines) * shape.stringCount);
-  std::atomic<size_t> firstFailed{kNoFailure};
-  runSideBySide(chunks, [&](size_t k) {
-    Chunk& c = chunks[k];
-    parseChunk(c, k, shape, out.cells.data() + c.firstRow * shape.columns(),
-               out.strings.data() + c.firstRow * shape.stringCount, firstFailed, done);
-  });
-
-  if (size_t k = firstFailed.load(); k != kNoFailure) {
-    ParsedRows failed;
-    failed.ok = false;
-    failed.errorLine = chunks[k].errorLine;
-    failed.error = std::move(chunks[k].error);
-    return failed;
-  }
-  out.rows = closeGaps(chunks, shape, out);
-  out.cells.resize(static_cast<size_t>(out.rows) * shape.columns());
-  out.strings.resize(static_cast<size_t>(out.rows) * shape.stringCount);
-  return out;
+ParsedRows parseDataLines(std::string_view text, int64_t firstLine, const RowShape& shape, size_t chunks) {
+  TextSource source(text);
+  return parseDataLines(source, 0, static_cast<int64_t>(text.size()), firstLine, shape, chunks);
 }
 
 }  // namespace velk::csv

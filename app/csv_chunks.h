@@ -3,17 +3,22 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "csv_fields.h"
+#include "csv_source.h"
 
 namespace velk::csv {
 
-// Splits the text into `count` pieces of about equal size, each ending just after a line end
-// (the last one at the end of the text). Pieces may be empty.
+// Splits the bytes [begin, end) of a source into `count` pieces of about equal size, each
+// ending just after a line end (the last one at `end`), as [begin, end) pairs. Pieces may be
+// empty. Empty with `error` set when the text cannot be read.
+std::vector<std::pair<int64_t, int64_t>> splitAtLineEnds(const TextSource& source, int64_t begin, int64_t end,
+                                                         size_t count, std::string& error);
+// The same for a text in memory.
 std::vector<std::string_view> splitAtLineEnds(std::string_view text, size_t count);
 
 // How many pieces a text of this size is parsed in: one for a small text, else up to one per core.
@@ -22,20 +27,20 @@ size_t chunkCountFor(size_t bytes);
 struct ParsedRows {
   std::vector<host::Cell8> cells;    // rows x columns, in file order; cells of string columns unset
   std::vector<std::string> strings;  // rows x string columns
+  std::vector<int64_t> nonFinite;    // per column: numbers read as inf or nan, made sysmis
   int64_t rows = 0;
   bool ok = true;
-  int64_t errorLine = 0;  // file line of the first faulty line
+  int64_t errorLine = 0;  // file line of the first faulty line (0 when the file changed)
   std::string error;
 };
 
-// Told, from any thread, of a stretch of the text that will not be read again (so that the
-// pages of a mapped file can be dropped early).
-using TextDone = std::function<void(const char* begin, const char* end)>;
-
-// Parses the data lines of `text`, whose first line is file line `firstLine`, in `chunks`
-// pieces; blank lines are skipped. On a fault the one first in the file is reported, however
-// the pieces fell.
-ParsedRows parseDataLines(std::string_view text, int64_t firstLine, const RowShape& shape, size_t chunks,
-                          const TextDone& done = {});
+// Parses the data lines in the bytes [begin, end) of a source, whose first line is file line
+// `firstLine`, in `chunks` pieces; blank lines are skipped. A quoted field may hold line ends:
+// such a text is parsed again on one thread, record by record. On a fault the one first in
+// the file is reported, however the pieces fell.
+ParsedRows parseDataLines(const TextSource& source, int64_t begin, int64_t end, int64_t firstLine,
+                          const RowShape& shape, size_t chunks);
+// The same for a text in memory.
+ParsedRows parseDataLines(std::string_view text, int64_t firstLine, const RowShape& shape, size_t chunks);
 
 }  // namespace velk::csv

@@ -2,6 +2,8 @@
 // only a line holding a quote goes through the slower quoted splitter.
 #include "csv_fields.h"
 
+#include <cmath>
+#include <cstdlib>
 #include <cstring>
 
 #include "host/activefile.h"
@@ -15,6 +17,18 @@ int32_t decimalsOf(std::string_view s) {
   size_t e = s.find_first_of("eE", dot);
   size_t stop = e == std::string_view::npos ? s.size() : e;
   return static_cast<int32_t>(stop - dot - 1);
+}
+
+bool parseNumber(std::string_view s, double& x) {
+  if (!s.empty() && s.front() == '+') s.remove_prefix(1);
+  if (s.empty()) return false;
+  auto r = std::from_chars(s.data(), s.data() + s.size(), x);
+  if (r.ptr != s.data() + s.size()) return false;
+  if (r.ec == std::errc::result_out_of_range) {
+    x = std::strtod(std::string(s).c_str(), nullptr);  // 0 on underflow, HUGE_VAL beyond the range
+    return true;
+  }
+  return r.ec == std::errc();
 }
 
 bool splitQuoted(std::string_view line, char delim, std::vector<std::string>& fields) {
@@ -42,27 +56,40 @@ bool splitQuoted(std::string_view line, char delim, std::vector<std::string>& fi
         cur += line[i++];
       }
       if (!closed) return false;
-      while (i < line.size() && line[i] != delim) cur += line[i++];  // text after the quote
+      size_t after = i;
+      while (i < line.size() && line[i] != delim) ++i;
+      cur += trim(line.substr(after, i - after));  // text after the closing quote
+      fields.push_back(cur);
     } else {
       while (i < line.size() && line[i] != delim) cur += line[i++];
+      fields.push_back(std::string(trim(cur)));
     }
-    fields.push_back(std::string(trim(cur)));
     any = i < line.size();
     if (any) ++i;
   }
   return true;
 }
 
-bool LineCursor::next(std::string_view& line) {
-  if (p >= end) return false;
-  const char* nl = static_cast<const char*>(std::memchr(p, '\n', static_cast<size_t>(end - p)));
-  const char* stop = nl ? nl : end;
-  const char* e = stop;
-  if (e > p && e[-1] == '\r') --e;
-  line = std::string_view(p, static_cast<size_t>(e - p));
-  p = nl ? nl + 1 : end;
-  ++number;
-  return true;
+bool scanQuotes(std::string_view text, char delim, QuoteState& state) {
+  using enum QuoteState;
+  for (char c : text) {
+    switch (state) {
+      case FieldStart:
+        state = c == '"' ? Quoted : c == delim || c == ' ' ? FieldStart : Unquoted;
+        break;
+      case Unquoted:
+      case AfterQuote:
+        if (c == delim) state = FieldStart;
+        break;
+      case Quoted:
+        if (c == '"') state = QuoteSeen;
+        break;
+      case QuoteSeen:  // "" stands for a quote; anything else closed the field
+        state = c == '"' ? Quoted : c == delim ? FieldStart : AfterQuote;
+        break;
+    }
+  }
+  return state == Quoted;
 }
 
 namespace {
@@ -72,17 +99,22 @@ std::string fieldCountError(size_t got, size_t want) {
 }
 
 // Stores one field of column c; false with `error` set for a non-number in a numeric column.
+// String fields come as they are to be kept; numeric ones are trimmed here.
 bool storeField(size_t c, std::string_view f, const RowShape& shape, host::Cell8* row, std::string* strings,
-                std::string& error) {
-  f = trim(f);
+                RowScratch& scratch, std::string& error) {
   if (int32_t s = shape.stringIndex[c]; s >= 0) {
     strings[s].assign(f);
     return true;
   }
+  f = trim(f);
   double x;
   if (isMissingText(f)) {
     row[c].d = host::kSysmis;
   } else if (parseNumber(f, x)) {
+    if (!std::isfinite(x)) {
+      if (scratch.nonFinite.size() < shape.columns()) scratch.nonFinite.resize(shape.columns());
+      ++scratch.nonFinite[c];
+    }
     row[c].d = host::normaliseNumber(x);
   } else {
     error = "The value \"" + std::string(f) + "\" of column " + shape.names[c] + " is not a number.";
@@ -94,8 +126,9 @@ bool storeField(size_t c, std::string_view f, const RowShape& shape, host::Cell8
 }  // namespace
 
 bool parseRow(std::string_view line, const RowShape& shape, host::Cell8* row, std::string* strings,
-              std::vector<std::string>& scratch, std::string& error) {
+              RowScratch& scratch, std::string& error) {
   const size_t ncols = shape.columns();
+  scratch.unclosedQuote = false;
   if (std::memchr(line.data(), '"', line.size()) == nullptr) {
     const char delim = shape.delimiter;
     const char* q = line.data();
@@ -104,7 +137,8 @@ bool parseRow(std::string_view line, const RowShape& shape, host::Cell8* row, st
     for (;; ++c) {
       const char* s = q;
       while (q < e && *q != delim) ++q;
-      if (c < ncols && !storeField(c, std::string_view(s, static_cast<size_t>(q - s)), shape, row, strings, error))
+      if (c < ncols &&
+          !storeField(c, trim(std::string_view(s, static_cast<size_t>(q - s))), shape, row, strings, scratch, error))
         return false;
       if (q == e) break;
       ++q;
@@ -113,16 +147,17 @@ bool parseRow(std::string_view line, const RowShape& shape, host::Cell8* row, st
     error = fieldCountError(c + 1, ncols);
     return false;
   }
-  if (!splitQuoted(line, shape.delimiter, scratch)) {
-    error = "A quoted field is not closed on its line.";
+  if (!splitQuoted(line, shape.delimiter, scratch.fields)) {
+    error = "A quoted field is not closed.";
+    scratch.unclosedQuote = true;
     return false;
   }
-  if (scratch.size() != ncols) {
-    error = fieldCountError(scratch.size(), ncols);
+  if (scratch.fields.size() != ncols) {
+    error = fieldCountError(scratch.fields.size(), ncols);
     return false;
   }
   for (size_t c = 0; c < ncols; ++c)
-    if (!storeField(c, scratch[c], shape, row, strings, error)) return false;
+    if (!storeField(c, scratch.fields[c], shape, row, strings, scratch, error)) return false;
   return true;
 }
 

@@ -21,27 +21,21 @@ inline std::string_view trim(std::string_view s) {
 // An empty field or NA: system-missing (blank for a string).
 inline bool isMissingText(std::string_view s) { return s.empty() || s == "NA"; }
 inline bool isBlankLine(std::string_view line) { return trim(line).empty(); }
-// Parses a whole field as a number (a leading '+' allowed); false when it is not one.
-inline bool parseNumber(std::string_view s, double& x) {
-  if (!s.empty() && s.front() == '+') s.remove_prefix(1);
-  if (s.empty()) return false;
-  auto r = std::from_chars(s.data(), s.data() + s.size(), x);
-  return r.ec == std::errc() && r.ptr == s.data() + s.size();
-}
+// Parses a whole field as a number (a leading '+' allowed); false when it is not one. A number
+// too small for a double reads as 0 and one too large as an infinity, as strtod gives them.
+bool parseNumber(std::string_view s, double& x);
 // Decimals written in a number's text (before any exponent).
 int32_t decimalsOf(std::string_view s);
-// Splits a line with quoted fields ("" inside stands for one quote), fields trimmed. False
-// when a quote is not closed on the line.
+// Splits a record with quoted fields ("" inside stands for one quote). Unquoted fields are
+// trimmed; what stands between quotes is kept as it is, line ends included. False when a
+// quote is not closed.
 bool splitQuoted(std::string_view line, char delim, std::vector<std::string>& fields);
 
-// Walks the lines of a text; a line ends at '\n', a '\r' before it is dropped.
-struct LineCursor {
-  const char* p;
-  const char* end;
-  int64_t number;  // file line of the line last returned
-  // The next line without its line end; false at the end of the text.
-  bool next(std::string_view& line);
-};
+// Where a scan of a record stands, by the rules of splitQuoted.
+enum class QuoteState { FieldStart, Unquoted, Quoted, QuoteSeen, AfterQuote };
+// Moves the state over `text`; true when it ends inside a quoted field (the record runs on
+// past this line end).
+bool scanQuotes(std::string_view text, char delim, QuoteState& state);
 
 // What parsing a data line needs to know of the columns.
 struct RowShape {
@@ -52,10 +46,16 @@ struct RowShape {
   size_t columns() const { return stringIndex.size(); }
 };
 
-// Parses one non-blank data line: numbers into row[column] (sysmis when missing), string
-// fields into strings[stringIndex]. False with `error` set when the line is at fault.
-// `scratch` is reused between calls.
+// What parseRow reuses from one row to the next, and what it counts.
+struct RowScratch {
+  std::vector<std::string> fields;
+  std::vector<int64_t> nonFinite;  // per column: inf, nan or out-of-range numbers, made sysmis
+  bool unclosedQuote = false;      // the last fault was a quote not closed
+};
+
+// Parses one non-blank data record: numbers into row[column] (sysmis when missing), string
+// fields into strings[stringIndex]. False with `error` set when the record is at fault.
 bool parseRow(std::string_view line, const RowShape& shape, host::Cell8* row, std::string* strings,
-              std::vector<std::string>& scratch, std::string& error);
+              RowScratch& scratch, std::string& error);
 
 }  // namespace velk::csv

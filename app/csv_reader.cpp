@@ -2,17 +2,12 @@
 // side by side, and string columns are laid out once their widths are known.
 #include "csv_reader.h"
 
-#include <fcntl.h>
-#include <sys/mman.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cctype>
-#include <cerrno>
 #include <cstring>
 
 #include "csv_chunks.h"
+#include "csv_source.h"
 #include "host/blocks.h"
 #include "host/dict.h"
 #include "value_format.h"
@@ -40,15 +35,18 @@ CsvResult failure(int64_t line, std::string message) {
   return r;
 }
 
-void typeColumns(csv::LineCursor cursor, char delim, std::vector<Column>& cols) {
+void typeColumns(const csv::TextSource& source, int64_t begin, int64_t lineBefore, char delim,
+                 std::vector<Column>& cols) {
+  csv::LineReader lines(source, begin, source.size(), lineBefore);
+  csv::RecordReader records(lines, delim);
   std::vector<std::string> fields;
-  std::string_view line;
-  for (int64_t n = 0; n < kTypingLines && cursor.next(line);) {
-    if (csv::isBlankLine(line)) continue;
+  std::string_view record;
+  for (int64_t n = 0; n < kTypingLines && records.next(record);) {
+    if (csv::isBlankLine(record)) continue;
     ++n;
-    if (!csv::splitQuoted(line, delim, fields)) continue;  // reported by the parsing pass
+    if (!csv::splitQuoted(record, delim, fields)) continue;  // reported by the parsing pass
     for (size_t c = 0; c < cols.size() && c < fields.size(); ++c) {
-      const std::string& f = fields[c];
+      const std::string_view f = csv::trim(fields[c]);
       if (csv::isMissingText(f)) continue;
       double x;
       if (!csv::parseNumber(f, x))
@@ -61,20 +59,40 @@ void typeColumns(csv::LineCursor cursor, char delim, std::vector<Column>& cols) 
   }
 }
 
-// Parses the text; `done` may drop the pages of a mapped file as the parsing moves on.
-CsvResult parseText(std::string_view text, int64_t firstLine, const CsvOptions& options, host::ActiveFile& out,
-                    const csv::TextDone& done) {
+// Notes of numbers that could not be kept: infinities, nan and numbers beyond the range.
+void noteNonFinite(const std::vector<int64_t>& counts, const std::vector<std::string>& names, CsvResult& result) {
+  for (size_t c = 0; c < counts.size() && c < names.size(); ++c) {
+    if (counts[c] == 0) continue;
+    result.notes.push_back("column " + names[c] + ": " + std::to_string(counts[c]) +
+                           (counts[c] == 1 ? " value" : " values") +
+                           " inf, nan or beyond the range of numbers read as system-missing");
+  }
+}
+
+CsvResult parseSource(const csv::TextSource& source, int64_t firstLine, const CsvOptions& options,
+                      host::ActiveFile& out) {
   CsvResult result;
   const char delim = options.delimiter;
-  if (text.size() >= 3 && std::memcmp(text.data(), "\xEF\xBB\xBF", 3) == 0) text.remove_prefix(3);
-  csv::LineCursor cursor{text.data(), text.data() + text.size(), firstLine - 1};
-  std::string_view line;
-  while (cursor.next(line) && csv::isBlankLine(line)) {
+  int64_t begin = 0;
+  {
+    char bom[3];
+    std::string ignored;
+    if (source.size() >= 3 && source.read(0, bom, 3, ignored) && std::memcmp(bom, "\xEF\xBB\xBF", 3) == 0) begin = 3;
   }
-  if (csv::isBlankLine(line)) return failure(firstLine, "The data have no header line.");
+  csv::LineReader headerLines(source, begin, source.size(), firstLine - 1);
+  csv::RecordReader headerRecords(headerLines, delim);
+  std::string_view line;
+  bool found = false;
+  while ((found = headerRecords.next(line)) && csv::isBlankLine(line)) {
+  }
+  if (headerLines.failed()) return failure(0, headerLines.error());
+  if (!found) return failure(firstLine, "The data have no header line.");
   std::vector<std::string> headerFields;
   if (!csv::splitQuoted(line, delim, headerFields))
-    return failure(cursor.number, "A quoted field is not closed on its line.");
+    return failure(headerRecords.firstLine(), "A quoted field is not closed.");
+  for (std::string& h : headerFields) h = std::string(csv::trim(h));
+  const int64_t dataBegin = headerLines.offset();
+  const int64_t headerEnd = headerLines.number();
   std::vector<Column> cols(headerFields.size());
   for (size_t c = 0; c < cols.size(); ++c) cols[c].header = headerFields[c];
   csv::RowShape shape;
@@ -83,7 +101,7 @@ CsvResult parseText(std::string_view text, int64_t firstLine, const CsvOptions& 
   for (const std::string& forced : options.stringColumns)
     for (size_t c = 0; c < cols.size(); ++c)
       if (shape.names[c] == forced || cols[c].header == forced) cols[c].isString = true;
-  typeColumns(cursor, delim, cols);
+  typeColumns(source, dataBegin, headerEnd, delim, cols);
 
   const size_t ncols = cols.size();
   std::vector<size_t> stringCols;
@@ -92,9 +110,11 @@ CsvResult parseText(std::string_view text, int64_t firstLine, const CsvOptions& 
     if (cols[c].isString) stringCols.push_back(c);
   }
   shape.stringCount = stringCols.size();
-  const std::string_view data(cursor.p, static_cast<size_t>(cursor.end - cursor.p));
-  csv::ParsedRows parsed = csv::parseDataLines(data, cursor.number + 1, shape, csv::chunkCountFor(data.size()), done);
+  csv::ParsedRows parsed =
+      csv::parseDataLines(source, dataBegin, source.size(), headerEnd + 1, shape,
+                          csv::chunkCountFor(static_cast<size_t>(source.size() - dataBegin)));
   if (!parsed.ok) return failure(parsed.errorLine, std::move(parsed.error));
+  noteNonFinite(parsed.nonFinite, shape.names, result);
   const int64_t rows = parsed.rows;
   const size_t nstr = stringCols.size();
   auto stringAt = [&](int64_t r, size_t k) -> const std::string& { return parsed.strings[r * nstr + k]; };
@@ -160,43 +180,19 @@ CsvResult parseText(std::string_view text, int64_t firstLine, const CsvOptions& 
   return result;
 }
 
-// Drops the mapped pages wholly inside a stretch already parsed; they are read again from
-// the file should anything touch them, so this only keeps the resident memory small.
-void dropMappedPages(const char* begin, const char* end) {
-  static const uintptr_t page = static_cast<uintptr_t>(::sysconf(_SC_PAGESIZE));
-  uintptr_t b = (reinterpret_cast<uintptr_t>(begin) + page - 1) & ~(page - 1);
-  uintptr_t e = reinterpret_cast<uintptr_t>(end) & ~(page - 1);
-  if (b < e) ::madvise(reinterpret_cast<void*>(b), e - b, MADV_DONTNEED);
-}
-
 }  // namespace
 
 CsvResult parseCsv(std::string_view text, int64_t firstLine, const CsvOptions& options,
                    host::ActiveFile& out) {
-  return parseText(text, firstLine, options, out, {});
+  csv::TextSource source(text);
+  return parseSource(source, firstLine, options, out);
 }
 
 CsvResult loadCsvFile(const std::string& path, const CsvOptions& options, host::ActiveFile& out) {
-  // Opened without waiting: a pipe with no writer is refused below rather than waited for.
-  int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return failure(0, "The file " + path + " cannot be opened: " + std::strerror(errno) + ".");
-  struct stat st {};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    ::close(fd);
-    return failure(0, "The file " + path + " is not a regular file.");
-  }
-  if (st.st_size == 0) {
-    ::close(fd);
-    return failure(1, "The data have no header line.");
-  }
-  void* map = ::mmap(nullptr, static_cast<size_t>(st.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
-  ::close(fd);
-  if (map == MAP_FAILED) return failure(0, "The file " + path + " cannot be read: " + std::strerror(errno) + ".");
-  ::madvise(map, static_cast<size_t>(st.st_size), MADV_SEQUENTIAL);
-  CsvResult r = parseText(std::string_view(static_cast<const char*>(map), static_cast<size_t>(st.st_size)), 1,
-                          options, out, dropMappedPages);
-  ::munmap(map, static_cast<size_t>(st.st_size));
-  return r;
+  csv::TextSource source;
+  if (std::string problem = source.openFile(path); !problem.empty()) return failure(0, problem);
+  if (source.size() == 0) return failure(1, "The data have no header line.");
+  return parseSource(source, 1, options, out);
 }
 
 }  // namespace velk

@@ -20,6 +20,7 @@ struct CsvResult {
   int64_t line = 0;    // file line of the error
   std::string error;   // what is wrong, when !ok
   std::vector<std::string> warnings;
+  std::vector<std::string> notes;  // for the load message: values that were made missing
 };
 
 // How many data lines decide a column's type: a column is numeric when every non-empty
@@ -30,7 +31,8 @@ inline constexpr int64_t kTypingLines = 1000;
 // is replaced only on success. Empty fields and NA are system-missing.
 CsvResult parseCsv(std::string_view text, int64_t firstLine, const CsvOptions& options,
                    host::ActiveFile& out);
-// Maps the file and parses it.
+// Reads the file (never mapped: a file cut short meanwhile is a message, not a signal) and
+// parses it.
 CsvResult loadCsvFile(const std::string& path, const CsvOptions& options, host::ActiveFile& out);
 
 }  // namespace velk

@@ -4,6 +4,10 @@
 #include <readline/history.h>
 #include <readline/readline.h>
 
+#include <poll.h>
+
+#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 
@@ -33,11 +37,26 @@ int onSignalDuringInput() {
   return 0;
 }
 
+// Readline's key reader. A Ctrl-C that reaches readline between two keys, not while it waits
+// for one, raises the flag without cutting a wait; so the wait itself is in short slices that
+// look at the flag, and a Ctrl-C is acted on at once however it arrived.
+int readKey(FILE* in) {
+  for (;;) {
+    ::rl_check_signals();  // hands a signal readline caught on to the program's handler
+    onSignalDuringInput();
+    pollfd p{::fileno(in), POLLIN, 0};
+    const int ready = ::poll(&p, 1, 100);
+    if (ready > 0) return ::rl_getc(in);
+    if (ready < 0 && errno != EINTR) return EOF;
+  }
+}
+
 }  // namespace
 
 void runInteractive() {
   host::settings().interactive = true;
   ::rl_signal_event_hook = onSignalDuringInput;
+  ::rl_getc_function = readKey;
   CommandSplitter splitter;
   CommandSize size;
   int32_t number = 0;

@@ -14,6 +14,7 @@
 #include "host/errors.h"
 #include "host/listing.h"
 #include "host/session.h"
+#include "host/termination.h"
 #include "host/workarea.h"
 #include "interactive.h"
 #include "output_target.h"
@@ -152,6 +153,7 @@ int main(int argc, char** argv) {
     host::initWorkArea(workspace);
   }
   host::installInterruptHandler();
+  host::installTerminationCleanup();
   velk::loadPlugins();
 
   if (!data.empty()) velk::runCommandText(csvCommandFor(data));

@@ -1,6 +1,7 @@
 // Times the CSV reader on 1,000,000 rows of 14 numeric columns and one case pass over them;
 // prints the times and the peak resident memory.
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
@@ -42,8 +43,21 @@ void writeData(const std::string& path) {
 
 }  // namespace
 
+// A new file of a unique name in the temporary folder: a fixed name there could be a link
+// another user planted.
+std::string uniqueDataPath() {
+  char name[] = "/tmp/velk-csv-bench-XXXXXX.csv";
+  int fd = ::mkstemps(name, 4);
+  if (fd < 0) {
+    std::perror("mkstemps");
+    std::exit(2);
+  }
+  ::close(fd);
+  return name;
+}
+
 int main(int argc, char** argv) {
-  std::string path = argc > 1 ? argv[1] : "/tmp/velk_csv_bench.csv";
+  std::string path = argc > 1 ? argv[1] : uniqueDataPath();
   auto t0 = std::chrono::steady_clock::now();
   writeData(path);
   std::printf("write %d x %d CSV: %.3f s\n", kRows, kCols, secondsSince(t0));

@@ -279,7 +279,7 @@ int32_t byCharts(host::WorkArea& wa, const PlotData& data, int32_t kind, const i
 }
 
 // Axis title, time scale and the range of the finite cumulative hazards.
-int32_t prepare(host::WorkArea& wa, PlotData& data) {
+int32_t prepare(PlotData& data) {
   const CoxBlock& b = CXBLK;
   const double mchbig = host::CMNMCH.mchbig;
   const int32_t pageLength = host::CMNGLB.pagelength;
@@ -341,7 +341,7 @@ void CXPLOT(host::WorkArea& wa, const int32_t* cattab, const int32_t* trm, int32
   data.batime = batime;
   data.basurv = basurv;
   data.strval = reinterpret_cast<const host::Cell8*>(strval);
-  int32_t error = prepare(wa, data);
+  int32_t error = prepare(data);
   for (int32_t kind = 1; kind <= kKinds && error == 0; ++kind) {
     if (!b.plotflag[kind - 1]) continue;
     error = strataChart(wa, data, kind, 0, 0.0);

@@ -2,13 +2,13 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <map>
 
 #include "host/blocks.h"
 #include "host/charts.h"
 #include "host/errors.h"
 #include "host/listing.h"
+#include "host/replacement.h"
 #include "host/session.h"
 
 namespace host {
@@ -77,21 +77,8 @@ std::string textOf(std::string_view text, int32_t length) {
 bool writeFile(const std::filesystem::path& path, const std::string& content) {
   std::error_code ec;
   std::filesystem::create_directories(path.parent_path(), ec);
-  std::filesystem::path temp = path;
-  temp += ".part";
-  {
-    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-    if (!out) return false;
-    out << content;
-    out.close();
-    if (!out) {
-      std::filesystem::remove(temp, ec);
-      return false;
-    }
-  }
-  std::filesystem::rename(temp, path, ec);
-  if (ec) std::filesystem::remove(temp, ec);
-  return !ec;
+  ReplacementFile out;
+  return out.open(path.string()).empty() && out.write(content) && out.commit().empty();
 }
 
 }  // namespace

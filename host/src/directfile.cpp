@@ -1,5 +1,6 @@
 // The direct-access work file: fixed-length records numbered from 1, in a plain binary file in
-// the system's temporary folder, read and written in place through a page cache (records of
+// the system's temporary folder (unlinked as soon as it is made, so it never outlives the
+// program), read and written in place through a page cache (records of
 // 64 KiB and more go straight to the file). Also the services every kind of
 // unit shares (FOPEN2, FINFO2, FICLOS), which hand output and scratch units to their owners.
 #include <unistd.h>
@@ -25,7 +26,7 @@ inline constexpr int32_t kModeOutput = 2, kModeCreate = 4, kModeUpdate = 5;
 
 struct DirectFile {
   int fd = -1;
-  std::string path;
+  std::string path;  // the name it had when it was made (none on disk since)
   int32_t recordBytes = 0;
   int64_t records = 0;
   int32_t mode = 0;     // the mode it was last opened with: create or update
@@ -37,7 +38,6 @@ struct DirectFile {
   DirectFile& operator=(const DirectFile&) = delete;
   ~DirectFile() {
     if (fd >= 0) close(fd);
-    fileio::removeFile(path);
   }
   off_t offsetOf(int64_t record) const { return static_cast<off_t>((record - 1) * recordBytes); }
   // Makes the file `n` records long; the new records read as zeros.
@@ -85,6 +85,8 @@ int32_t createDirect(int32_t unit) {
     directFiles().erase(unit);
     return 756;
   }
+  // Unnamed at once: the file goes with its descriptor, even when the program is killed.
+  fileio::removeFile(file.path);
   file.recordBytes = CMNIO.ciorecl;
   file.mode = kModeCreate;
   if (fileio::RecordCache::suits(file.recordBytes))

@@ -4,8 +4,11 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <filesystem>
+#include <random>
 #include <vector>
 
 namespace host::fileio {
@@ -19,6 +22,28 @@ int createUniqueFile(const std::string& dir, const std::string& stem, std::strin
   int fd = mkostemp(name.data(), O_CLOEXEC);
   if (fd >= 0) path.assign(name.data());
   return fd;
+}
+
+int createSharedUniqueFile(const std::string& dir, const std::string& stem, std::string& path) {
+  static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+  static std::atomic<uint64_t> counter{0};
+  std::string prefix = dir;
+  if (!prefix.empty() && prefix.back() != '/') prefix += '/';
+  prefix += stem;
+  std::mt19937_64 random(static_cast<uint64_t>(getpid()) * 0x9E3779B97F4A7C15ULL ^ ++counter ^
+                         static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()));
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    std::string name = prefix;
+    for (int k = 0; k < 8; ++k) name += kLetters[random() % (sizeof kLetters - 1)];
+    int fd = open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd >= 0) {
+      path = std::move(name);
+      return fd;
+    }
+    if (errno != EEXIST) return -1;
+  }
+  errno = EEXIST;
+  return -1;
 }
 
 std::string temporaryFolder() {

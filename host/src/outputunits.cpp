@@ -3,6 +3,7 @@
 // when it is closed, so a command that fails on the way leaves the target as it was. A file a
 // command replaced stays recoverable until the command ends, so that FDELET can give back what
 // was there before.
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -21,6 +22,7 @@
 #include "host/files.h"
 #include "host/session.h"
 #include "host/sysfile.h"
+#include "host/termination.h"
 
 namespace host {
 namespace {
@@ -39,6 +41,7 @@ struct OutputUnit {
   bool failed = false;         // a write failed (reported); the unit will not commit
   bool claimed = false;
   std::string previous;  // after a commit over an existing file: that file, kept aside
+  int previousTicket = -1;  // its registration for a signal: removed, or put back while moved
 };
 
 struct OutputUnits {
@@ -69,7 +72,8 @@ void fail(OutputUnit& u) {
 }
 
 // Sets an existing target aside under a new name beside it, keeping the target in place when
-// the file system allows a second link; "" when there was nothing to keep.
+// the file system allows a second link; "" when there was nothing to keep. Neither way ever
+// replaces a file already there under the new name.
 std::string keepPrevious(const std::string& target, bool& moved) {
   moved = false;
   std::error_code ec;
@@ -81,13 +85,20 @@ std::string keepPrevious(const std::string& target, bool& moved) {
     std::string keep = (t.parent_path() / (stem + std::to_string(++kept))).string();
     if (link(target.c_str(), keep.c_str()) == 0) return keep;
     if (errno == EEXIST) continue;
-    if (std::rename(target.c_str(), keep.c_str()) == 0) {
+    if (renameat2(AT_FDCWD, target.c_str(), AT_FDCWD, keep.c_str(), RENAME_NOREPLACE) == 0) {
       moved = true;
       return keep;
     }
+    if (errno == EEXIST) continue;
     return "";
   }
   return "";
+}
+
+void forgetPrevious(OutputUnit& u) {
+  forgetTemporary(u.previousTicket);
+  u.previousTicket = -1;
+  u.previous.clear();
 }
 
 void commit(OutputUnit& u) {
@@ -101,14 +112,20 @@ void commit(OutputUnit& u) {
   }
   bool moved = false;
   std::string previous = keepPrevious(u.target, moved);
+  // While the old file is moved aside the target is missing: a signal puts it back.
+  int ticket = previous.empty() ? -1 : registerTemporary(previous, moved ? u.target : "");
   if (std::string error = u.writer.commit(); !error.empty()) {
     if (moved) std::rename(previous.c_str(), u.target.c_str());
     else fileio::removeFile(previous);
+    forgetTemporary(ticket);
     fail(u);
     u.state = UnitState::Discarded;
     return;
   }
+  // The new file is complete: from now on a signal only removes the old one.
+  forgetTemporary(ticket);
   u.previous = previous;
+  u.previousTicket = previous.empty() ? -1 : registerTemporary(previous);
   u.state = UnitState::Committed;
 }
 
@@ -119,6 +136,7 @@ int64_t endCommandUnits() {
     if (u.state == UnitState::Open) ++abandoned;
     u.writer.abandon();
     fileio::removeFile(u.previous);
+    forgetPrevious(u);
   }
   registry().units.clear();
   return abandoned;
@@ -238,7 +256,7 @@ void FDELET(int32_t unit) {
     case UnitState::Committed:
       // Give back what was there before this command, or remove the file it created.
       if (!u->previous.empty()) {
-        if (std::rename(u->previous.c_str(), u->target.c_str()) == 0) u->previous.clear();
+        if (std::rename(u->previous.c_str(), u->target.c_str()) == 0) forgetPrevious(*u);
       } else {
         fileio::removeFile(u->target);
       }

@@ -1,7 +1,8 @@
 // Sequential scratch files: plain binary files in the system's temporary folder, written and
 // read through a large buffer (a procedure may write one record per case, for millions of
 // cases). A write ends the file after the last value written, so rewinding and writing again
-// replaces the content. Every scratch file is deleted when its command ends.
+// replaces the content. A scratch file is unlinked as soon as it is made, so it lives only
+// as long as its descriptor: closed when its command ends, or with the program however it ends.
 #include <unistd.h>
 
 #include <cerrno>
@@ -33,6 +34,8 @@ class ScratchFile {
     fd_ = fileio::createUniqueFile(fileio::temporaryFolder(),
                                    "velk-" + std::to_string(getpid()) + "-scratch-", path_);
     if (fd_ < 0) return false;
+    // Unnamed at once: the file goes with its descriptor, even when the program is killed.
+    fileio::removeFile(path_);
     buffer_.resize(kBufferBytes);
     return true;
   }
@@ -92,10 +95,10 @@ class ScratchFile {
   void remove() {
     if (fd_ >= 0) close(fd_);
     fd_ = -1;
-    fileio::removeFile(path_);
     path_.clear();
   }
 
+  // The name the file had when it was made (it has none on disk since).
   const std::string& path() const { return path_; }
   bool failed = false;  // a failure was reported; later calls stay silent
 

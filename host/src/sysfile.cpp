@@ -3,17 +3,9 @@
 // procedures' output units both write through SystemFileWriter.
 #include "host/sysfile.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
-#include <filesystem>
-
-#include "fileio.h"
 #include "host/blocks.h"
 #include "host/errors.h"
+#include "host/replacement.h"
 #include "sysfileformat.h"
 
 namespace host {
@@ -64,8 +56,7 @@ void bindText(sqlite3_stmt* st, int index, std::string_view text) {
 
 struct SystemFileWriter::State {
   sqlite3* db = nullptr;
-  std::string target;
-  std::string temporary;
+  ReplacementFile file;  // the database is written into its temporary
   std::vector<ColumnLayout> columns;
   int32_t slots = 0;
   int64_t cases = 0;
@@ -92,27 +83,14 @@ bool SystemFileWriter::dictionaryWritten() const { return s_ && s_->dictionaryWr
 int32_t SystemFileWriter::slotsPerCase() const { return s_ ? s_->slots : 0; }
 const std::string& SystemFileWriter::temporaryPath() const {
   static const std::string none;
-  return s_ ? s_->temporary : none;
+  return s_ ? s_->file.temporaryPath() : none;
 }
 
 std::string SystemFileWriter::open(const std::string& target) {
   abandon();
-  namespace fs = std::filesystem;
-  std::error_code ec;
-  fs::path full = fs::absolute(fs::path(target), ec);
-  if (ec || target.empty() || !full.has_filename())
-    return "the output file \"" + target + "\" is not a file name";
-  if (fs::is_directory(full, ec)) return "the output file \"" + target + "\" is a folder";
-  if (fs::exists(full, ec) && access(full.c_str(), W_OK) != 0)
-    return "the output file \"" + target + "\" may not be written";
   auto state = std::make_unique<State>();
-  state->target = full.string();
-  int fd = fileio::createUniqueFile(full.parent_path().string(),
-                                    "." + full.filename().string() + ".tmp-", state->temporary);
-  if (fd < 0)
-    return "the output file \"" + target + "\" cannot be created: " + std::strerror(errno);
-  close(fd);
-  int rc = sqlite3_open_v2(state->temporary.c_str(), &state->db,
+  if (std::string problem = state->file.open(target); !problem.empty()) return problem;
+  int rc = sqlite3_open_v2(state->file.temporaryPath().c_str(), &state->db,
                            SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
   std::string error;
   if (rc != SQLITE_OK) error = state->db ? sqlite3_errmsg(state->db) : "no memory";
@@ -286,28 +264,22 @@ std::string SystemFileWriter::commit() {
   std::string error = sysfile::execute(s_->db, "COMMIT;");
   if (sqlite3_close(s_->db) != SQLITE_OK && error.empty()) error = "the file cannot be closed";
   s_->db = nullptr;
-  if (error.empty()) {
-    // The data must be on disk before the rename makes it the target.
-    int fd = ::open(s_->temporary.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0 || fsync(fd) != 0) error = std::strerror(errno);
-    if (fd >= 0) close(fd);
-  }
-  if (error.empty() && std::rename(s_->temporary.c_str(), s_->target.c_str()) != 0)
-    error = std::strerror(errno);
   if (!error.empty()) {
-    fileio::removeFile(s_->temporary);
+    s_->file.abandon();
     s_.reset();
     return "the output file cannot be completed: " + error;
   }
+  error = s_->file.commit();
   s_.reset();
-  return "";
+  return error;
 }
 
 void SystemFileWriter::abandon() {
   if (!s_) return;
   s_->insertCase = Statement();
   if (s_->db) sqlite3_close(s_->db);
-  fileio::removeFile(s_->temporary);
+  s_->db = nullptr;
+  s_->file.abandon();
   s_.reset();
 }
 

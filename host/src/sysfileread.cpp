@@ -5,7 +5,9 @@
 #include <charconv>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <map>
+#include <set>
 
 #include "host/blocks.h"
 #include "host/errors.h"
@@ -52,6 +54,7 @@ class Reader {
   std::string readVariables(Dictionary& dict);
   std::string readValueLabels(Dictionary& dict);
   std::string readMissingValues(Dictionary& dict);
+  std::string casesQuery(const Dictionary& dict, std::string& query);
   std::string readCases(ActiveFile& file);
   std::string sqlError() const { return sqlite3_errmsg(db_); }
   // A variable named in a label or missing-value row.
@@ -197,13 +200,55 @@ std::string Reader::readMissingValues(Dictionary& dict) {
   return "";
 }
 
+// The upper-case form of an SQL name, for comparing column names as SQLite does.
+std::string upperName(std::string_view name) {
+  std::string u(name);
+  for (char& c : u) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return u;
+}
+
+// The query of the cases in the dictionary's order, each column named, so that a table whose
+// columns another tool reordered still gives every variable its own values. A table whose
+// columns are not exactly the case number and one per variable is refused.
+std::string Reader::casesQuery(const Dictionary& dict, std::string& query) {
+  std::string error;
+  Statement info(db_, "SELECT name FROM pragma_table_info('cases')", error);
+  if (!info) return error;
+  std::set<std::string> columns;  // upper case: SQLite names ignore case
+  int rc;
+  while ((rc = sqlite3_step(info.get())) == SQLITE_ROW) columns.insert(upperName(columnText(info.get(), 0)));
+  if (rc != SQLITE_DONE) return sqlError();
+  auto take = [&](const std::string& name) {
+    auto it = columns.find(upperName(name));
+    if (it == columns.end()) return false;
+    columns.erase(it);
+    return true;
+  };
+  if (!take(std::string(sysfile::kCaseNumberColumn)))
+    return "the cases table has no column " + std::string(sysfile::kCaseNumberColumn);
+  query = "SELECT ";
+  bool first = true;
+  for (const Variable& v : dict.entries()) {
+    if (v.isContinuation()) continue;
+    const std::string column = sysfile::caseColumnName(v.name);
+    if (!take(column)) return "the cases table does not have one column for each variable: none for " + v.name;
+    query += (first ? "" : ", ") + sysfile::quoteIdentifier(column);
+    first = false;
+  }
+  if (!columns.empty())
+    return "the cases table does not have one column for each variable: \"" + *columns.begin() +
+           "\" is no variable of the file";
+  query += " FROM cases ORDER BY " + std::string(sysfile::kCaseNumberColumn);
+  return "";
+}
+
 std::string Reader::readCases(ActiveFile& file) {
   const Dictionary& dict = file.dict;
+  std::string query;
+  if (std::string error = casesQuery(dict, query); !error.empty()) return error;
   std::string error;
-  Statement st(db_, "SELECT * FROM cases ORDER BY " + std::string(sysfile::kCaseNumberColumn), error);
+  Statement st(db_, query, error);
   if (!st) return error;
-  if (sqlite3_column_count(st.get()) != dict.variableCount() + 1)
-    return "the cases table does not have one column for each variable";
   file.setRowWidth(dict.size());
   std::vector<Cell8> row(static_cast<size_t>(dict.size()));
   int rc;
@@ -214,7 +259,7 @@ std::string Reader::readCases(ActiveFile& file) {
     ATNCHK(interrupted);
     if (interrupted) return "the reading was interrupted";
     ++caseNo;
-    int col = 1;
+    int col = 0;
     for (int32_t e = 1; e <= dict.size(); ++e) {
       const Variable& v = dict.at(e);
       if (v.isContinuation()) continue;
@@ -275,6 +320,37 @@ void appendNumber(std::string& out, double x) {
   out.append(buffer, end);
 }
 
+// Whether a database file is in WAL mode (both format version bytes of its header are 2).
+bool isWalDatabase(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  char header[20] = {};
+  if (!in.read(header, sizeof header)) return false;
+  return std::memcmp(header, "SQLite format 3", 16) == 0 && header[18] == 2 && header[19] == 2;
+}
+
+// The name to open a file read-only by. Even a read-only connection to a database in WAL mode
+// creates its -wal and -shm files and cannot remove them, so such a database without a -wal
+// file (everything is in the main file) is opened as immutable: nothing is created beside it.
+// A -wal file left by another program holds data not yet in the main file and is read as usual.
+std::string readOnlyName(const std::string& path, int& flags) {
+  std::error_code ec;
+  if (!isWalDatabase(path) || std::filesystem::exists(path + "-wal", ec)) return path;
+  const std::string full = std::filesystem::absolute(path, ec).string();
+  std::string uri = "file:";
+  for (unsigned char c : full) {
+    if (std::isalnum(c) || std::strchr("/-._~", c)) {
+      uri += static_cast<char>(c);
+    } else {
+      static constexpr char kHex[] = "0123456789ABCDEF";
+      uri += '%';
+      uri += kHex[c >> 4];
+      uri += kHex[c & 15];
+    }
+  }
+  flags |= SQLITE_OPEN_URI;
+  return uri + "?immutable=1";
+}
+
 }  // namespace
 
 std::string readSystemFile(const std::string& path, ActiveFile& file, SystemFileInfo* info) {
@@ -282,7 +358,9 @@ std::string readSystemFile(const std::string& path, ActiveFile& file, SystemFile
   if (!std::filesystem::is_regular_file(path, ec))
     return "the file \"" + path + "\" does not exist or is not a file";
   sqlite3* db = nullptr;
-  int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
+  int flags = SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX;
+  const std::string name = readOnlyName(path, flags);
+  int rc = sqlite3_open_v2(name.c_str(), &db, flags, nullptr);
   std::string error;
   ActiveFile result;
   SystemFileInfo found;

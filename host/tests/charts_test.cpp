@@ -260,6 +260,25 @@ TEST_F(ChartsTest, XypromWritesAWellFormedSvgAndNotesIt) {
   EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
 }
 
+// A file or link where a fixed temporary name would go is neither followed nor replaced.
+TEST_F(ChartsTest, APlantedLinkBesideTheChartIsLeftAlone) {
+  fs::path dir = fs::path(::testing::TempDir()) / "velk-charts-planted";
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  settings().chartDir = dir.string();
+  std::string name = "cmd" + std::to_string(currentCommand().number) + "-1.svg";
+  { std::ofstream(dir / "victim") << "another file"; }
+  fs::create_symlink(dir / "victim", dir / (name + ".part"));
+  int32_t chart = survivalChart();
+  XYPROM(chart, 1, 0, wa_);
+  XYENDF(wa_);
+  EXPECT_EQ(xmlProblem(readFile(dir / name)), "");
+  EXPECT_EQ(readFile(dir / "victim"), "another file");
+  EXPECT_TRUE(fs::is_symlink(dir / (name + ".part")));
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 3);
+  fs::remove_all(dir);
+}
+
 TEST_F(ChartsTest, AnUnwritableFolderGivesAWarningAndNoNote) {
   fs::path blocker = fs::path(::testing::TempDir()) / "velk-charts-blocker";
   { std::ofstream(blocker) << "a file, not a folder"; }

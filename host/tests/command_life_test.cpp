@@ -22,6 +22,7 @@
 #include "host/tempmat.h"
 #include "host/tokens.h"
 #include "host/workarea.h"
+#include "open_files.h"
 
 namespace {
 
@@ -146,8 +147,8 @@ class CommandLifeTest : public ::testing::Test {
     host::DICRDA(fileDictionary, &variable, 1, 1);
     host::CMNDIC.dicsel = fileDictionary;
 
-    EXPECT_TRUE(fs::exists(t.scratchPath));
-    EXPECT_TRUE(fs::exists(t.workPath));
+    EXPECT_NE(velktest::openFileOnceNamed(t.scratchPath), "");
+    EXPECT_NE(velktest::openFileOnceNamed(t.workPath), "");
     EXPECT_GT(liveBlocksAtAnyLevel(), 0);
     return t;
   }
@@ -163,8 +164,8 @@ TEST_F(CommandLifeTest, EndOfCommandReleasesWhatTheProcedureLeft) {
   EXPECT_EQ(liveBlocksAtAnyLevel(), 0);  // pool levels, host memory, case buffer, matrix rows
   EXPECT_FALSE(host::casePassOpen());
   EXPECT_EQ(CMNGLB.casepos, 0);
-  EXPECT_FALSE(fs::exists(t.scratchPath));
-  EXPECT_FALSE(fs::exists(t.workPath));
+  EXPECT_EQ(velktest::openFileOnceNamed(t.scratchPath), "");
+  EXPECT_EQ(velktest::openFileOnceNamed(t.workPath), "");
   EXPECT_TRUE(fs::is_empty(dir_));  // the output unit was abandoned: no target, no temporary
   // The delivered case went back to the active file unchanged when the pass was ended.
   ASSERT_EQ(host::activeFile().caseCount(), 3);

@@ -19,6 +19,7 @@
 #include "host/session.h"
 #include "host/sysfile.h"
 #include "host/tokens.h"
+#include "open_files.h"
 
 namespace {
 
@@ -250,16 +251,17 @@ TEST_F(FilesTest, ScratchWOPEN2StartsEmptyAndFilesGoAtCommandEnd) {
 
   const std::string path = unitFileName(unit);
   ASSERT_FALSE(path.empty());
-  EXPECT_TRUE(fs::exists(path));
+  EXPECT_FALSE(fs::exists(path));  // unnamed at once, reached through its descriptor
+  EXPECT_NE(velktest::openFileOnceNamed(path), "");
   EXPECT_TRUE(fs::equivalent(fs::path(path).parent_path(), fs::temp_directory_path()));
   host::endCommand();
-  EXPECT_FALSE(fs::exists(path));
+  EXPECT_EQ(velktest::openFileOnceNamed(path), "");
 
   begin("CMD");
   host::WOPEN2(host::CMNGLB.seqfcb);
   const std::string second = unitFileName(host::CMNGLB.seqfcb);
   host::WCLOS2(host::CMNGLB.seqfcb);
-  EXPECT_FALSE(fs::exists(second));
+  EXPECT_EQ(velktest::openFileOnceNamed(second), "");
 }
 
 TEST_F(FilesTest, ScratchHoldsMoreThanItsBufferInAnyPieceSize) {
@@ -341,9 +343,9 @@ TEST_F(FilesTest, WorkFileRecordsAreNumberedFromOneAndExtendable) {
   EXPECT_TRUE(qerr);
   EXPECT_TRUE(host::messageLog().empty());
 
-  EXPECT_TRUE(fs::exists(path));
+  EXPECT_NE(velktest::openFileOnceNamed(path), "");
   host::FICLOS(unit);
-  EXPECT_FALSE(fs::exists(path));
+  EXPECT_EQ(velktest::openFileOnceNamed(path), "");
   host::FICLOS(unit);  // harmless twice
   host::FDREAD(unit, wide, 3, 8, 1, qerr);
   EXPECT_TRUE(qerr);
@@ -414,9 +416,10 @@ TEST_F(FilesTest, WorkFileLeftOpenIsDeletedAtCommandEnd) {
   int32_t status = -1;
   host::FOPEN2(host::CMNGLB.iodawk, 2, status);
   const std::string path = unitFileName(host::CMNGLB.iodawk);
-  ASSERT_TRUE(fs::exists(path));
+  ASSERT_FALSE(fs::exists(path));
+  ASSERT_NE(velktest::openFileOnceNamed(path), "");
   host::endCommand();
-  EXPECT_FALSE(fs::exists(path));
+  EXPECT_EQ(velktest::openFileOnceNamed(path), "");
 }
 
 // ---- The work file's page cache ----
@@ -545,7 +548,7 @@ TEST_F(FilesTest, WorkFilePagesWrittenBackHoldRecordsWhereTheyBelong) {
   const int32_t unit = openWorkFile(n);
   for (int32_t r = 1; r <= n; ++r) writeRecord(unit, r);
   // The first pages have left the cache: the file has record r at byte (r - 1) * 80.
-  const std::string path = unitFileName(unit);
+  const std::string path = velktest::openFileOnceNamed(unitFileName(unit));
   ASSERT_EQ(fs::file_size(path), uintmax_t{80} * n);
   std::ifstream in(path, std::ios::binary);
   for (int32_t r : {1, 2, kRecordsPerPage, kRecordsPerPage + 1, 3 * kRecordsPerPage + 5}) {
@@ -570,7 +573,7 @@ TEST_F(FilesTest, WorkFileFlushFailureAtCloseIs757) {
     EXPECT_EQ(messageNumbers(), std::vector<int32_t>{757});
   }
   EXPECT_TRUE(host::CMNGLB.errflag);
-  EXPECT_FALSE(fs::exists(path));
+  EXPECT_EQ(velktest::openFileOnceNamed(path), "");
 }
 
 TEST_F(FilesTest, WorkFileWriteBackFailureIsReportedWhenMetAndLosesNothingSilently) {
@@ -599,7 +602,7 @@ TEST_F(FilesTest, WorkFileWriteBackFailureIsReportedWhenMetAndLosesNothingSilent
 
 TEST_F(FilesTest, WorkFileRecordsTheFileNoLongerHoldsAreRefused) {
   const int32_t unit = openWorkFile(1000);
-  fs::resize_file(unitFileName(unit), 0);  // the file cut short behind the cache's back
+  fs::resize_file(velktest::openFileOnceNamed(unitFileName(unit)), 0);  // the file cut short behind the cache's back
   bool qerr = false;
   readRecord(unit, 500, qerr);
   EXPECT_TRUE(qerr);

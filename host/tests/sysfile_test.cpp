@@ -228,6 +228,11 @@ TEST_F(SystemFileTest, ReaderRefusesWhatIsNotAGoodSystemFile) {
       {"string too long", "UPDATE cases SET CITY = 'a string longer than twenty' WHERE case_no = 2",
        "case 2 does not match"},
       {"column missing", "ALTER TABLE cases DROP COLUMN W", "one column for each variable"},
+      {"column renamed", "ALTER TABLE cases RENAME COLUMN AGE TO AGE2", "none for AGE"},
+      {"column of no variable", "ALTER TABLE cases ADD COLUMN EXTRA REAL", "\"EXTRA\" is no variable"},
+      {"variable without its column", "INSERT INTO variables VALUES(6, 'NEW', 0, 'F8.2', 'F8.2', '')",
+       "none for NEW"},
+      {"no case number", "ALTER TABLE cases RENAME COLUMN case_no TO n", "no column case_no"},
       {"bad format", "UPDATE variables SET print_format = 'F8.x' WHERE name = 'AGE'", "format"},
       {"bad name", "UPDATE variables SET name = 'TWO WORDS' WHERE name = 'AGE'", "not valid"},
       {"label of no variable", "INSERT INTO value_labels VALUES('NOSUCH', 1, 'x')", "NOSUCH"},
@@ -251,6 +256,77 @@ TEST_F(SystemFileTest, ReaderRefusesWhatIsNotAGoodSystemFile) {
     EXPECT_EQ(file.caseCount(), 4);
     EXPECT_EQ(file.dict.variableCount(), 5);
   }
+}
+
+// Columns are found by name: a cases table whose columns another tool reordered or wrote in
+// lower case gives every variable its own values.
+TEST_F(SystemFileTest, CaseColumnsAreTakenByNameInAnyOrder) {
+  const char* rewrites[] = {
+      "CREATE TABLE c2 AS SELECT W, CITY, case_no, INCOME, CASE_NO_VAR, AGE FROM cases; "
+      "DROP TABLE cases; ALTER TABLE c2 RENAME TO cases;",
+      "CREATE TABLE c2 AS SELECT CASE_NO_VAR, W, INCOME, CITY, AGE, case_no FROM cases; "
+      "DROP TABLE cases; ALTER TABLE c2 RENAME TO cases;",
+      "ALTER TABLE cases RENAME COLUMN AGE TO age; ALTER TABLE cases RENAME COLUMN case_no TO CASE_NO;",
+  };
+  const host::ActiveFile f = sample();
+  for (const char* sql : rewrites) {
+    SCOPED_TRACE(sql);
+    const fs::path path = dir_ / "reordered.db";
+    fs::remove(path);
+    ASSERT_EQ(host::writeSystemFile(path.string(), f, {}), "");
+    ASSERT_EQ(runSql(path, sql), "");
+    host::ActiveFile back;
+    ASSERT_EQ(host::readSystemFile(path.string(), back, nullptr), "");
+    ASSERT_EQ(back.caseCount(), f.caseCount());
+    for (int64_t c = 0; c < f.caseCount(); ++c)
+      EXPECT_EQ(std::memcmp(back.row(c), f.row(c), sizeof(Cell8) * f.rowWidth()), 0) << "case " << c + 1;
+  }
+}
+
+// Reading a database another tool left in WAL mode creates nothing beside it and changes
+// nothing in it, whatever characters its name holds.
+TEST_F(SystemFileTest, ReadingADatabaseInWalModeLeavesNothingBehind) {
+  for (const char* name : {"wal.db", "odd name %3F?#&.db"}) {
+    SCOPED_TRACE(name);
+    fs::remove_all(dir_);
+    fs::create_directory(dir_);
+    const fs::path path = dir_ / name;
+    ASSERT_EQ(host::writeSystemFile(path.string(), sample(), {}), "");
+    ASSERT_EQ(runSql(path, "PRAGMA journal_mode=WAL"), "wal\n");
+    ASSERT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 1);
+    auto bytes = [&] {
+      std::ifstream in(path, std::ios::binary);
+      return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    const std::string before = bytes();
+    for (int pass = 0; pass < 2; ++pass) {
+      host::ActiveFile back;
+      ASSERT_EQ(host::readSystemFile(path.string(), back, nullptr), "");
+      EXPECT_EQ(back.caseCount(), 4);
+    }
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(dir_)) names.push_back(e.path().filename().string());
+    EXPECT_EQ(names, std::vector<std::string>{name});
+    EXPECT_EQ(bytes(), before);
+  }
+}
+
+// Cases another program still holds in the -wal file are read.
+TEST_F(SystemFileTest, CasesNotYetCheckpointedAreRead) {
+  const fs::path path = dir_ / "live.db";
+  ASSERT_EQ(host::writeSystemFile(path.string(), sample(), {}), "");
+  sqlite3* other = nullptr;
+  ASSERT_EQ(sqlite3_open(path.c_str(), &other), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(other, "PRAGMA journal_mode=WAL; PRAGMA wal_autocheckpoint=0; "
+                                "UPDATE cases SET AGE = 99 WHERE case_no = 1;",
+                         nullptr, nullptr, nullptr),
+            SQLITE_OK);
+  ASSERT_TRUE(fs::exists(dir_ / "live.db-wal"));
+  host::ActiveFile back;
+  EXPECT_EQ(host::readSystemFile(path.string(), back, nullptr), "");
+  ASSERT_EQ(back.caseCount(), 4);
+  EXPECT_EQ(back.row(0)[0].d, 99.0);
+  sqlite3_close(other);
 }
 
 TEST_F(SystemFileTest, FailedWriteLeavesTheTargetAndNoTemporary) {

@@ -149,6 +149,57 @@ TEST(CsvReader, TypingSampleAndForcedStrings) {
   EXPECT_EQ(semi.file.row(0)[1].d, 2.0);
 }
 
+// Numbers a double cannot hold: too small ones are 0 (as strtod reads them), infinities, nan
+// and too large ones are system-missing and counted in a note; the column stays numeric.
+TEST(CsvReader, NumbersBeyondTheRangeOfADouble) {
+  struct Case {
+    const char* field;
+    double value;
+    bool counted;
+  } cases[] = {
+      {"1e-400", 0.0, false},        {"-1e-400", 0.0, false},      {"4.9e-324", 4.9e-324, false},
+      {"2.5e-310", 2.5e-310, false}, {"inf", host::kSysmis, true}, {"-Infinity", host::kSysmis, true},
+      {"nan", host::kSysmis, true},  {"NAN", host::kSysmis, true}, {"1e400", host::kSysmis, true},
+      {"-1e999", host::kSysmis, true}, {"1.5", 1.5, false},
+  };
+  std::string text = "v,w\n";
+  int counted = 0;
+  for (const Case& c : cases) {
+    text += std::string(c.field) + ",1\n";
+    counted += c.counted;
+  }
+  Loaded l = parse(text);
+  ASSERT_TRUE(l.result.ok) << l.result.error;
+  EXPECT_FALSE(l.file.dict.at(1).isString());
+  ASSERT_EQ(l.file.caseCount(), static_cast<int64_t>(std::size(cases)));
+  for (size_t k = 0; k < std::size(cases); ++k) {
+    EXPECT_EQ(l.file.row(static_cast<int64_t>(k))[0].d, cases[k].value) << cases[k].field;
+    if (cases[k].value == 0.0) {
+      EXPECT_FALSE(std::signbit(l.file.row(static_cast<int64_t>(k))[0].d)) << cases[k].field;
+    }
+  }
+  ASSERT_EQ(l.result.notes.size(), 1u);
+  EXPECT_EQ(l.result.notes[0], "column V: " + std::to_string(counted) +
+                                   " values inf, nan or beyond the range of numbers read as system-missing");
+  EXPECT_TRUE(parse("v\n1\n").result.notes.empty());
+}
+
+// What stands between quotes is kept as it is; unquoted fields and the text after a closing
+// quote are trimmed; numbers may be quoted and padded.
+TEST(CsvReader, QuotedFieldsAreKeptAsTheyAre) {
+  Loaded l = parse("s,n\n\"  two\",\" 5 \"\n  plain  ,6\n\"a\"  ,7\n\"x\ny\", 8\n", velk::CsvOptions{',', {"S"}});
+  ASSERT_TRUE(l.result.ok) << l.result.line << ": " << l.result.error;
+  ASSERT_EQ(l.file.caseCount(), 4);
+  const host::Variable& s = l.file.dict.at(1);
+  EXPECT_EQ(velk::stringValue(s, l.file.row(0), 1), "  two");
+  EXPECT_EQ(velk::stringValue(s, l.file.row(1), 1), "plain");
+  EXPECT_EQ(velk::stringValue(s, l.file.row(2), 1), "a");
+  EXPECT_EQ(velk::stringValue(s, l.file.row(3), 1), "x\ny");
+  const int32_t n = l.file.dict.find("N");
+  EXPECT_EQ(l.file.row(0)[n - 1].d, 5.0);
+  EXPECT_EQ(l.file.row(3)[n - 1].d, 8.0);
+}
+
 TEST(SettingValues, Sizes) {
   struct Case {
     std::string text;

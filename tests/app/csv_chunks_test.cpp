@@ -1,6 +1,7 @@
 // Tests of the CSV reader's parallel path: splitting at line ends, rows in file order whatever
 // the pieces, file line numbers across pieces, and the first fault in the file winning.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <fstream>
@@ -141,6 +142,15 @@ TEST(CsvChunks, FirstFaultInTheFileWins) {
   }
 }
 
+// A new empty file of a unique name: test runs side by side never share one.
+std::string uniqueTempPath() {
+  std::string name = testing::TempDir() + "velk-csv-test-XXXXXX";
+  int fd = ::mkstemp(name.data());
+  EXPECT_GE(fd, 0);
+  if (fd >= 0) ::close(fd);
+  return name;
+}
+
 // A CSV text of about 3 MB: id, a string "s<id>", a number id/4, with a blank line after
 // every 1000th case; `replaced` gives other text for some cases (by id).
 std::string bigCsv(int64_t rows, const std::map<int64_t, std::string>& replaced = {}) {
@@ -185,7 +195,7 @@ TEST(CsvChunks, LargeTextEndToEnd) {
 }
 
 TEST(CsvChunks, LargeFileLoadedFromDisk) {
-  const std::string path = testing::TempDir() + "velk_csv_chunks_test.csv";
+  const std::string path = uniqueTempPath();
   const int64_t rows = 120000;
   {
     std::ofstream out(path, std::ios::binary);
@@ -199,6 +209,121 @@ TEST(CsvChunks, LargeFileLoadedFromDisk) {
   EXPECT_EQ(file.row(rows)[0].d, 120001.0);
   EXPECT_EQ(file.row(rows)[2].d, 5.0);
   EXPECT_EQ(file.row(rows / 2)[2].d, (rows / 2 + 1) / 4.0);
+}
+
+}  // namespace
+
+namespace {
+
+// A file that another process cuts short or lengthens after it was opened: the text is read,
+// not mapped, so a shorter file is a message (a mapped one ended the program with SIGBUS) and
+// a longer one is read as it was when opened.
+TEST(CsvChunks, FileCutShortOrGrownWhileItIsRead) {
+  const std::string path = uniqueTempPath();
+  const int64_t lastLine = 300001;
+  const std::string text = numberedLines(lastLine);
+  int64_t rows = 0;
+  for (int64_t l = 2; l <= lastLine; ++l) rows += l % 7 != 0;
+  struct Case {
+    int64_t newSize;  // the size the file is given after it was opened; -1 grows it
+    bool ok;
+  } cases[] = {
+      {0, false},
+      {1, false},
+      {static_cast<int64_t>(text.size()) / 2, false},
+      {static_cast<int64_t>(text.size()) - 1, false},
+      {-1, true},
+  };
+  for (const Case& c : cases) {
+    for (size_t chunks : {1, 4}) {
+      SCOPED_TRACE("size " + std::to_string(c.newSize) + ", " + std::to_string(chunks) + " pieces");
+      { std::ofstream(path, std::ios::binary) << text; }
+      velk::csv::TextSource source;
+      ASSERT_EQ(source.openFile(path), "");
+      if (c.newSize >= 0)
+        ASSERT_EQ(::truncate(path.c_str(), c.newSize), 0);
+      else
+        std::ofstream(path, std::ios::binary | std::ios::app) << "\n9,9\n10,10\n";
+      ParsedRows r = parseDataLines(source, 0, source.size(), 2, numericShape(), chunks);
+      EXPECT_EQ(r.ok, c.ok) << r.error;
+      if (c.ok) {
+        EXPECT_EQ(r.rows, rows);
+      } else {
+        EXPECT_EQ(r.error, "The file changed while it was read.");
+        EXPECT_TRUE(r.cells.empty());
+      }
+    }
+  }
+  std::remove(path.c_str());
+}
+
+// Number, string: a string column whose quoted fields may hold line ends.
+RowShape numberAndStringShape() {
+  RowShape s;
+  s.names = {"N", "S"};
+  s.stringIndex = {-1, 0};
+  s.stringCount = 1;
+  return s;
+}
+
+// Quoted fields holding line ends are one record wherever the pieces would have fallen; file
+// line numbers after them stay right.
+TEST(CsvChunks, QuotedLineEndsWhereverThePiecesFall) {
+  const int64_t rows = 60000;
+  auto textWith = [&](const std::map<int64_t, std::string>& strings, const std::string& tail) {
+    std::string t;
+    for (int64_t i = 1; i <= rows; ++i) {
+      auto s = strings.find(i);
+      t += std::to_string(i) + "," + (s == strings.end() ? "s" + std::to_string(i) : s->second) + "\n";
+    }
+    return t + tail;
+  };
+  const std::map<int64_t, std::string> awkward = {
+      {3, "\"a\nb\""}, {20000, "\"two\r\nlines\""}, {30000, "\"x,\n\n\"\"y\"\"\""}, {59999, "\"end\n\""}};
+  const std::map<int64_t, std::string> want = {
+      {3, "a\nb"}, {20000, "two\r\nlines"}, {30000, "x,\n\n\"y\""}, {59999, "end\n"}};
+  const std::string text = textWith(awkward, "");
+  for (size_t chunks : {1, 2, 3, 7, 16}) {
+    SCOPED_TRACE(std::to_string(chunks) + " pieces");
+    ParsedRows r = parseDataLines(text, 2, numberAndStringShape(), chunks);
+    ASSERT_TRUE(r.ok) << r.errorLine << ": " << r.error;
+    ASSERT_EQ(r.rows, rows);
+    for (int64_t i = 1; i <= rows; i += i < 10 ? 1 : 997) {
+      EXPECT_EQ(r.cells[(i - 1) * 2].d, static_cast<double>(i));
+      if (!want.contains(i)) {
+        EXPECT_EQ(r.strings[i - 1], "s" + std::to_string(i));
+      }
+    }
+    for (const auto& [i, s] : want) EXPECT_EQ(r.strings[i - 1], s) << i;
+  }
+  // Line numbers count the lines the records took: case i begins on file line i + 1, plus the
+  // line ends inside the quoted fields before it (1 at case 3, 1 at 20000, 2 at 30000).
+  struct Fault {
+    int64_t at;
+    int64_t line;
+    std::string fragment;
+  } faults[] = {
+      {2, 3, "\"x\" of column N"},
+      {4, 6, "\"x\" of column N"},
+      {40000, 40005, "\"x\" of column N"},
+  };
+  for (const Fault& f : faults) {
+    std::map<int64_t, std::string> strings = awkward;
+    std::string t = textWith(strings, "");
+    const std::string from = "\n" + std::to_string(f.at) + ",";
+    t.replace(t.find(from), from.size(), "\nx,");
+    for (size_t chunks : {1, 4}) {
+      ParsedRows r = parseDataLines(t, 2, numberAndStringShape(), chunks);
+      EXPECT_FALSE(r.ok);
+      EXPECT_EQ(r.errorLine, f.line) << f.at << ", " << chunks << " pieces";
+      EXPECT_NE(r.error.find(f.fragment), std::string::npos) << r.error;
+    }
+  }
+  // A quote never closed is reported where its record began.
+  ParsedRows open = parseDataLines(textWith({{5000, "\"open"}}, ""), 2, numberAndStringShape(), 4);
+  EXPECT_FALSE(open.ok);
+  EXPECT_EQ(open.errorLine, 5001);
+  EXPECT_NE(open.error.find("not closed"), std::string::npos) << open.error;
 }
 
 }  // namespace
