@@ -130,6 +130,8 @@ int main(int argc, char** argv) {
   if (!html.empty()) outputs.push_back({"HTML listing", html});
   if (std::string clash = velk::findClash(outputs, inputs); !clash.empty()) return usageError(clash);
 
+  // Before the first temporary exists, so that none is left by SIGTERM or SIGHUP.
+  host::installTerminationCleanup();
   velk::OutputTarget listingTarget, htmlTarget;
   std::unique_ptr<std::ofstream> listingFile;
   std::string problem;
@@ -153,7 +155,6 @@ int main(int argc, char** argv) {
     host::initWorkArea(workspace);
   }
   host::installInterruptHandler();
-  host::installTerminationCleanup();
   velk::loadPlugins();
 
   if (!data.empty()) velk::runCommandText(csvCommandFor(data));

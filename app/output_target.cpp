@@ -10,6 +10,8 @@
 #include <filesystem>
 #include <vector>
 
+#include "host/termination.h"
+
 namespace velk {
 namespace fs = std::filesystem;
 
@@ -45,6 +47,7 @@ std::string findClash(const std::vector<NamedFile>& outputs, const std::vector<N
 
 OutputTarget::~OutputTarget() {
   if (!temporary_.empty()) ::unlink(temporary_.c_str());
+  host::forgetTemporary(ticket_);
 }
 
 bool OutputTarget::open(const std::string& target, std::string& problem) {
@@ -94,11 +97,15 @@ bool OutputTarget::open(const std::string& target, std::string& problem) {
   ::close(fd);
   target_ = full.string();
   temporary_ = writePath_ = name.data();
+  // Removed should the run be ended by SIGTERM or SIGHUP.
+  ticket_ = host::registerTemporary(temporary_);
   return true;
 }
 
 bool OutputTarget::commit(std::string& problem) {
   if (temporary_.empty()) return true;
+  host::forgetTemporary(ticket_);
+  ticket_ = -1;
   if (::rename(temporary_.c_str(), target_.c_str()) != 0) {
     problem = "cannot put the listing in place as " + target_ + ": " + std::strerror(errno) +
               " (it is kept as " + temporary_ + ")";

@@ -42,6 +42,7 @@ class OutputTarget {
   std::string target_;
   std::string writePath_;
   std::string temporary_;  // empty when writing directly
+  int ticket_ = -1;        // its registration for removal on a signal
 };
 
 }  // namespace velk

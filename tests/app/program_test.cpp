@@ -223,6 +223,14 @@ class Terminal {
     pid_ = -1;
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
+  // Sends `signal` and returns the signal that ended the program (0 when none did).
+  int end(int signal) {
+    ::kill(pid_, signal);
+    int status = 0;
+    ::waitpid(pid_, &status, 0);
+    pid_ = -1;
+    return WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+  }
   const std::string& seen() const { return seen_; }
 
  private:
@@ -266,6 +274,20 @@ TEST_F(Program, CtrlCAtThePromptDiscardsWhatIsBeingTyped) {
     fs::remove(dir_ / "listing.txt");
     EXPECT_NE(listing.find(c.listed), std::string::npos) << listing;
     EXPECT_EQ(listing.find("Error"), std::string::npos) << listing;  // 961 and 651 included
+    EXPECT_EQ(strayFiles(), std::vector<std::string>{});
+  }
+}
+
+TEST_F(Program, TerminationLeavesNoListingTemporaries) {
+  for (int signal : {SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(signal);
+    writeFile(dir_ / "listing.txt", "the old listing\n");
+    Terminal t(dir_, {"--data", "d.csv", "-o", "listing.txt", "--html", "report.html"});
+    ASSERT_TRUE(t.started());
+    ASSERT_TRUE(t.waitFor("velk> ")) << t.seen();
+    EXPECT_EQ(t.end(signal), signal);
+    EXPECT_EQ(velktest::readFile(dir_ / "listing.txt"), "the old listing\n");
+    fs::remove(dir_ / "listing.txt");
     EXPECT_EQ(strayFiles(), std::vector<std::string>{});
   }
 }
