@@ -96,18 +96,33 @@ inline constexpr int32_t kStParentLL = 1,   // LL of the model this one was deri
     kStGoodness = 11, kStGoodnessSig = 12, kStGoodnessDf = 13,  // Pearson sum
     kStResidChi = 14, kStResidSig = 15, kStResidDf = 16;  // joint score of the candidates
 
-// Statuses of the estimation side (the others are in lr_blocks.h's LrStatus list).
-inline constexpr int32_t kStatusOk = 0, kStatusNoMemory = 1, kStatusScratch = 3,
-                         kStatusStatsFailed = 9, kStatusNotInUse = 7, kStatusNoSuchTerm = 14,
-                         kStatusNoFreeNumber = 15, kStatusNotFitted = 16,
-                         kStatusTooFewCases = 30, kStatusSingular = 31,
-                         kStatusNotConverged = 32, kStatusPerfectFit = 33;
+// Statuses 30 to 33 stop the estimation of a split group (the others are in lr_blocks.h).
+inline constexpr int32_t kLrTooFewCases = 30, kLrSingularFit = 31, kLrNotConverged = 32,
+                         kLrPerfectFit = 33;
 
 // Messages of the driver.
 inline constexpr int32_t kMsgSingularFit = 18581, kMsgPerfectFit = 18582;
 
 // The record of model m, or nullptr when m is not in use.
 LrModelRecord* LrModelInUse(host::WorkArea& wa, int32_t m);
+
+// ---- Support routines of the command side (support routines of its folder) ----
+// Declared here beside the record they read; defined by the command side.
+
+// The logistic probability of eta with its overflow guards; loglik only when wantlog.
+void LrProbability(double eta, double y, bool wantlog, double& p, double& q, double& loglik);
+// selector 2: the model's own terms; 1: its design terms (model terms then candidates);
+// firstcols is the Idx4 of the first-design-column list. All 0 for a number not in use.
+void LrModelTermList(int32_t model, int32_t selector, int32_t& count, int32_t& list,
+                     int32_t& firstcols, host::WorkArea& wa);
+// LrFreeSubModels, then LrFreeModelRecord.
+void LrFreeModel(int32_t model, host::WorkArea& wa);
+// LrFreeModelRecord of every sub-model; the sub-model count is cleared with them.
+void LrFreeSubModels(int32_t model, host::WorkArea& wa);
+// Gives back the record's blocks and the record, and frees its number.
+void LrFreeModelRecord(int32_t model, host::WorkArea& wa);
+// LrFreeModel of every model still in the table.
+void LrFreeAllModels(host::WorkArea& wa);
 
 // ---- Model table, records and history ----
 
