@@ -1,0 +1,120 @@
+// Case inclusion marks and counts.
+#include "logistic/cases/case_marks.h"
+
+#include "host/blocks.h"
+#include "host/errors.h"
+#include "host/lists.h"
+#include "host/listing.h"
+#include "host/rowprint.h"
+#include "logistic/cases/case_store.h"
+#include "logistic/command/lr_blocks.h"
+
+namespace lgr {
+namespace {
+
+using host::CMNGLB;
+using host::Idx4;
+using host::Idx8;
+
+constexpr int32_t kRemoved = 1;
+
+struct Marker {
+  host::WorkArea& wa;
+  const int32_t* termrole;
+  int32_t valueTables;
+  bool useMaps;
+
+  int32_t entryWord(int32_t e, int32_t f) const {
+    return wa.i32(Idx4{RecordCell(LROPT.vartable, e, tbl::kVeCells, f)});
+  }
+  int32_t valueWord(int32_t e, int32_t f) const {
+    return wa.i32(Idx4{RecordCell(valueTables, e, tbl::kVtCells, f)});
+  }
+  // Whether the value of a numeric or categorical entry is missing for the current case.
+  bool variableMissing(int32_t e, const LrStoredCase& c) const {
+    const int32_t ordinal = entryWord(e, tbl::kVeOrdinal);
+    if (entryWord(e, tbl::kVeType) == kEntryNumeric)
+      return c.numerics[ordinal - 1] == CMNGLB.sysmis;
+    const int32_t code = c.categories[ordinal - 1];
+    if (code == 0) return true;
+    if (!useMaps) return false;
+    if (code > valueWord(e, tbl::kVtCatMapSize)) return true;
+    return wa.i32(Idx4{valueWord(e, tbl::kVtCatMap) + code - 1}) == 0;
+  }
+  bool anyMissing(const LrStoredCase& c) const {
+    for (int32_t e = 1; e <= LROPT.nvars; ++e) {
+      if (termrole[e - 1] == kRemoved) continue;
+      if (entryWord(e, tbl::kVeType) != kEntryInteraction) {
+        if (variableMissing(e, c)) return true;
+        continue;
+      }
+      const int32_t factors = valueWord(e, tbl::kVtFactors);
+      if (factors == 0) continue;
+      const int32_t n = wa.i32(Idx4{factors});
+      for (int32_t k = 1; k <= n; ++k)
+        if (variableMissing(wa.i32(Idx4{factors + k}), c)) return true;
+    }
+    return false;
+  }
+};
+
+// Whether the stored dependent value is one of the two the group's encoding chose; true when
+// the group has no encoding yet.
+bool encodedDependent(host::WorkArea& wa, double stored) {
+  const LrSplitState& s = LRSPL;
+  const int32_t codes = RecordCell(s.depcodes, s.split, tbl::kDcCells, 1);
+  const int32_t zero = wa.i32(Idx4{codes + tbl::kDcZero - 1});
+  const int32_t one = wa.i32(Idx4{codes + tbl::kDcOne - 1});
+  if (zero == 0 || one == 0) return true;
+  const int32_t rec = RecordCell(s.deprecords, s.split, tbl::kDrCells, 1);
+  const int32_t list = wa.i32(Idx4{rec + tbl::kDrValues - 1});
+  host::Cell8 cell;
+  cell.d = stored;
+  const int32_t at = host::QOBMTC(cell, &wa.cell(Idx8{list}), wa.i32(Idx4{rec}));
+  return at == zero || at == one;
+}
+
+// Both markings; nincluded counts the cases left at +1.
+void markStore(const Marker& marker, bool checkEncoding, int32_t ncases, int32_t& nincluded,
+               int32_t& status) {
+  status = 0;
+  nincluded = 0;
+  LrRewindStore(marker.wa);
+  for (int32_t k = 1; k <= ncases; ++k) {
+    host::ATNJMP(marker.wa);
+    LrAdvanceStore(marker.wa, status);
+    if (status != 0) return;
+    const LrStoredCase c = LrCurrentCase(marker.wa);
+    int32_t code = *c.code > 0 ? 1 : -1;
+    if (c.dependent == CMNGLB.sysmis ||
+        (checkEncoding && !encodedDependent(marker.wa, c.dependent)))
+      code *= 2;
+    if (marker.anyMissing(c)) code += code > 0 ? 2 : -2;
+    *c.code = code;
+    if (code == 1) ++nincluded;
+  }
+}
+
+}  // namespace
+
+void LrCountIncludedCases(const int32_t* termrole, int32_t valueTables, int32_t ncases,
+                          int32_t nselected, int32_t& nincluded, host::WorkArea& wa,
+                          int32_t& status) {
+  markStore({wa, termrole, valueTables, false}, false, ncases, nincluded, status);
+  if (status != 0) return;
+  host::PUTCSK(1, 3);
+  host::PUT2SI("      Number of selected cases:                 ", 48, true, nselected, "", 0,
+               false, 0);
+  host::PUT2SI("      Number rejected because of missing data:  ", 48, true,
+               nselected - nincluded, "", 0, false, 0);
+  host::PUT2SI("      Number of cases included in the analysis: ", 48, true, nincluded, "", 0,
+               false, 0);
+}
+
+void LrMarkCases(const int32_t* termrole, int32_t valueTables, int32_t ncases,
+                 host::WorkArea& wa, int32_t& status) {
+  int32_t nincluded = 0;
+  markStore({wa, termrole, valueTables, true}, true, ncases, nincluded, status);
+}
+
+}  // namespace lgr

@@ -1,0 +1,251 @@
+// The design-row reader over the split case store, and the interaction products.
+#include "logistic/cases/design_rows.h"
+
+#include "host/blocks.h"
+#include "host/errors.h"
+#include "host/lists.h"
+#include "host/memutil.h"
+#include "logistic/cases/case_store.h"
+#include "logistic/command/lr_blocks.h"
+#include "logistic/estimation/lr_models.h"
+
+namespace lgr {
+namespace {
+
+using host::CMNGLB;
+using host::Idx4;
+using host::Idx8;
+
+int32_t entryWord(host::WorkArea& wa, int32_t entry, int32_t field) {
+  return wa.i32(Idx4{RecordCell(LROPT.vartable, entry, tbl::kVeCells, field)});
+}
+int32_t valueWord(host::WorkArea& wa, int32_t valueTables, int32_t entry, int32_t field) {
+  return wa.i32(Idx4{RecordCell(valueTables, entry, tbl::kVtCells, field)});
+}
+
+// The term list of a model for a pass: its design terms (mode 1) or its own terms, with the
+// first-design-column list; all 0 for a model number not in use.
+void modelTerms(host::WorkArea& wa, int32_t model, int32_t mode, int32_t& count, int32_t& list,
+                int32_t& firstcols) {
+  count = list = firstcols = 0;
+  if (LRMOD.models == 0 || model <= 0 || model > LRMOD.nmodels) return;
+  const int32_t handle = wa.i32(Idx4{LRMOD.models + 2 * model - 2});
+  if (handle <= 0) return;
+  const auto* record = reinterpret_cast<const LrModelRecord*>(&wa.i32(Idx4{handle}));
+  if (mode == kRowsDesignTerms) {
+    count = record->ndesign;
+    list = record->design;
+  } else {
+    count = record->nmodelterms;
+    list = record->modelterms;
+  }
+  firstcols = record->firstcols;
+}
+
+// The coding row of a stored category code, 0 when the category has none in the group.
+int32_t codingRow(host::WorkArea& wa, int32_t valueTables, int32_t entry, int32_t code) {
+  if (code <= 0) return 0;
+  const int32_t mapSize = valueWord(wa, valueTables, entry, tbl::kVtCatMapSize);
+  if (code > mapSize) return 0;
+  return wa.i32(Idx4{valueWord(wa, valueTables, entry, tbl::kVtCatMap) + code - 1});
+}
+
+// Coding-matrix entry M(g, c) of a categorical entry (leading dimension ncats).
+double coding(host::WorkArea& wa, int32_t valueTables, int32_t entry, int32_t g, int32_t c) {
+  const int32_t ncats = valueWord(wa, valueTables, entry, tbl::kVtNcats);
+  const int32_t m = valueWord(wa, valueTables, entry, tbl::kVtCodMatrix);
+  return wa.f64(Idx8{m + (c - 1) * ncats + g - 1});
+}
+
+// The y of a stored dependent value coded against the group's two encoded values; any other
+// value (a third one met outside the cases that decided the coding) counts as missing.
+double codedDependent(host::WorkArea& wa, double stored) {
+  const LrSplitState& s = LRSPL;
+  const int32_t rec = RecordCell(s.deprecords, s.split, tbl::kDrCells, 1);
+  const int32_t n = wa.i32(Idx4{rec + tbl::kDrCount - 1});
+  const int32_t list = wa.i32(Idx4{rec + tbl::kDrValues - 1});
+  if (n <= 0 || stored == CMNGLB.sysmis) return CMNGLB.sysmis;
+  host::Cell8 cell;
+  cell.d = stored;
+  const int32_t at = host::QOBMTC(cell, &wa.cell(Idx8{list}), n);
+  const int32_t codes = RecordCell(s.depcodes, s.split, tbl::kDcCells, 1);
+  if (at != 0 && at == wa.i32(Idx4{codes + tbl::kDcZero - 1})) return 0.0;
+  if (at != 0 && at == wa.i32(Idx4{codes + tbl::kDcOne - 1})) return 1.0;
+  return CMNGLB.sysmis;
+}
+
+}  // namespace
+
+void LrRewindDesignRows(int32_t mode, int32_t model, int32_t cases, host::WorkArea& wa) {
+  LrSplitState& s = LRSPL;
+  s.rowmode = mode;
+  s.rowmodel = model;
+  s.rowcases = cases;
+  s.rowsread = 0;
+  s.rowyform = (model != 0 || mode == kRowsDependentOnly) ? kRowsYCoded : kRowsYStored;
+  if (model != 0) {
+    modelTerms(wa, model, mode, s.rowntrm, s.rowterms, s.rowfirst);
+  } else {
+    const int32_t terms = wa.i32(Idx4{s.splitterms + s.split - 1});
+    s.rowntrm = wa.i32(Idx4{terms + tbl::kTlCount - 1});
+    s.rowterms = terms + tbl::kTlTerms - 1;
+    s.rowfirst = 0;
+  }
+  LrRewindStore(wa);
+}
+
+void LrNextDesignRow(double& y, double* row, int32_t ncol, double& weight, bool& selected,
+                     int32_t& sign, bool& valuemissing, bool& depmissing, bool& eof,
+                     host::WorkArea& wa, int32_t& status) {
+  LrNextDesignRowCore(y, row, ncol, weight, selected, sign, valuemissing, depmissing, eof,
+                      LrGroupValueTables(wa), wa, status);
+}
+
+void LrInteractionColumns(int32_t entry, int32_t first, double* row, int32_t ncol,
+                          int32_t valueTables, host::WorkArea& wa) {
+  LrSplitState& s = LRSPL;
+  const int32_t factors = valueWord(wa, valueTables, entry, tbl::kVtFactors);
+  const int32_t ncols = valueWord(wa, valueTables, entry, tbl::kVtNcols);
+  if (factors == 0 || ncols <= 0) return;
+  const int32_t n = wa.i32(Idx4{factors});
+  if (n <= 0 || s.flimits.handle == 0 || s.flimits.size < n) return;
+  s.nfactors = n;
+  int32_t* limit = &wa.i32(Idx4{s.flimits.handle}) - 1;  // 1-based views
+  int32_t* counter = &wa.i32(Idx4{s.fcounters.handle}) - 1;
+  int32_t* codingRows = &wa.i32(Idx4{s.frows.handle}) - 1;
+  double* product = &wa.f64(Idx8{s.fproducts.handle}) - 1;
+  const LrStoredCase c = LrCurrentCase(wa);
+  // The value of factor k at counter value j.
+  auto factorValue = [&](int32_t k, int32_t j) {
+    const int32_t f = wa.i32(Idx4{factors + k});
+    if (entryWord(wa, f, tbl::kVeType) == kEntryNumeric)
+      return c.numerics[entryWord(wa, f, tbl::kVeOrdinal) - 1];
+    return coding(wa, valueTables, f, codingRows[k], j);
+  };
+  // Start: every counter at 1, the running products of the first combination.
+  for (int32_t k = 1; k <= n; ++k) {
+    const int32_t f = wa.i32(Idx4{factors + k});
+    if (entryWord(wa, f, tbl::kVeType) == kEntryNumeric) {
+      limit[k] = 1;
+      if (c.numerics[entryWord(wa, f, tbl::kVeOrdinal) - 1] == CMNGLB.sysmis) return;
+    } else {
+      limit[k] = valueWord(wa, valueTables, f, tbl::kVtNcats) - 1;
+      codingRows[k] = codingRow(wa, valueTables, f, c.categories[entryWord(wa, f, tbl::kVeOrdinal) - 1]);
+      if (codingRows[k] == 0) return;
+    }
+    counter[k] = 1;
+    product[k] = (k == 1 ? 1.0 : product[k - 1]) * factorValue(k, 1);
+  }
+  counter[n] = 0;
+  const int32_t list = valueWord(wa, valueTables, entry, tbl::kVtColList);
+  int32_t written = 0;
+  for (int32_t combination = 1; written < ncols; ++combination) {
+    // Odometer advance, the last factor fastest.
+    int32_t k = n;
+    while (k >= 1 && counter[k] >= limit[k]) {
+      counter[k] = 1;
+      --k;
+    }
+    if (k == 0) return;  // every combination delivered
+    ++counter[k];
+    for (int32_t j = k; j <= n; ++j)
+      product[j] = (j == 1 ? 1.0 : product[j - 1]) * factorValue(j, counter[j]);
+    if (combination == wa.i32(Idx4{list + written})) {
+      const int32_t column = first + written;
+      if (column >= 1 && column <= ncol) row[column - 1] = product[n];
+      ++written;
+    }
+  }
+}
+
+void LrNextDesignRowCore(double& y, double* row, int32_t ncol, double& weight, bool& selected,
+                         int32_t& sign, bool& valuemissing, bool& depmissing, bool& eof,
+                         int32_t valueTables, host::WorkArea& wa, int32_t& status) {
+  LrSplitState& s = LRSPL;
+  const double sysmis = CMNGLB.sysmis;
+  y = sysmis;
+  weight = sysmis;
+  host::LRINIV(row, ncol, sysmis);
+  int32_t code = 0;
+  for (;;) {
+    ++s.rowsread;
+    host::ATNJMP(wa);
+    if (s.rowsread > s.splitcases) {
+      eof = true;
+      return;
+    }
+    LrAdvanceStore(wa, status);
+    if (status != 0) return;
+    code = wa.i32(Idx4{s.codepos});
+    sign = code > 0 ? 1 : -1;
+    const int32_t magnitude = code > 0 ? code : -code;
+    valuemissing = magnitude == 3 || magnitude == 4;
+    depmissing = magnitude == 2 || magnitude == 4;
+    selected = code == 1;
+    if (s.rowcases == kRowsAllCases || (s.rowcases == kRowsUsable && code == 1) ||
+        (s.rowcases == kRowsSelected && code > 0) || (s.rowcases == kRowsUnselected && code < 0))
+      break;
+  }
+  const LrStoredCase c = LrCurrentCase(wa);
+  weight = c.weight;
+  eof = false;
+  if (s.rowmode == kRowsMarksOnly) return;
+  y = s.rowyform == kRowsYCoded ? codedDependent(wa, c.dependent) : c.dependent;
+  if (s.rowmode == kRowsDependentOnly) return;
+  if (LROPT.constant && ncol >= 1) row[0] = 1.0;
+  for (int32_t t = 1; t <= s.rowntrm; ++t) {
+    const int32_t entry = wa.i32(Idx4{s.rowterms + t - 1});
+    const int32_t first = s.rowfirst != 0 ? wa.i32(Idx4{s.rowfirst + t - 1})
+                                          : valueWord(wa, valueTables, entry, tbl::kVtFirstCol);
+    switch (entryWord(wa, entry, tbl::kVeType)) {
+      case kEntryNumeric:
+        if (first >= 1 && first <= ncol)
+          row[first - 1] = c.numerics[entryWord(wa, entry, tbl::kVeOrdinal) - 1];
+        break;
+      case kEntryCategorical: {
+        const int32_t g = codingRow(wa, valueTables, entry,
+                                    c.categories[entryWord(wa, entry, tbl::kVeOrdinal) - 1]);
+        if (g == 0) break;
+        const int32_t ncols = valueWord(wa, valueTables, entry, tbl::kVtNcols);
+        const int32_t list = valueWord(wa, valueTables, entry, tbl::kVtColList);
+        for (int32_t j = 1; j <= ncols; ++j) {
+          const int32_t column = first + j - 1;
+          if (column >= 1 && column <= ncol)
+            row[column - 1] = coding(wa, valueTables, entry, g, wa.i32(Idx4{list + j - 1}));
+        }
+        break;
+      }
+      case kEntryInteraction:
+        LrInteractionColumns(entry, first, row, ncol, valueTables, wa);
+        break;
+      default:
+        break;
+    }
+  }
+}
+
+void LrMapValuePosition(int32_t& position, int32_t& entry, int32_t& index, int32_t direction,
+                        int32_t valueTables, host::WorkArea& wa) {
+  if (direction != 0) {
+    position = index;
+    for (int32_t e = 1; e < entry && e <= LROPT.nvars; ++e)
+      if (entryWord(wa, e, tbl::kVeType) == kEntryInteraction)
+        position += valueWord(wa, valueTables, e, tbl::kVtNcols);
+    return;
+  }
+  int32_t sum = 0;
+  for (int32_t e = 1; e <= LROPT.nvars; ++e) {
+    if (entryWord(wa, e, tbl::kVeType) != kEntryInteraction) continue;
+    const int32_t count = valueWord(wa, valueTables, e, tbl::kVtNcols);
+    if (sum + count >= position) {
+      entry = e;
+      index = position - sum;
+      return;
+    }
+    sum += count;
+  }
+  entry = 0;
+  index = 0;
+}
+
+}  // namespace lgr
