@@ -23,25 +23,6 @@ int32_t valueWord(host::WorkArea& wa, int32_t valueTables, int32_t entry, int32_
   return wa.i32(Idx4{RecordCell(valueTables, entry, tbl::kVtCells, field)});
 }
 
-// The term list of a model for a pass: its design terms (mode 1) or its own terms, with the
-// first-design-column list; all 0 for a model number not in use.
-void modelTerms(host::WorkArea& wa, int32_t model, int32_t mode, int32_t& count, int32_t& list,
-                int32_t& firstcols) {
-  count = list = firstcols = 0;
-  if (LRMOD.models == 0 || model <= 0 || model > LRMOD.nmodels) return;
-  const int32_t handle = wa.i32(Idx4{LRMOD.models + 2 * model - 2});
-  if (handle <= 0) return;
-  const auto* record = reinterpret_cast<const LrModelRecord*>(&wa.i32(Idx4{handle}));
-  if (mode == kRowsDesignTerms) {
-    count = record->ndesign;
-    list = record->design;
-  } else {
-    count = record->nmodelterms;
-    list = record->modelterms;
-  }
-  firstcols = record->firstcols;
-}
-
 // The coding row of a stored category code, 0 when the category has none in the group.
 int32_t codingRow(host::WorkArea& wa, int32_t valueTables, int32_t entry, int32_t code) {
   if (code <= 0) return 0;
@@ -84,7 +65,8 @@ void LrRewindDesignRows(int32_t mode, int32_t model, int32_t cases, host::WorkAr
   s.rowsread = 0;
   s.rowyform = (model != 0 || mode == kRowsDependentOnly) ? kRowsYCoded : kRowsYStored;
   if (model != 0) {
-    modelTerms(wa, model, mode, s.rowntrm, s.rowterms, s.rowfirst);
+    LrModelTermList(model, mode == kRowsDesignTerms ? 1 : 2, s.rowntrm, s.rowterms, s.rowfirst,
+                    wa);
   } else {
     const int32_t terms = wa.i32(Idx4{s.splitterms + s.split - 1});
     s.rowntrm = wa.i32(Idx4{terms + tbl::kTlCount - 1});
