@@ -106,8 +106,8 @@ inline constexpr int32_t kMsgSingularFit = 18581, kMsgPerfectFit = 18582;
 // The record of model m, or nullptr when m is not in use.
 LrModelRecord* LrModelInUse(host::WorkArea& wa, int32_t m);
 
-// ---- Support routines of the command side (support routines of its folder) ----
-// Declared here beside the record they read; defined by the command side.
+// ---- Support routines of the command side ----
+// Declared here beside the record they read; defined with the command side's support routines.
 
 // The logistic probability of eta with its overflow guards; loglik only when wantlog.
 void LrProbability(double eta, double y, bool wantlog, double& p, double& q, double& loglik);
