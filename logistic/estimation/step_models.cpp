@@ -89,6 +89,8 @@ void LrJoinTermLists(host::WorkArea& wa, int32_t n1, const int32_t* l1, int32_t 
 void LrMergeTermLists(host::WorkArea& wa, int32_t n1, const int32_t* l1, int32_t n2,
                       const int32_t* l2, int32_t& n, int32_t& handle, int32_t& size,
                       int32_t& status) {
+  // With one list empty the merge is a copy of the other.
+  if (n1 <= 0 || n2 <= 0) return LrJoinTermLists(wa, n1, l1, n2, l2, n, handle, size, status);
   status = kLrOk;
   n = 0;
   if (!est::TakeInts(wa, n1 + n2, handle, size)) {
@@ -96,11 +98,6 @@ void LrMergeTermLists(host::WorkArea& wa, int32_t n1, const int32_t* l1, int32_t
     return;
   }
   int32_t* out = Ints(wa, handle);
-  if (n1 <= 0 || n2 <= 0) {
-    for (int32_t i = 0; i < n1; ++i) out[n++] = l1[i];
-    for (int32_t i = 0; i < n2; ++i) out[n++] = l2[i];
-    return;
-  }
   int32_t nsplit = 0;
   const int32_t* split = est::SplitTermList(wa, nsplit);
   int32_t a = 0, b = 0;
@@ -316,15 +313,10 @@ void LrRedundancyAfterEntry(host::WorkArea& wa, int32_t a, int32_t b, int32_t t,
   LrCarryRedundancyFlags(wa, t, *ra, entering, *rb, status);
 }
 
+// The flags move the other way: t leaves a's model terms with its flags.
 void LrRedundancyAfterRemoval(host::WorkArea& wa, int32_t a, int32_t b, int32_t t,
                               int32_t& status) {
-  const LrModelRecord* ra = LrModelInUse(wa, a);
-  LrModelRecord* rb = LrModelInUse(wa, b);
-  if (!ra || !rb) {
-    status = kLrModelNotInUse;
-    return;
-  }
-  LrCarryRedundancyFlags(wa, t, *ra, false, *rb, status);
+  LrRedundancyAfterEntry(wa, a, b, t, false, status);
 }
 
 void LrCheckModelRedundancy(host::WorkArea& wa, int32_t model, int32_t t, bool print,
