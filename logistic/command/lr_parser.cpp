@@ -267,7 +267,7 @@ void LrParseContrast(host::WorkArea& wa, int32_t& status) {
 
   static const std::string kinds = LrKeywordTable(
       {"DEVIATIO", "SIMPLE", "DIFFEREN", "HELMERT", "REPEATED", "POLYNOMI", "SPECIAL",
-       "INDICATI"});
+       "INDICATO"});
   constexpr std::array<int32_t, 9> kCodeOf = {0, kCtrDeviation, kCtrSimple, kCtrDifference,
                                               kCtrHelmert, kCtrRepeated, kCtrPolynomial,
                                               kCtrSpecial, kCtrIndicator};
