@@ -82,6 +82,7 @@ void LrCasesTest::SetUp() {
   host::endCommand();
   host::activeFile().reset();
   host::clearMessageLog();
+  listing_.str("");
   host::listing().setTextStream(&listing_);
   host::listing().clearRecord();
   lgr::LrSetDefaultOptions();

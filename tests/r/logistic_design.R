@@ -15,3 +15,17 @@ X <- X[, c("(Intercept)", "lwt", "age", "race1", "race2", "smoke", "age:smoke", 
            "race2:smoke")]
 colnames(X) <- paste0("x", seq_len(ncol(X)))
 write.csv(X, file.path(out, "design_birthwt.csv"), row.names = FALSE)
+
+# The start model's log likelihood (a constant only) over all cases, over the cases with
+# ftv < 2, and over the cases weighted by ftv + 1; and without a constant.
+ll0 <- function(y, w = rep(1, length(y))) {
+  as.numeric(logLik(glm(y ~ 1, family = binomial, weights = w)))
+}
+keys <- c(all = ll0(birthwt$low), selected = ll0(birthwt$low[birthwt$ftv < 2]),
+          weighted = sum((birthwt$ftv + 1) * ifelse(birthwt$low == 1,
+                         log(weighted.mean(birthwt$low, birthwt$ftv + 1)),
+                         log(1 - weighted.mean(birthwt$low, birthwt$ftv + 1)))),
+          noconstant = nrow(birthwt) * log(0.5), weighttotal = sum(birthwt$ftv + 1),
+          selectedtotal = sum(birthwt$ftv < 2))
+write.csv(data.frame(key = names(keys), value = sprintf("%.17g", keys)),
+          file.path(out, "start_birthwt.csv"), row.names = FALSE, quote = FALSE)
