@@ -4,8 +4,6 @@
 
 #include <cstdint>
 
-#include "host/workarea.h"
-
 namespace lgr {
 
 // The statistics array holds nine doubles, at the positions of the keyword codes of CASEWISE
@@ -23,16 +21,5 @@ void LrCaseStatisticsCore(int32_t k, const double* x, double y, bool ymissing, c
 // RESID / (1 - LEVER); all sysmis when the case has none.
 void LrDfbetaValues(int32_t k, const double* cov, const double* x, const double* stats,
                     bool perfectFit, double* out);
-
-// LrCaseStatisticsCore at the final model `model`: the row is over its estimable parameters,
-// and its estimates and covariance matrix have been restricted to them. Status 7 when the
-// model number is not in use.
-void LrCaseStatistics(int32_t model, double y, const double* row, bool ymissing, int32_t code,
-                      double* stats, host::WorkArea& wa, int32_t& status);
-
-// The DfBeta of every parameter of `model` into dfbeta(1..nparms): LrDfbetaValues over the
-// estimable ones, spread back with sysmis at the redundant ones. Status 7 as above.
-void LrCaseDfbeta(int32_t model, const double* row, const double* stats, double* dfbeta,
-                  host::WorkArea& wa, int32_t& status);
 
 }  // namespace lgr

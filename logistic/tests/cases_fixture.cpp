@@ -64,7 +64,8 @@ int32_t take(int32_t count, int32_t size) {
 }
 
 // A label block: size, length, blank-padded text.
-int32_t labelBlock(const std::string& text) {
+int32_t labelBlock(std::string text) {
+  for (char& ch : text) ch = char(std::toupper(static_cast<unsigned char>(ch)));
   const int32_t cells = int32_t(text.size() + 3) / 4 + 2;
   const int32_t block = take(std::max(cells, 4), 4);
   host::WorkArea& wa = host::theWorkArea();

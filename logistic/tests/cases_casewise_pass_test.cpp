@@ -1,0 +1,198 @@
+// The casewise pass end to end at R's fit of birthwt: the saved variables read back from the
+// active file, and the listing of the cases the OUTLIER rule picks.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "cases_fixture.h"
+#include "host/blocks.h"
+#include "host/cases.h"
+#include "host/dict.h"
+#include "host/files.h"
+#include "host/pool.h"
+#include "logistic/cases/casewise_pass.h"
+#include "logistic/cases/split_prepare.h"
+#include "logistic/command/lr_blocks.h"
+#include "logistic/estimation/lr_models.h"
+
+namespace lrtest {
+namespace {
+
+using host::Idx4;
+using host::Idx8;
+using lgr::LRMOD;
+using lgr::LROPT;
+using lgr::LRSPL;
+namespace tbl = lgr::tbl;
+constexpr double M = host::kSysmis;
+
+
+class CasewisePassTest : public LrCasesTest {
+ protected:
+  void TearDown() override {
+    lgr::LrReleaseSplit(wa());
+    for (const Taken& t : taken_) host::FREMEM(t.index, t.unit, t.unit, t.count, wa());
+    taken_.clear();
+    LrCasesTest::TearDown();
+  }
+
+  struct Taken {
+    int32_t index, unit, count;
+  };
+  std::vector<Taken> taken_;
+  int32_t take(int32_t unit, int32_t n) {
+    int32_t index = 0, got = 0;
+    host::GETMEM(index, unit, n, unit, got, wa());
+    taken_.push_back({index, unit, got});
+    return index;
+  }
+  int32_t takeInts(int32_t n) { return take(4, n); }
+  int32_t takeDoubles(int32_t n) { return take(8, n); }
+
+  // The model table with one fitted model of R's estimates and covariance: terms 1..nterms,
+  // the constant in column 1 and each term's columns after it.
+  int32_t installFit(const std::vector<int32_t>& firstcols) {
+    const auto fit = readReference("logistic/casewise_birthwt_fit.csv");
+    const int32_t p = int32_t(fit.size());
+    LRMOD.models = takeInts(2);
+    LRMOD.nmodels = LRMOD.livemodels = 1;
+    const int32_t record = takeInts(lgr::kModelRecordWords);
+    wa().i32(Idx4{LRMOD.models}) = record;
+    wa().i32(Idx4{LRMOD.models + 1}) = lgr::kModelRecordWords;
+    auto* rec = reinterpret_cast<lgr::LrModelRecord*>(&wa().i32(Idx4{record}));
+    rec->state = lgr::kStateFitted;
+    rec->reason = lgr::kReasonBcon;
+    rec->nparms = p;
+    rec->parmstats = takeDoubles(5 * p);
+    rec->covar = takeDoubles(p * p);
+    for (int32_t i = 0; i < p; ++i) {
+      wa().f64(Idx8{rec->parmstats + i}) = field(fit[size_t(i)][0]);
+      for (int32_t j = 0; j < p; ++j)
+        wa().f64(Idx8{rec->covar + j * p + i}) = field(fit[size_t(i)][size_t(j + 1)]);
+    }
+    const int32_t nterms = int32_t(firstcols.size());
+    rec->nmodelterms = nterms;
+    rec->modelterms = takeInts(nterms);
+    rec->firstcols = takeInts(nterms);
+    for (int32_t t = 0; t < nterms; ++t) {
+      wa().i32(Idx4{rec->modelterms + t}) = t + 1;
+      wa().i32(Idx4{rec->firstcols + t}) = firstcols[size_t(t)];
+    }
+    wa().i32(Idx4{LRMOD.finals}) = 1;
+    return 1;
+  }
+
+  // SAVE of every statistic and DFBETA under default names.
+  void saveEverything() {
+    static const char* kRoots[] = {"PRED", "PGROUP", "RESID", "SRESID", "LEVER",
+                                   "COOK", "ZRESID", "DEV",   "LRESID", "DFBETA"};
+    int32_t index = 0;
+    host::SPLGTB(wa(), lgr::kLevelCommand, index, 4, tbl::kSaveIndexCells, 4);
+    LROPT.savelist = index;
+    for (int32_t code = 1; code <= 10; ++code) {
+      int32_t record = 0;
+      host::SPLGTB(wa(), lgr::kLevelCommand, record, 4, tbl::kSiCells, 4);
+      wa().i32(Idx4{record}) = code;
+      wa().i32(Idx4{record + 1}) = tbl::kSiNamingDefault;
+      char* name = wa().bytes(Idx4{record + tbl::kSiName - 1});
+      std::memset(name, ' ', 8);
+      std::memcpy(name, kRoots[code - 1], std::strlen(kRoots[code - 1]));
+      if (code == 10) {
+        LROPT.savedfb = true;
+        LROPT.savedfbeta = record;
+      } else {
+        wa().i32(Idx4{index + code - 1}) = record;
+        wa().i32(Idx4{index + 9 + code - 1}) = tbl::kSiCells;
+        LROPT.nsave = code;
+      }
+    }
+  }
+
+  void listStatistics(const std::vector<int32_t>& codes, double outlier) {
+    int32_t index = 0;
+    host::SPLGTB(wa(), lgr::kLevelCommand, index, 4, lgr::kCasewiseListCells, 4);
+    for (size_t i = 0; i < codes.size(); ++i) wa().i32(Idx4{index + int32_t(i)}) = codes[i];
+    LROPT.caselist = index;
+    LROPT.ncase = int32_t(codes.size());
+    LROPT.casewise = true;
+    LROPT.outlier = outlier;
+  }
+
+  // Selects ftv < 2, prepares the file's one group and installs R's fit as its final model.
+  void prepareBirthweight() {
+    loadCsv(dataPath("logistic/birthwt.csv"));
+    LROPT.select = true;
+    LROPT.selvar = var("ftv");
+    LROPT.selrel = lgr::kRelLt;
+    LROPT.selvalue = 2;
+  }
+  template <class Options>
+  void runPass(Options options) {
+    define("low", {Num("age"), Num("lwt"), Cat("race"), Num("smoke"), Num("ptl"), Num("ht"),
+                   Num("ui")});
+    options();
+    openSplitPass();
+    nextGroup();
+    int32_t status = 0;
+    lgr::LrPrepareSplit(1, wa(), status);
+    ASSERT_EQ(status, 0);
+    lgr::LrReleaseSplit(wa());
+    closeSplitPass();
+    installFit({2, 3, 4, 6, 7, 8, 9});
+    lgr::LrCasewisePass(wa(), status);
+    ASSERT_EQ(status, 0);
+  }
+};
+
+TEST_F(CasewisePassTest, SavedVariablesMatchR) {
+  prepareBirthweight();
+  runPass([this] { saveEverything(); });
+  const auto reference = readReference("logistic/casewise_birthwt.csv");
+  const char* names[] = {"PRE_1", "PGR_1", "RES_1", "SRE_1", "LEV_1", "COO_1", "ZRE_1",
+                         "DEV_1", "LRE_1", "DFB0_1", "DFB1_1", "DFB2_1", "DFB3_1", "DFB4_1",
+                         "DFB5_1", "DFB6_1", "DFB7_1", "DFB8_1"};
+  const host::ActiveFile& file = host::activeFile();
+  for (int32_t v = 0; v < 18; ++v) {
+    const int32_t index = file.dict.find(names[v]);
+    ASSERT_NE(index, 0) << names[v];
+    const int32_t column = v < 9 ? 11 + v : 20 + (v - 9);
+    for (int64_t c = 0; c < file.caseCount(); ++c) {
+      const double expected = field(reference[size_t(c)][size_t(column)]);
+      const double actual = file.row(c)[index - 1].d;
+      if (expected == M) {
+        EXPECT_EQ(actual, M) << names[v] << " case " << c + 1;
+      } else {
+        EXPECT_NEAR(actual, expected, 1e-9 * std::max(1.0, std::fabs(expected)))
+            << names[v] << " case " << c + 1;
+      }
+    }
+  }
+  EXPECT_NE(listingText().find("18 new variables have been created."), std::string::npos);
+  EXPECT_NE(listingText().find("Dfbeta for RACE(1)"), std::string::npos) << listingText();
+}
+
+TEST_F(CasewisePassTest, OutlierListingShowsTheCasesRPicks) {
+  prepareBirthweight();
+  runPass([this] { listStatistics({lgr::kStatPred, lgr::kStatPgroup, lgr::kStatSresid}, 2.0); });
+  const auto reference = readReference("logistic/casewise_birthwt.csv");
+  std::vector<std::string> expected;
+  for (size_t c = 0; c < reference.size(); ++c) {
+    const double sresid = field(reference[c][14]);
+    if (sresid != M && std::fabs(sresid) >= 2.0) expected.push_back(std::to_string(c + 1));
+  }
+  ASSERT_FALSE(expected.empty());
+  std::vector<std::string> listed;
+  for (const auto& line : listingLines())
+    if (line.size() > 20 && line[9] == 'S' && line.find_first_not_of(' ') < 8)
+      listed.push_back(line.substr(line.find_first_not_of(' '), 8 - line.find_first_not_of(' ')));
+  EXPECT_EQ(listed, expected) << listingText();
+  EXPECT_NE(listingText().find("S=Selected U=Unselected cases"), std::string::npos);
+  EXPECT_NE(listingText().find("* Cases with studentized residuals greater than 2"),
+            std::string::npos);
+}
+
+}  // namespace
+}  // namespace lrtest
