@@ -13,7 +13,9 @@
 #include "host/dict.h"
 #include "host/files.h"
 #include "host/pool.h"
+#include "logistic/cases/casewise_listing.h"
 #include "logistic/cases/casewise_pass.h"
+#include "logistic/cases/saved_variables.h"
 #include "logistic/cases/split_prepare.h"
 #include "logistic/command/lr_blocks.h"
 #include "logistic/estimation/lr_models.h"
@@ -148,7 +150,11 @@ class CasewisePassTest : public LrCasesTest {
 };
 
 TEST_F(CasewisePassTest, SavedVariablesMatchR) {
+  for (bool external : {false, true}) {
+  SCOPED_TRACE(external ? "external" : "memory");
+  SetUp();
   prepareBirthweight();
+  LROPT.external = external;
   runPass([this] { saveEverything(); });
   const auto reference = readReference("logistic/casewise_birthwt.csv");
   const char* names[] = {"PRE_1", "PGR_1", "RES_1", "SRE_1", "LEV_1", "COO_1", "ZRE_1",
@@ -172,6 +178,8 @@ TEST_F(CasewisePassTest, SavedVariablesMatchR) {
   }
   EXPECT_NE(listingText().find("18 new variables have been created."), std::string::npos);
   EXPECT_NE(listingText().find("Dfbeta for RACE(1)"), std::string::npos) << listingText();
+  TearDown();
+  }
 }
 
 TEST_F(CasewisePassTest, OutlierListingShowsTheCasesRPicks) {
@@ -192,6 +200,41 @@ TEST_F(CasewisePassTest, OutlierListingShowsTheCasesRPicks) {
   EXPECT_NE(listingText().find("S=Selected U=Unselected cases"), std::string::npos);
   EXPECT_NE(listingText().find("* Cases with studentized residuals greater than 2"),
             std::string::npos);
+}
+
+TEST_F(CasewisePassTest, ListedColumnsFollowThePageWidth) {
+  // Nine statistics and DFBETA (nine parameters): what fits beside the 20 columns of marks.
+  struct Case {
+    int32_t pagewidth, nstat, ndfbeta;
+    bool warned;
+  };
+  const std::vector<Case> cases = {{100, 8, 0, true}, {200, 9, 9, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.pagewidth);
+    SetUp();
+    prepareBirthweight();
+    runPass([&] {
+      listStatistics({1, 2, 3, 4, 5, 6, 7, 8, 9}, 0.0);
+      LROPT.casedfbeta = true;
+      host::CMNGLB.pagewidth = c.pagewidth;
+    });
+    int32_t nstat = 0, ndfbeta = 0, total = 0, ndfbreq = 0, status = 0;
+    lgr::LrBuildDfbetaTable(wa(), status);
+    lgr::LrCasewiseColumns(nstat, ndfbeta, total, ndfbreq, wa());
+    lgr::LrFreeDfbetaTable(wa());
+    EXPECT_EQ(nstat, c.nstat);
+    EXPECT_EQ(ndfbeta, c.ndfbeta);
+    EXPECT_EQ(ndfbreq, 9);
+    const std::string text = listingText();
+    EXPECT_EQ(text.find("Page too narrow") != std::string::npos, c.warned);
+    EXPECT_EQ(text.find("DFBETAS in casewise listing:") != std::string::npos, c.ndfbeta > 0);
+    EXPECT_EQ(text.find("S=Selected") != std::string::npos, c.nstat > 0);
+    if (c.ndfbeta > 0) {
+      EXPECT_NE(text.find("  DFB8         Dfbeta for UI"), std::string::npos) << text;
+    }
+    host::CMNGLB.pagewidth = 80;
+    TearDown();
+  }
 }
 
 }  // namespace
