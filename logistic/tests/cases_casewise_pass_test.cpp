@@ -54,16 +54,20 @@ class CasewisePassTest : public LrCasesTest {
   int32_t takeInts(int32_t n) { return take(4, n); }
   int32_t takeDoubles(int32_t n) { return take(8, n); }
 
-  // The model table with one fitted model of R's estimates and covariance: terms 1..nterms,
-  // the constant in column 1 and each term's columns after it.
-  int32_t installFit(const std::vector<int32_t>& firstcols) {
-    const auto fit = readReference("logistic/casewise_birthwt_fit.csv");
+  // Fitted model `model` of the final-model list's group `model`, from R's estimates and
+  // covariance (one row per parameter: estimate, then its covariance row): terms 1..nterms,
+  // each term's first column in firstcols.
+  void installFit(int32_t model, const std::vector<std::vector<double>>& fit,
+                  const std::vector<int32_t>& firstcols) {
     const int32_t p = int32_t(fit.size());
-    LRMOD.models = takeInts(2);
-    LRMOD.nmodels = LRMOD.livemodels = 1;
+    if (LRMOD.models == 0) {
+      LRMOD.models = takeInts(2 * LRSPL.nsplits);
+      LRMOD.nmodels = LRSPL.nsplits;
+    }
+    ++LRMOD.livemodels;
     const int32_t record = takeInts(lgr::kModelRecordWords);
-    wa().i32(Idx4{LRMOD.models}) = record;
-    wa().i32(Idx4{LRMOD.models + 1}) = lgr::kModelRecordWords;
+    wa().i32(Idx4{LRMOD.models + 2 * model - 2}) = record;
+    wa().i32(Idx4{LRMOD.models + 2 * model - 1}) = lgr::kModelRecordWords;
     auto* rec = reinterpret_cast<lgr::LrModelRecord*>(&wa().i32(Idx4{record}));
     rec->state = lgr::kStateFitted;
     rec->reason = lgr::kReasonBcon;
@@ -71,9 +75,9 @@ class CasewisePassTest : public LrCasesTest {
     rec->parmstats = takeDoubles(5 * p);
     rec->covar = takeDoubles(p * p);
     for (int32_t i = 0; i < p; ++i) {
-      wa().f64(Idx8{rec->parmstats + i}) = field(fit[size_t(i)][0]);
+      wa().f64(Idx8{rec->parmstats + i}) = fit[size_t(i)][0];
       for (int32_t j = 0; j < p; ++j)
-        wa().f64(Idx8{rec->covar + j * p + i}) = field(fit[size_t(i)][size_t(j + 1)]);
+        wa().f64(Idx8{rec->covar + j * p + i}) = fit[size_t(i)][size_t(j + 1)];
     }
     const int32_t nterms = int32_t(firstcols.size());
     rec->nmodelterms = nterms;
@@ -83,8 +87,17 @@ class CasewisePassTest : public LrCasesTest {
       wa().i32(Idx4{rec->modelterms + t}) = t + 1;
       wa().i32(Idx4{rec->firstcols + t}) = firstcols[size_t(t)];
     }
-    wa().i32(Idx4{LRMOD.finals}) = 1;
-    return 1;
+    wa().i32(Idx4{LRMOD.finals + model - 1}) = model;
+  }
+  static std::vector<std::vector<double>> numbers(const std::vector<std::vector<std::string>>& rows,
+                                                  size_t first) {
+    std::vector<std::vector<double>> out;
+    for (const auto& r : rows) {
+      std::vector<double> v;
+      for (size_t j = first; j < r.size(); ++j) v.push_back(field(r[j]));
+      out.push_back(v);
+    }
+    return out;
   }
 
   // SAVE of every statistic and DFBETA under default names.
@@ -143,7 +156,8 @@ class CasewisePassTest : public LrCasesTest {
     ASSERT_EQ(status, 0);
     lgr::LrReleaseSplit(wa());
     closeSplitPass();
-    installFit({2, 3, 4, 6, 7, 8, 9});
+    installFit(1, numbers(readReference("logistic/casewise_birthwt_fit.csv"), 0),
+               {2, 3, 4, 6, 7, 8, 9});
     lgr::LrCasewisePass(wa(), status);
     ASSERT_EQ(status, 0);
   }
@@ -200,6 +214,66 @@ TEST_F(CasewisePassTest, OutlierListingShowsTheCasesRPicks) {
   EXPECT_NE(listingText().find("S=Selected U=Unselected cases"), std::string::npos);
   EXPECT_NE(listingText().find("* Cases with studentized residuals greater than 2"),
             std::string::npos);
+}
+
+TEST_F(CasewisePassTest, SplitGroupsScoredWithTheirOwnModels) {
+  loadCsv(dataPath("logistic/split_birthwt.csv"));
+  splitBy("ui");
+  define("low", {Num("age"), Num("lwt"), Cat("rc"), Num("smoke")});
+  saveEverything();
+  listStatistics({lgr::kStatPred}, 0.0);
+  LROPT.casedfbeta = true;
+  host::CMNGLB.pagewidth = 132;
+  openSplitPass();
+  for (int32_t g = 1; g <= 2; ++g) {
+    nextGroup();
+    int32_t status = 0;
+    lgr::LrPrepareSplit(g, wa(), status);
+    ASSERT_EQ(status, 0);
+    lgr::LrReleaseSplit(wa());
+  }
+  closeSplitPass();
+  // The second group's rc has two categories there: one coding column.
+  EXPECT_EQ(wa().i32(Idx4{lgr::RecordCell(wa().i32(Idx4{LRSPL.valuetables + 1}), 3, tbl::kVtCells,
+                                          tbl::kVtNcols)}),
+            1);
+  const auto fits = readReference("logistic/split_fits.csv");
+  std::vector<std::vector<double>> first, second;
+  for (const auto& row : numbers(fits, 0)) {
+    std::vector<double> v(row.begin() + 1, row.end());
+    if (row[0] == 1) first.push_back(v);
+    if (row[0] == 2) second.push_back(std::vector<double>(v.begin(), v.end() - 1));
+  }
+  installFit(1, first, {2, 3, 4, 6});
+  installFit(2, second, {2, 3, 4, 5});
+  int32_t status = 0;
+  lgr::LrCasewisePass(wa(), status);
+  ASSERT_EQ(status, 0);
+  const auto reference = readReference("logistic/split_casewise.csv");
+  const char* names[] = {"PRE_1", "PGR_1", "RES_1", "SRE_1", "LEV_1", "COO_1", "ZRE_1",
+                         "DEV_1", "LRE_1", "DFB0_1", "DFB1_1", "DFB2_1", "DFB3_1", "DFB4_1",
+                         "DFB5_1"};
+  const host::ActiveFile& file = host::activeFile();
+  ASSERT_EQ(file.caseCount(), int64_t(reference.size()));
+  for (int32_t v = 0; v < 15; ++v) {
+    const int32_t index = file.dict.find(names[v]);
+    ASSERT_NE(index, 0) << names[v];
+    for (int64_t c = 0; c < file.caseCount(); ++c) {
+      const double expected = field(reference[size_t(c)][size_t(v + 1)]);
+      const double actual = file.row(c)[index - 1].d;
+      if (expected == M) {
+        EXPECT_EQ(actual, M) << names[v] << " case " << c + 1;
+      } else {
+        EXPECT_NEAR(actual, expected, 1e-9 * std::max(1.0, std::fabs(expected)))
+            << names[v] << " case " << c + 1;
+      }
+    }
+  }
+  const std::string text = listingText();
+  EXPECT_NE(text.find("SPLIT FILE GROUP: 2"), std::string::npos);
+  EXPECT_NE(text.find("Split Number: 2"), std::string::npos);
+  EXPECT_NE(text.find("  DFB4         (Missing)"), std::string::npos) << text;
+  host::CMNGLB.pagewidth = 80;
 }
 
 TEST_F(CasewisePassTest, ListedColumnsFollowThePageWidth) {
