@@ -6,6 +6,7 @@
 #include "host/charts.h"
 #include "host/errors.h"
 #include "host/pool.h"
+#include "logistic/cases/casewise_pass.h"
 #include "logistic/command/lr_blocks.h"
 #include "logistic/command/lr_checks.h"
 #include "logistic/command/lr_data_pass.h"
@@ -28,6 +29,7 @@ int32_t runDataPhases(host::WorkArea& wa) {
   // An active file without cases holds nothing to analyse; that is no failure.
   if (status == 0 && !host::CMNGLB.errflag && LRSPL.nsplits > 0) {
     LrSplitLoop(wa, status);
+    if (status == 0 && !host::CMNGLB.errflag) LrCasewisePass(wa, status);
   }
   host::XYENDF(wa);
   LrFreeAllModels(wa);
