@@ -223,7 +223,11 @@ void LrAdvanceStore(host::WorkArea& wa, int32_t& status) {
     host::FBREAD(unit, &wa.f64(Idx8{s.numvals}), LROPT.nnumeric, 8, false, end);
   if (!end && LROPT.ncateg > 0)
     host::FBREAD(unit, &wa.i32(Idx4{s.catvals}), LROPT.ncateg, 4, false, end);
-  if (end) status = kLrScratchFailed;
+  if (!end) return;
+  status = kLrScratchFailed;
+  // A file that ends exactly where a record should begin draws no message from the host; the
+  // store was written with every record, so this is a failure all the same.
+  if (!CMNGLB.errflag) host::ERROR(755, 1, 3);
 }
 
 LrStoredCase LrCurrentCase(host::WorkArea& wa) {

@@ -75,8 +75,11 @@ class CaseStoreTest : public LrCasesTest {
         }
         int32_t status = 0;
         if (LRSPL.onscratch) {
-          lgr::LrAdvanceStore(wa(), status);  // one record too many: the file has ended
+          // One record too many: the file has ended, and that is reported.
+          lgr::LrAdvanceStore(wa(), status);
           EXPECT_EQ(status, lgr::kLrScratchFailed);
+          EXPECT_TRUE(messageLogged(755));
+          host::CMNGLB.errflag = false;
         }
       }
       lgr::LrReleaseStore(wa());
