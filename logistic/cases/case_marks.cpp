@@ -77,14 +77,8 @@ bool encodedDependent(host::WorkArea& wa, double stored) {
 // Both markings; nincluded counts the cases left at +1.
 void markStore(const Marker& marker, bool checkEncoding, int32_t ncases, int32_t& nincluded,
                int32_t& status) {
-  status = 0;
   nincluded = 0;
-  LrRewindStore(marker.wa);
-  for (int32_t k = 1; k <= ncases; ++k) {
-    host::ATNJMP(marker.wa);
-    LrAdvanceStore(marker.wa, status);
-    if (status != 0) return;
-    const LrStoredCase c = LrCurrentCase(marker.wa);
+  LrWalkStore(marker.wa, ncases, false, status, [&](const LrStoredCase& c) {
     int32_t code = *c.code > 0 ? 1 : -1;
     if (c.dependent == CMNGLB.sysmis ||
         (checkEncoding && !encodedDependent(marker.wa, c.dependent)))
@@ -92,7 +86,7 @@ void markStore(const Marker& marker, bool checkEncoding, int32_t ncases, int32_t
     if (marker.anyMissing(c)) code += code > 0 ? 2 : -2;
     *c.code = code;
     if (code == 1) ++nincluded;
-  }
+  });
 }
 
 }  // namespace

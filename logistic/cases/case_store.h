@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "host/errors.h"
 #include "host/workarea.h"
 
 namespace lgr {
@@ -45,6 +46,23 @@ struct LrStoredCase {
   const int32_t* categories;  // categories[ordinal - 1]
 };
 LrStoredCase LrCurrentCase(host::WorkArea& wa);
+
+// Walks the ncases stored cases in store order and calls visit(case) for each, or only for
+// the usable selected ones (code +1). A record that cannot be read back ends the walk with
+// status 3; so does any status visit sets.
+template <class Visit>
+void LrWalkStore(host::WorkArea& wa, int32_t ncases, bool usableOnly, int32_t& status,
+                 Visit visit) {
+  status = 0;
+  LrRewindStore(wa);
+  for (int32_t k = 1; k <= ncases && status == 0; ++k) {
+    host::ATNJMP(wa);
+    LrAdvanceStore(wa, status);
+    if (status != 0) return;
+    const LrStoredCase c = LrCurrentCase(wa);
+    if (!usableOnly || *c.code == 1) visit(c);
+  }
+}
 
 // Gives back the five blocks of the store and clears their triples.
 void LrReleaseStore(host::WorkArea& wa);

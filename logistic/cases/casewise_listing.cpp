@@ -15,6 +15,7 @@
 #include "host/rowprint.h"
 #include "logistic/cases/saved_variables.h"
 #include "logistic/command/lr_blocks.h"
+#include "logistic/command/lr_support.h"
 #include "logistic/estimation/lr_models.h"
 
 namespace lgr {
@@ -24,12 +25,6 @@ using host::Idx4;
 
 constexpr int32_t kLine = 255;
 
-int32_t entryWord(host::WorkArea& wa, int32_t e, int32_t f) {
-  return wa.i32(Idx4{RecordCell(LROPT.vartable, e, tbl::kVeCells, f)});
-}
-int32_t valueWord(host::WorkArea& wa, int32_t valueTables, int32_t e, int32_t f) {
-  return wa.i32(Idx4{RecordCell(valueTables, e, tbl::kVtCells, f)});
-}
 int32_t dfbetaWord(host::WorkArea& wa, int32_t e, int32_t f) {
   return wa.i32(Idx4{RecordCell(LRSPL.cwvars, e, tbl::kDbCells, f)});
 }
@@ -145,12 +140,12 @@ void LrListCase(const LrListedCase& c, int32_t model, int32_t nstat, int32_t tot
       const int32_t e = wa.i32(Idx4{list + t});
       int32_t first = nstat + 1 + (LROPT.constant ? 1 : 0);
       for (int32_t u = 1; u < e; ++u) first += dfbetaWord(wa, u, tbl::kDbMarked);
-      if (entryWord(wa, e, tbl::kVeType) == kEntryNumeric) {
+      if (LrEntryCell(wa, e, tbl::kVeType) == kEntryNumeric) {
         put(first, c.dfbeta[m++]);
         continue;
       }
-      const int32_t ncols = valueWord(wa, vt, e, tbl::kVtNcols);
-      const int32_t collist = valueWord(wa, vt, e, tbl::kVtColList);
+      const int32_t ncols = LrValueCell(wa, vt, e, tbl::kVtNcols);
+      const int32_t collist = LrValueCell(wa, vt, e, tbl::kVtColList);
       for (int32_t j = 0; j < ncols; ++j) {
         const int32_t position = wa.i32(Idx4{collist + j});
         int32_t before = 0;
@@ -181,10 +176,10 @@ bool LrParameterInGroup(int32_t entry, int32_t position, host::WorkArea& wa) {
   int32_t count = 0, list = 0, firstcols = 0;
   LrModelTermList(model, 2, count, list, firstcols, wa);
   if (host::QSTIIN(entry, &wa.i32(Idx4{list}), count) == 0) return true;
-  if (entryWord(wa, entry, tbl::kVeType) == kEntryNumeric) return false;
+  if (LrEntryCell(wa, entry, tbl::kVeType) == kEntryNumeric) return false;
   const int32_t vt = wa.i32(Idx4{LRSPL.valuetables + LRSPL.split - 1});
-  const int32_t ncols = valueWord(wa, vt, entry, tbl::kVtNcols);
-  return host::QSTIIN(position, &wa.i32(Idx4{valueWord(wa, vt, entry, tbl::kVtColList)}), ncols) ==
+  const int32_t ncols = LrValueCell(wa, vt, entry, tbl::kVtNcols);
+  return host::QSTIIN(position, &wa.i32(Idx4{LrValueCell(wa, vt, entry, tbl::kVtColList)}), ncols) ==
          0;
 }
 

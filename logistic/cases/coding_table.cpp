@@ -19,6 +19,7 @@
 #include "logistic/cases/design_rows.h"
 #include "logistic/cases/split_group.h"
 #include "logistic/command/lr_blocks.h"
+#include "logistic/command/lr_support.h"
 #include "logistic/command/lr_listing.h"
 #include "logistic/command/lr_terms.h"
 
@@ -30,12 +31,6 @@ using host::Idx8;
 
 constexpr int32_t kLabelWidth = 60;
 
-int32_t entryWord(host::WorkArea& wa, int32_t e, int32_t f) {
-  return wa.i32(Idx4{RecordCell(LROPT.vartable, e, tbl::kVeCells, f)});
-}
-int32_t valueWord(host::WorkArea& wa, int32_t valueTables, int32_t e, int32_t f) {
-  return wa.i32(Idx4{RecordCell(valueTables, e, tbl::kVtCells, f)});
-}
 std::string_view labelText(host::WorkArea& wa, int32_t block) {
   return {wa.bytes(Idx4{block + tbl::kLbText - 1}),
           size_t(wa.i32(Idx4{block + tbl::kLbLength - 1}))};
@@ -70,10 +65,10 @@ bool takeCodingCounts(int32_t valueTables, host::WorkArea& wa) {
   }
   if (LROPT.ncateg == 0) return true;
   for (int32_t e = 1; e <= LROPT.nvars; ++e) {
-    if (entryWord(wa, e, tbl::kVeType) != kEntryCategorical ||
-        valueWord(wa, valueTables, e, tbl::kVtNcats) <= 0)
+    if (LrEntryCell(wa, e, tbl::kVeType) != kEntryCategorical ||
+        LrValueCell(wa, valueTables, e, tbl::kVtNcats) <= 0)
       continue;
-    const int32_t n = valueWord(wa, valueTables, e, tbl::kVtNvalues);
+    const int32_t n = LrValueCell(wa, valueTables, e, tbl::kVtNvalues);
     int32_t& handle = frequencyHandle(wa, e);
     int32_t& size = wa.i32(Idx4{table.handle + 2 * (e - 1) + 1});
     host::GETMEM(handle, 4, n, 4, size, wa);
@@ -85,22 +80,15 @@ bool takeCodingCounts(int32_t valueTables, host::WorkArea& wa) {
   return true;
 }
 
-void countCategories(int32_t valueTables, int32_t ncases, host::WorkArea& wa, int32_t& status) {
-  LrRewindStore(wa);
-  for (int32_t k = 1; k <= ncases; ++k) {
-    host::ATNJMP(wa);
-    LrAdvanceStore(wa, status);
-    if (status != 0) return;
-    const LrStoredCase c = LrCurrentCase(wa);
-    if (*c.code != 1) continue;
+void countCategories(int32_t ncases, host::WorkArea& wa, int32_t& status) {
+  LrWalkStore(wa, ncases, true, status, [&](const LrStoredCase& c) {
     for (int32_t e = 1; e <= LROPT.nvars; ++e) {
-      if (entryWord(wa, e, tbl::kVeType) != kEntryCategorical) continue;
+      if (LrEntryCell(wa, e, tbl::kVeType) != kEntryCategorical) continue;
       const int32_t handle = frequencyHandle(wa, e);
-      const int32_t code = c.categories[entryWord(wa, e, tbl::kVeOrdinal) - 1];
+      const int32_t code = c.categories[LrEntryCell(wa, e, tbl::kVeOrdinal) - 1];
       if (handle != 0 && code != 0) ++wa.i32(Idx4{handle + code - 1});
     }
-  }
-  (void)valueTables;
+  });
 }
 
 // The value label of a category value of the current variable, trailing blanks dropped.
@@ -131,17 +119,17 @@ struct CodingLayout {
 // One block of the table: entry e's categories with frequency and coding rows.
 void printCodingBlock(int32_t e, bool withHeading, const CodingLayout& layout,
                       int32_t valueTables, host::WorkArea& wa) {
-  const int32_t k = valueWord(wa, valueTables, e, tbl::kVtNcats);
+  const int32_t k = LrValueCell(wa, valueTables, e, tbl::kVtNcats);
   const int32_t W = layout.labelWidth;
   const int32_t stride = (W + 3) / 4;
   std::vector<char> labels(size_t(4 * stride * k), ' ');
   std::vector<double> matrix(size_t(k * k), 0.0);
-  host::DICGET(entryWord(wa, e, tbl::kVeDictvar));
-  const int32_t nvalues = valueWord(wa, valueTables, e, tbl::kVtNvalues);
-  const int32_t* map = &wa.i32(Idx4{valueWord(wa, valueTables, e, tbl::kVtCatMap)});
+  host::DICGET(LrEntryCell(wa, e, tbl::kVeDictvar));
+  const int32_t nvalues = LrValueCell(wa, valueTables, e, tbl::kVtNvalues);
+  const int32_t* map = &wa.i32(Idx4{LrValueCell(wa, valueTables, e, tbl::kVtCatMap)});
   const int32_t* freq = &wa.i32(Idx4{frequencyHandle(wa, e)});
-  const host::Cell8* values = &wa.cell(Idx8{valueWord(wa, valueTables, e, tbl::kVtValues)});
-  const double* coding = &wa.f64(Idx8{valueWord(wa, valueTables, e, tbl::kVtCodMatrix)});
+  const host::Cell8* values = &wa.cell(Idx8{LrValueCell(wa, valueTables, e, tbl::kVtValues)});
+  const double* coding = &wa.f64(Idx8{LrValueCell(wa, valueTables, e, tbl::kVtCodMatrix)});
   int32_t row = 0;
   for (int32_t v = 0; v < nvalues; ++v) {
     if (map[v] == 0) continue;
@@ -174,7 +162,7 @@ void printCodingBlock(int32_t e, bool withHeading, const CodingLayout& layout,
   }
   std::vector<int32_t> widths(size_t(k), 7), decimals(size_t(k), 3);
   decimals[0] = 0;
-  const std::string_view caption = labelText(wa, entryWord(wa, e, tbl::kVeLabel));
+  const std::string_view caption = labelText(wa, LrEntryCell(wa, e, tbl::kVeLabel));
   LrPrintMatrix(withHeading, std::string_view(line1, 98), std::min(W + 18, 98), 0, false,
                 withHeading, std::string_view(line2, 98), std::min(W + 15, 98), 0, false, true,
                 labels.data(), stride, W, true, caption.data(), int32_t(caption.size()), true,
@@ -184,15 +172,15 @@ void printCodingBlock(int32_t e, bool withHeading, const CodingLayout& layout,
 
 // Whether entry e calls for the note on 0/1 variables recoded by deviation.
 bool recodedZeroOne(int32_t e, int32_t valueTables, host::WorkArea& wa) {
-  if (entryWord(wa, e, tbl::kVeContrast) != kCtrDeviation ||
-      entryWord(wa, e, tbl::kVeContrastArg) != 0 || valueWord(wa, valueTables, e, tbl::kVtNcats) != 2)
+  if (LrEntryCell(wa, e, tbl::kVeContrast) != kCtrDeviation ||
+      LrEntryCell(wa, e, tbl::kVeContrastArg) != 0 || LrValueCell(wa, valueTables, e, tbl::kVtNcats) != 2)
     return false;
-  host::DICGET(entryWord(wa, e, tbl::kVeDictvar));
+  host::DICGET(LrEntryCell(wa, e, tbl::kVeDictvar));
   if (host::CMNDIC.width != 0) return false;
-  const int32_t nvalues = valueWord(wa, valueTables, e, tbl::kVtNvalues);
-  const int32_t* map = &wa.i32(Idx4{valueWord(wa, valueTables, e, tbl::kVtCatMap)});
-  const double* values = &wa.f64(Idx8{valueWord(wa, valueTables, e, tbl::kVtValues)});
-  const double* coding = &wa.f64(Idx8{valueWord(wa, valueTables, e, tbl::kVtCodMatrix)});
+  const int32_t nvalues = LrValueCell(wa, valueTables, e, tbl::kVtNvalues);
+  const int32_t* map = &wa.i32(Idx4{LrValueCell(wa, valueTables, e, tbl::kVtCatMap)});
+  const double* values = &wa.f64(Idx8{LrValueCell(wa, valueTables, e, tbl::kVtValues)});
+  const double* coding = &wa.f64(Idx8{LrValueCell(wa, valueTables, e, tbl::kVtCodMatrix)});
   bool differs = false;
   for (int32_t v = 0; v < nvalues; ++v) {
     if (map[v] == 0) continue;
@@ -205,8 +193,8 @@ bool recodedZeroOne(int32_t e, int32_t valueTables, host::WorkArea& wa) {
 void printCodingTable(int32_t valueTables, host::WorkArea& wa, int32_t& status) {
   std::vector<int32_t> keys, entries;
   for (int32_t e = 1; e <= LROPT.nvars; ++e) {
-    if (entryWord(wa, e, tbl::kVeType) != kEntryCategorical) continue;
-    const int32_t k = valueWord(wa, valueTables, e, tbl::kVtNcats);
+    if (LrEntryCell(wa, e, tbl::kVeType) != kEntryCategorical) continue;
+    const int32_t k = LrValueCell(wa, valueTables, e, tbl::kVtNcats);
     if (k <= 1) continue;
     keys.push_back(k);
     entries.push_back(e);
@@ -220,16 +208,16 @@ void printCodingTable(int32_t valueTables, host::WorkArea& wa, int32_t& status) 
   // Widths of the row labels over every categorical entry with categories present.
   int32_t L = 0, V = 0;
   for (int32_t e = 1; e <= LROPT.nvars; ++e) {
-    if (entryWord(wa, e, tbl::kVeType) != kEntryCategorical ||
-        valueWord(wa, valueTables, e, tbl::kVtNcats) <= 0)
+    if (LrEntryCell(wa, e, tbl::kVeType) != kEntryCategorical ||
+        LrValueCell(wa, valueTables, e, tbl::kVtNcats) <= 0)
       continue;
-    host::DICGET(entryWord(wa, e, tbl::kVeDictvar));
+    host::DICGET(LrEntryCell(wa, e, tbl::kVeDictvar));
     int32_t type = 0, width = 0, decimals = 0;
     host::DIFDEC(host::CMNDIC.prtfmt, type, width, decimals);
     V = std::max(V, host::CMNDIC.width > 0 ? std::min(host::CMNDIC.width, 8) : width);
     const int32_t* freq = &wa.i32(Idx4{frequencyHandle(wa, e)});
-    const host::Cell8* values = &wa.cell(Idx8{valueWord(wa, valueTables, e, tbl::kVtValues)});
-    for (int32_t v = 0; v < valueWord(wa, valueTables, e, tbl::kVtNvalues); ++v)
+    const host::Cell8* values = &wa.cell(Idx8{LrValueCell(wa, valueTables, e, tbl::kVtValues)});
+    for (int32_t v = 0; v < LrValueCell(wa, valueTables, e, tbl::kVtNvalues); ++v)
       if (freq[v] != 0) L = std::max(L, int32_t(valueLabel(values[v]).size()));
   }
   L = std::max(L + 1, 12);
@@ -255,7 +243,7 @@ void printCodingTable(int32_t valueTables, host::WorkArea& wa, int32_t& status) 
     }
   }
   for (int32_t e = 1; e <= LROPT.nvars; ++e) {
-    if (entryWord(wa, e, tbl::kVeType) == kEntryCategorical && recodedZeroOne(e, valueTables, wa)) {
+    if (LrEntryCell(wa, e, tbl::kVeType) == kEntryCategorical && recodedZeroOne(e, valueTables, wa)) {
       host::PUTSKP(1);
       host::PUTSTR("Note:  Category variable(s) with 0,1-values have been recoded", 61);
       host::PUTSTR("        using the above coding scheme.  Parameter estimates are", 63);
@@ -277,7 +265,7 @@ void LrCodingTable(int32_t valueTables, int32_t ncases, host::WorkArea& wa, int3
     status = kLrExhausted;
     return;
   }
-  countCategories(valueTables, ncases, wa, status);
+  countCategories(ncases, wa, status);
   if (status == 0) printCodingTable(valueTables, wa, status);
   freeCodingCounts(wa);
 }
@@ -285,8 +273,8 @@ void LrCodingTable(int32_t valueTables, int32_t ncases, host::WorkArea& wa, int3
 int32_t LrInteractionColumnCount(int32_t valueTables, host::WorkArea& wa) {
   int32_t n = 0;
   for (int32_t e = 1; e <= LROPT.nvars; ++e)
-    if (entryWord(wa, e, tbl::kVeType) == kEntryInteraction)
-      n += valueWord(wa, valueTables, e, tbl::kVtNcols);
+    if (LrEntryCell(wa, e, tbl::kVeType) == kEntryInteraction)
+      n += LrValueCell(wa, valueTables, e, tbl::kVtNcols);
   return n;
 }
 

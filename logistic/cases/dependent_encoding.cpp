@@ -47,21 +47,13 @@ void LrEncodeDependent(int32_t ncases, host::WorkArea& wa, int32_t& status) {
   int32_t n = 0;
   const host::Cell8* list = dependentList(wa, n);
   int32_t found = 0, first = 0, second = 0;
-  LrRewindStore(wa);
-  for (int32_t k = 1; k <= ncases; ++k) {
-    host::ATNJMP(wa);
-    LrAdvanceStore(wa, status);
-    if (status != 0) return;
-    const LrStoredCase c = LrCurrentCase(wa);
-    if (*c.code != 1) continue;
+  LrWalkStore(wa, ncases, true, status, [&](const LrStoredCase& c) {
     host::Cell8 cell;
     cell.d = c.dependent;
     const int32_t at = n > 0 ? host::QOBMTC(cell, list, n) : 0;
     if (at == 0) {
       status = kLrDepValueUnknown;
-      return;
-    }
-    if (found == 0) {
+    } else if (found == 0) {
       first = at;
       found = 1;
     } else if (found == 1 && at != first) {
@@ -70,9 +62,9 @@ void LrEncodeDependent(int32_t ncases, host::WorkArea& wa, int32_t& status) {
     } else if (found == 2 && at != first && at != second) {
       host::PUTSTR("The dependent variable has more than 2 values.", 46);
       status = kLrDepTooMany;
-      return;
     }
-  }
+  });
+  if (status != 0) return;
   if (found < 2) {
     host::PUTSTR("The dependent variable has less than 2 values.", 46);
     status = kLrDepTooFew;

@@ -7,6 +7,7 @@
 #include "host/memutil.h"
 #include "logistic/cases/case_store.h"
 #include "logistic/command/lr_blocks.h"
+#include "logistic/command/lr_support.h"
 #include "logistic/estimation/lr_models.h"
 
 namespace lgr {
@@ -16,25 +17,19 @@ using host::CMNGLB;
 using host::Idx4;
 using host::Idx8;
 
-int32_t entryWord(host::WorkArea& wa, int32_t entry, int32_t field) {
-  return wa.i32(Idx4{RecordCell(LROPT.vartable, entry, tbl::kVeCells, field)});
-}
-int32_t valueWord(host::WorkArea& wa, int32_t valueTables, int32_t entry, int32_t field) {
-  return wa.i32(Idx4{RecordCell(valueTables, entry, tbl::kVtCells, field)});
-}
 
 // The coding row of a stored category code, 0 when the category has none in the group.
 int32_t codingRow(host::WorkArea& wa, int32_t valueTables, int32_t entry, int32_t code) {
   if (code <= 0) return 0;
-  const int32_t mapSize = valueWord(wa, valueTables, entry, tbl::kVtCatMapSize);
+  const int32_t mapSize = LrValueCell(wa, valueTables, entry, tbl::kVtCatMapSize);
   if (code > mapSize) return 0;
-  return wa.i32(Idx4{valueWord(wa, valueTables, entry, tbl::kVtCatMap) + code - 1});
+  return wa.i32(Idx4{LrValueCell(wa, valueTables, entry, tbl::kVtCatMap) + code - 1});
 }
 
 // Coding-matrix entry M(g, c) of a categorical entry (leading dimension ncats).
 double coding(host::WorkArea& wa, int32_t valueTables, int32_t entry, int32_t g, int32_t c) {
-  const int32_t ncats = valueWord(wa, valueTables, entry, tbl::kVtNcats);
-  const int32_t m = valueWord(wa, valueTables, entry, tbl::kVtCodMatrix);
+  const int32_t ncats = LrValueCell(wa, valueTables, entry, tbl::kVtNcats);
+  const int32_t m = LrValueCell(wa, valueTables, entry, tbl::kVtCodMatrix);
   return wa.f64(Idx8{m + (c - 1) * ncats + g - 1});
 }
 
@@ -86,8 +81,8 @@ void LrNextDesignRow(double& y, double* row, int32_t ncol, double& weight, bool&
 void LrInteractionColumns(int32_t entry, int32_t first, double* row, int32_t ncol,
                           int32_t valueTables, host::WorkArea& wa) {
   LrSplitState& s = LRSPL;
-  const int32_t factors = valueWord(wa, valueTables, entry, tbl::kVtFactors);
-  const int32_t ncols = valueWord(wa, valueTables, entry, tbl::kVtNcols);
+  const int32_t factors = LrValueCell(wa, valueTables, entry, tbl::kVtFactors);
+  const int32_t ncols = LrValueCell(wa, valueTables, entry, tbl::kVtNcols);
   if (factors == 0 || ncols <= 0) return;
   const int32_t n = wa.i32(Idx4{factors});
   if (n <= 0 || s.flimits.handle == 0 || s.flimits.size < n) return;
@@ -100,26 +95,26 @@ void LrInteractionColumns(int32_t entry, int32_t first, double* row, int32_t nco
   // The value of factor k at counter value j.
   auto factorValue = [&](int32_t k, int32_t j) {
     const int32_t f = wa.i32(Idx4{factors + k});
-    if (entryWord(wa, f, tbl::kVeType) == kEntryNumeric)
-      return c.numerics[entryWord(wa, f, tbl::kVeOrdinal) - 1];
+    if (LrEntryCell(wa, f, tbl::kVeType) == kEntryNumeric)
+      return c.numerics[LrEntryCell(wa, f, tbl::kVeOrdinal) - 1];
     return coding(wa, valueTables, f, codingRows[k], j);
   };
   // Start: every counter at 1, the running products of the first combination.
   for (int32_t k = 1; k <= n; ++k) {
     const int32_t f = wa.i32(Idx4{factors + k});
-    if (entryWord(wa, f, tbl::kVeType) == kEntryNumeric) {
+    if (LrEntryCell(wa, f, tbl::kVeType) == kEntryNumeric) {
       limit[k] = 1;
-      if (c.numerics[entryWord(wa, f, tbl::kVeOrdinal) - 1] == CMNGLB.sysmis) return;
+      if (c.numerics[LrEntryCell(wa, f, tbl::kVeOrdinal) - 1] == CMNGLB.sysmis) return;
     } else {
-      limit[k] = valueWord(wa, valueTables, f, tbl::kVtNcats) - 1;
-      codingRows[k] = codingRow(wa, valueTables, f, c.categories[entryWord(wa, f, tbl::kVeOrdinal) - 1]);
+      limit[k] = LrValueCell(wa, valueTables, f, tbl::kVtNcats) - 1;
+      codingRows[k] = codingRow(wa, valueTables, f, c.categories[LrEntryCell(wa, f, tbl::kVeOrdinal) - 1]);
       if (codingRows[k] == 0) return;
     }
     counter[k] = 1;
     product[k] = (k == 1 ? 1.0 : product[k - 1]) * factorValue(k, 1);
   }
   counter[n] = 0;
-  const int32_t list = valueWord(wa, valueTables, entry, tbl::kVtColList);
+  const int32_t list = LrValueCell(wa, valueTables, entry, tbl::kVtColList);
   int32_t written = 0;
   for (int32_t combination = 1; written < ncols; ++combination) {
     // Odometer advance, the last factor fastest.
@@ -178,18 +173,18 @@ void LrNextDesignRowCore(double& y, double* row, int32_t ncol, double& weight, b
   for (int32_t t = 1; t <= s.rowntrm; ++t) {
     const int32_t entry = wa.i32(Idx4{s.rowterms + t - 1});
     const int32_t first = s.rowfirst != 0 ? wa.i32(Idx4{s.rowfirst + t - 1})
-                                          : valueWord(wa, valueTables, entry, tbl::kVtFirstCol);
-    switch (entryWord(wa, entry, tbl::kVeType)) {
+                                          : LrValueCell(wa, valueTables, entry, tbl::kVtFirstCol);
+    switch (LrEntryCell(wa, entry, tbl::kVeType)) {
       case kEntryNumeric:
         if (first >= 1 && first <= ncol)
-          row[first - 1] = c.numerics[entryWord(wa, entry, tbl::kVeOrdinal) - 1];
+          row[first - 1] = c.numerics[LrEntryCell(wa, entry, tbl::kVeOrdinal) - 1];
         break;
       case kEntryCategorical: {
         const int32_t g = codingRow(wa, valueTables, entry,
-                                    c.categories[entryWord(wa, entry, tbl::kVeOrdinal) - 1]);
+                                    c.categories[LrEntryCell(wa, entry, tbl::kVeOrdinal) - 1]);
         if (g == 0) break;
-        const int32_t ncols = valueWord(wa, valueTables, entry, tbl::kVtNcols);
-        const int32_t list = valueWord(wa, valueTables, entry, tbl::kVtColList);
+        const int32_t ncols = LrValueCell(wa, valueTables, entry, tbl::kVtNcols);
+        const int32_t list = LrValueCell(wa, valueTables, entry, tbl::kVtColList);
         for (int32_t j = 1; j <= ncols; ++j) {
           const int32_t column = first + j - 1;
           if (column >= 1 && column <= ncol)
@@ -211,14 +206,14 @@ void LrMapValuePosition(int32_t& position, int32_t& entry, int32_t& index, int32
   if (direction != 0) {
     position = index;
     for (int32_t e = 1; e < entry && e <= LROPT.nvars; ++e)
-      if (entryWord(wa, e, tbl::kVeType) == kEntryInteraction)
-        position += valueWord(wa, valueTables, e, tbl::kVtNcols);
+      if (LrEntryCell(wa, e, tbl::kVeType) == kEntryInteraction)
+        position += LrValueCell(wa, valueTables, e, tbl::kVtNcols);
     return;
   }
   int32_t sum = 0;
   for (int32_t e = 1; e <= LROPT.nvars; ++e) {
-    if (entryWord(wa, e, tbl::kVeType) != kEntryInteraction) continue;
-    const int32_t count = valueWord(wa, valueTables, e, tbl::kVtNcols);
+    if (LrEntryCell(wa, e, tbl::kVeType) != kEntryInteraction) continue;
+    const int32_t count = LrValueCell(wa, valueTables, e, tbl::kVtNcols);
     if (sum + count >= position) {
       entry = e;
       index = position - sum;

@@ -27,12 +27,6 @@ using host::Idx8;
 
 constexpr int32_t kTextWidth = 120;
 
-int32_t entryWord(host::WorkArea& wa, int32_t e, int32_t f) {
-  return wa.i32(Idx4{RecordCell(LROPT.vartable, e, tbl::kVeCells, f)});
-}
-int32_t valueWord(host::WorkArea& wa, int32_t valueTables, int32_t e, int32_t f) {
-  return wa.i32(Idx4{RecordCell(valueTables, e, tbl::kVtCells, f)});
-}
 int32_t& dfbetaWord(host::WorkArea& wa, int32_t e, int32_t f) {
   return wa.i32(Idx4{RecordCell(LRSPL.cwvars, e, tbl::kDbCells, f)});
 }
@@ -56,12 +50,12 @@ void forEachFinalParameter(host::WorkArea& wa, Visit visit) {
     const int32_t vt = groupValueTables(wa, g);
     for (int32_t t = 0; t < count; ++t) {
       const int32_t e = wa.i32(Idx4{list + t});
-      if (entryWord(wa, e, tbl::kVeType) == kEntryNumeric) {
+      if (LrEntryCell(wa, e, tbl::kVeType) == kEntryNumeric) {
         visit(e, 1);
         continue;
       }
-      const int32_t ncols = valueWord(wa, vt, e, tbl::kVtNcols);
-      const int32_t collist = valueWord(wa, vt, e, tbl::kVtColList);
+      const int32_t ncols = LrValueCell(wa, vt, e, tbl::kVtNcols);
+      const int32_t collist = LrValueCell(wa, vt, e, tbl::kVtColList);
       for (int32_t j = 0; j < ncols; ++j) visit(e, wa.i32(Idx4{collist + j}));
     }
   }
@@ -160,7 +154,7 @@ void LrDfbetaLabel(int32_t entry, int32_t position, char* text, int32_t& length,
   std::memcpy(text, "Dfbeta for ", 11);
   int32_t column = 12;
   bool done = false;
-  const int32_t type = entryWord(wa, entry, tbl::kVeType);
+  const int32_t type = LrEntryCell(wa, entry, tbl::kVeType);
   if (type == kEntryInteraction)
     LrTermLabel(entry, position, valueTables, text, kTextWidth, column, false, done, wa);
   else
@@ -331,12 +325,12 @@ void LrStoreSavedValues(int32_t model, const double* statistics, const double* d
   for (int32_t t = 0; t < count; ++t) {
     const int32_t e = wa.i32(Idx4{list + t});
     const int32_t marks = dfbetaWord(wa, e, tbl::kDbMarks);
-    if (entryWord(wa, e, tbl::kVeType) == kEntryNumeric) {
+    if (LrEntryCell(wa, e, tbl::kVeType) == kEntryNumeric) {
       slot(wa.i32(Idx4{marks})) = dfbeta[m++];
       continue;
     }
-    const int32_t ncols = valueWord(wa, vt, e, tbl::kVtNcols);
-    const int32_t collist = valueWord(wa, vt, e, tbl::kVtColList);
+    const int32_t ncols = LrValueCell(wa, vt, e, tbl::kVtNcols);
+    const int32_t collist = LrValueCell(wa, vt, e, tbl::kVtColList);
     for (int32_t j = 0; j < ncols; ++j)
       slot(wa.i32(Idx4{marks + wa.i32(Idx4{collist + j}) - 1})) = dfbeta[m++];
   }

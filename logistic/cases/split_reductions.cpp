@@ -12,6 +12,7 @@
 #include "host/rowprint.h"
 #include "logistic/cases/split_group.h"
 #include "logistic/command/lr_blocks.h"
+#include "logistic/command/lr_support.h"
 #include "logistic/command/lr_listing.h"
 #include "logistic/command/lr_terms.h"
 
@@ -20,12 +21,6 @@ namespace {
 
 using host::Idx4;
 
-int32_t entryWord(host::WorkArea& wa, int32_t e, int32_t f) {
-  return wa.i32(Idx4{RecordCell(LROPT.vartable, e, tbl::kVeCells, f)});
-}
-int32_t& valueWord(host::WorkArea& wa, int32_t valueTables, int32_t e, int32_t f) {
-  return wa.i32(Idx4{RecordCell(valueTables, e, tbl::kVtCells, f)});
-}
 
 // The text of a label block.
 std::string_view labelText(host::WorkArea& wa, int32_t block) {
@@ -40,7 +35,7 @@ void printTerm(std::string_view lead, std::string_view body, std::string_view ta
 
 // An interaction's factor list in the group: count, then entries.
 int32_t* factorList(host::WorkArea& wa, int32_t valueTables, int32_t k) {
-  const int32_t list = valueWord(wa, valueTables, k, tbl::kVtFactors);
+  const int32_t list = LrValueCell(wa, valueTables, k, tbl::kVtFactors);
   return list != 0 ? &wa.i32(Idx4{list}) : nullptr;
 }
 
@@ -62,20 +57,20 @@ void LrDropConstantVariables(int32_t& count, int32_t* termrole, int32_t* ninter,
   for (int32_t j = 1; j <= LROPT.nvars; ++j) {
     int32_t& role = termrole[j - 1];
     if (role == kRoleRemoved) continue;
-    const int32_t type = entryWord(wa, j, tbl::kVeType);
+    const int32_t type = LrEntryCell(wa, j, tbl::kVeType);
     bool constant = false;
     if (type == kEntryNumeric) {
       if (LROPT.constant || role == kRoleFactorOnly) {
-        const double* range = &wa.f64(host::Idx8{valueWord(wa, valueTables, j, tbl::kVtValues)});
+        const double* range = &wa.f64(host::Idx8{LrValueCell(wa, valueTables, j, tbl::kVtValues)});
         constant = host::QMNMXC(range[0], range[1], tolerance);
       }
     } else if (type == kEntryCategorical) {
-      constant = valueWord(wa, valueTables, j, tbl::kVtNcats) == 1;
+      constant = LrValueCell(wa, valueTables, j, tbl::kVtNcats) == 1;
     }
     if (!constant) continue;
     const std::string_view lead =
         type == kEntryCategorical ? "The category variable " : "The variable ";
-    const std::string_view name = labelText(wa, entryWord(wa, j, tbl::kVeLabel));
+    const std::string_view name = labelText(wa, LrEntryCell(wa, j, tbl::kVeLabel));
     host::PUTCSK(1, 2);
     host::PUT3S(lead, int32_t(lead.size()), name, int32_t(name.size()),
                 " is constant for all selected cases.", 36);
@@ -107,7 +102,7 @@ void LrReduceInteractions(int32_t variable, int32_t& count, int32_t* termrole, i
       int32_t label = 0;
       LrInteractionLabel(factors[0], factors + 1, label, kLevelCommand, wa, status);
       if (status != 0) return;
-      int32_t& name = valueWord(wa, valueTables, k, tbl::kVtTermName);
+      int32_t& name = LrValueCell(wa, valueTables, k, tbl::kVtTermName);
       printTerm("The interaction ", labelText(wa, name), "");
       printTerm("has been reduced to ", labelText(wa, label), ".");
       if (name != 0) host::SPLFRB(wa, kLevelCommand, name, 4);
@@ -127,7 +122,7 @@ void LrDropRedundantInteractions(int32_t& count, int32_t* termrole, int32_t* nin
     if (termrole[k - 1] != kRoleInteraction) continue;
     const int32_t* factors = factorList(wa, valueTables, k);
     if (factors == nullptr) continue;
-    const std::string_view name = labelText(wa, valueWord(wa, valueTables, k, tbl::kVtTermName));
+    const std::string_view name = labelText(wa, LrValueCell(wa, valueTables, k, tbl::kVtTermName));
     if (factors[0] == 1) {
       const int32_t v = factors[1];
       if (termrole[v - 1] != kRoleMainAndFactor) continue;

@@ -6,18 +6,13 @@
 #include "host/pool.h"
 #include "logistic/cases/split_group.h"
 #include "logistic/command/lr_blocks.h"
+#include "logistic/command/lr_support.h"
 
 namespace lgr {
 namespace {
 
 using host::Idx4;
 
-int32_t entryWord(host::WorkArea& wa, int32_t e, int32_t f) {
-  return wa.i32(Idx4{RecordCell(LROPT.vartable, e, tbl::kVeCells, f)});
-}
-int32_t& valueWord(host::WorkArea& wa, int32_t valueTables, int32_t e, int32_t f) {
-  return wa.i32(Idx4{RecordCell(valueTables, e, tbl::kVtCells, f)});
-}
 
 }  // namespace
 
@@ -41,12 +36,12 @@ void LrMarkTermRoles(int32_t& termrole, int32_t& termrolesize, int32_t& ninter,
   host::IZERO(count + 1, n);
   for (int32_t t = 1; t <= LROPT.nterms; ++t) {
     const int32_t e = wa.i32(Idx4{LROPT.termlist + t - 1});
-    role[e] = entryWord(wa, e, tbl::kVeType) == kEntryInteraction ? kRoleInteraction
+    role[e] = LrEntryCell(wa, e, tbl::kVeType) == kEntryInteraction ? kRoleInteraction
                                                                    : kRoleMainEffect;
   }
   for (int32_t i = 1; i <= n; ++i) {
-    if (entryWord(wa, i, tbl::kVeType) != kEntryInteraction) continue;
-    const int32_t factors = valueWord(wa, valueTables, i, tbl::kVtFactors);
+    if (LrEntryCell(wa, i, tbl::kVeType) != kEntryInteraction) continue;
+    const int32_t factors = LrValueCell(wa, valueTables, i, tbl::kVtFactors);
     if (factors == 0) continue;
     for (int32_t k = 1; k <= wa.i32(Idx4{factors}); ++k) {
       const int32_t f = wa.i32(Idx4{factors + k});
@@ -67,24 +62,24 @@ void LrSplitColumnCounts(const int32_t* termrole, int32_t valueTables, host::Wor
   status = 0;
   for (int32_t j = 1; j <= LROPT.nvars; ++j) {
     if (termrole[j - 1] == kRoleRemoved) continue;
-    const int32_t type = entryWord(wa, j, tbl::kVeType);
-    int32_t& ncols = valueWord(wa, valueTables, j, tbl::kVtNcols);
+    const int32_t type = LrEntryCell(wa, j, tbl::kVeType);
+    int32_t& ncols = LrValueCell(wa, valueTables, j, tbl::kVtNcols);
     if (type == kEntryNumeric) {
       ncols = 1;
       continue;
     }
     if (type == kEntryCategorical) {
-      ncols = valueWord(wa, valueTables, j, tbl::kVtNcats) - 1;
+      ncols = LrValueCell(wa, valueTables, j, tbl::kVtNcats) - 1;
     } else {
       ncols = 1;
-      const int32_t factors = valueWord(wa, valueTables, j, tbl::kVtFactors);
+      const int32_t factors = LrValueCell(wa, valueTables, j, tbl::kVtFactors);
       for (int32_t k = 1; factors != 0 && k <= wa.i32(Idx4{factors}); ++k) {
-        const int32_t ncats = valueWord(wa, valueTables, wa.i32(Idx4{factors + k}), tbl::kVtNcats);
+        const int32_t ncats = LrValueCell(wa, valueTables, wa.i32(Idx4{factors + k}), tbl::kVtNcats);
         if (ncats > 1) ncols *= ncats - 1;
       }
     }
-    int32_t& list = valueWord(wa, valueTables, j, tbl::kVtColList);
-    int32_t& cap = valueWord(wa, valueTables, j, tbl::kVtColListCap);
+    int32_t& list = LrValueCell(wa, valueTables, j, tbl::kVtColList);
+    int32_t& cap = LrValueCell(wa, valueTables, j, tbl::kVtColListCap);
     if (cap < ncols) {
       if (list != 0) host::SPLFRB(wa, kLevelCommand, list, 4);
       list = cap = 0;
@@ -103,13 +98,13 @@ void LrLayOutSplitDesign(int32_t& ncol, const int32_t* termrole, int32_t valueTa
                          host::WorkArea& wa) {
   ncol = 0;
   if (LROPT.nvars <= 0) return;
-  for (int32_t j = 1; j <= LROPT.nvars; ++j) valueWord(wa, valueTables, j, tbl::kVtFirstCol) = 0;
+  for (int32_t j = 1; j <= LROPT.nvars; ++j) LrValueCell(wa, valueTables, j, tbl::kVtFirstCol) = 0;
   int32_t next = LROPT.constant ? 2 : 1;
   for (const int32_t role : {kRoleMainEffect, kRoleMainAndFactor, kRoleInteraction}) {
     for (int32_t j = 1; j <= LROPT.nvars; ++j) {
       if (termrole[j - 1] != role) continue;
-      valueWord(wa, valueTables, j, tbl::kVtFirstCol) = next;
-      next += valueWord(wa, valueTables, j, tbl::kVtNcols);
+      LrValueCell(wa, valueTables, j, tbl::kVtFirstCol) = next;
+      next += LrValueCell(wa, valueTables, j, tbl::kVtNcols);
     }
   }
   ncol = next - 1;

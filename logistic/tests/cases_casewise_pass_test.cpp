@@ -32,6 +32,25 @@ namespace tbl = lgr::tbl;
 constexpr double M = host::kSysmis;
 
 
+// Every case's value of new variable `name` against column `column` of R's reference rows.
+void expectSavedVariable(const char* name, const std::vector<std::vector<std::string>>& reference,
+                         size_t column) {
+  const host::ActiveFile& file = host::activeFile();
+  const int32_t index = file.dict.find(name);
+  ASSERT_NE(index, 0) << name;
+  ASSERT_EQ(file.caseCount(), int64_t(reference.size()));
+  for (int64_t c = 0; c < file.caseCount(); ++c) {
+    const double expected = field(reference[size_t(c)][column]);
+    const double actual = file.row(c)[index - 1].d;
+    if (expected == M) {
+      EXPECT_EQ(actual, M) << name << " case " << c + 1;
+    } else {
+      EXPECT_NEAR(actual, expected, 1e-9 * std::max(1.0, std::fabs(expected)))
+          << name << " case " << c + 1;
+    }
+  }
+}
+
 class CasewisePassTest : public LrCasesTest {
  protected:
   void TearDown() override {
@@ -174,22 +193,7 @@ TEST_F(CasewisePassTest, SavedVariablesMatchR) {
   const char* names[] = {"PRE_1", "PGR_1", "RES_1", "SRE_1", "LEV_1", "COO_1", "ZRE_1",
                          "DEV_1", "LRE_1", "DFB0_1", "DFB1_1", "DFB2_1", "DFB3_1", "DFB4_1",
                          "DFB5_1", "DFB6_1", "DFB7_1", "DFB8_1"};
-  const host::ActiveFile& file = host::activeFile();
-  for (int32_t v = 0; v < 18; ++v) {
-    const int32_t index = file.dict.find(names[v]);
-    ASSERT_NE(index, 0) << names[v];
-    const int32_t column = v < 9 ? 11 + v : 20 + (v - 9);
-    for (int64_t c = 0; c < file.caseCount(); ++c) {
-      const double expected = field(reference[size_t(c)][size_t(column)]);
-      const double actual = file.row(c)[index - 1].d;
-      if (expected == M) {
-        EXPECT_EQ(actual, M) << names[v] << " case " << c + 1;
-      } else {
-        EXPECT_NEAR(actual, expected, 1e-9 * std::max(1.0, std::fabs(expected)))
-            << names[v] << " case " << c + 1;
-      }
-    }
-  }
+  for (int32_t v = 0; v < 18; ++v) expectSavedVariable(names[v], reference, size_t(11 + v));
   EXPECT_NE(listingText().find("18 new variables have been created."), std::string::npos);
   EXPECT_NE(listingText().find("Dfbeta for RACE(1)"), std::string::npos) << listingText();
   TearDown();
@@ -253,22 +257,7 @@ TEST_F(CasewisePassTest, SplitGroupsScoredWithTheirOwnModels) {
   const char* names[] = {"PRE_1", "PGR_1", "RES_1", "SRE_1", "LEV_1", "COO_1", "ZRE_1",
                          "DEV_1", "LRE_1", "DFB0_1", "DFB1_1", "DFB2_1", "DFB3_1", "DFB4_1",
                          "DFB5_1"};
-  const host::ActiveFile& file = host::activeFile();
-  ASSERT_EQ(file.caseCount(), int64_t(reference.size()));
-  for (int32_t v = 0; v < 15; ++v) {
-    const int32_t index = file.dict.find(names[v]);
-    ASSERT_NE(index, 0) << names[v];
-    for (int64_t c = 0; c < file.caseCount(); ++c) {
-      const double expected = field(reference[size_t(c)][size_t(v + 1)]);
-      const double actual = file.row(c)[index - 1].d;
-      if (expected == M) {
-        EXPECT_EQ(actual, M) << names[v] << " case " << c + 1;
-      } else {
-        EXPECT_NEAR(actual, expected, 1e-9 * std::max(1.0, std::fabs(expected)))
-            << names[v] << " case " << c + 1;
-      }
-    }
-  }
+  for (int32_t v = 0; v < 15; ++v) expectSavedVariable(names[v], reference, size_t(v + 1));
   const std::string text = listingText();
   EXPECT_NE(text.find("SPLIT FILE GROUP: 2"), std::string::npos);
   EXPECT_NE(text.find("Split Number: 2"), std::string::npos);
