@@ -12,6 +12,7 @@
 #include "host/session.h"
 #include "logistic/command/lr_blocks.h"
 #include "logistic/command/lr_checks.h"
+#include "logistic/command/lr_command.h"
 #include "logistic/command/lr_parser.h"
 #include "logistic/command/lr_terms.h"
 
@@ -78,6 +79,21 @@ void CommandTest::run(const std::string& text, Stage stage, bool norun) {
   lgr::LrCheckCommand(wa());
   if (stage == Stage::Check || host::CMNGLB.errflag) return;
   lgr::LrBuildModelTerms(wa());
+}
+
+void CommandTest::runCommand(const std::string& text, bool norun) {
+  finish();
+  host::clearMessageLog();
+  const bool saved = host::settings().syntaxCheckOnly;
+  host::settings().syntaxCheckOnly = norun;
+  host::CommandContext ctx;
+  ctx.name = "LOGISTIC REGRESSION";
+  ctx.file = "test.vk";
+  ctx.lines.push_back({"LOGISTIC REGRESSION " + text, 1});
+  host::beginCommand(std::move(ctx));
+  host::settings().syntaxCheckOnly = saved;
+  lgr::LrRunCommand(wa());
+  host::endCommand();
 }
 
 void CommandTest::finish() {

@@ -49,6 +49,8 @@ class CommandTest : public ::testing::Test {
   // Takes "LOGISTIC REGRESSION <text>" to the given stage (later stages only without errors).
   void run(const std::string& text, Stage stage = Stage::Parse, bool norun = false);
   void finish();
+  // Runs "LOGISTIC REGRESSION <text>" as the entry does, from the pool's start to its release.
+  void runCommand(const std::string& text, bool norun = false);
 
   std::vector<Msg> messages() const;
   std::vector<int32_t> numbers() const;
