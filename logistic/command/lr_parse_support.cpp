@@ -91,35 +91,30 @@ template <class Store>
 void readValue(host::WorkArea& wa, bool& isDefault, int32_t& message, Store store) {
   message = 0;
   isDefault = true;
+  auto take = [&] {
+    store(host::CMNSYM.tokval);
+    isDefault = false;
+    LrNextToken(wa);
+  };
   if (LrAtCode(host::kCodeEQ)) LrNextToken(wa);
-  if (LrAtCode(host::kCodeLParen)) {
-    LrNextToken(wa);
-    if (LrAtCode(host::kCodeRParen)) {
-      LrNextToken(wa);
-      return;
-    }
-    if (!LrAtNumber()) {
-      message = 18518;
-      return;
-    }
-    store(host::CMNSYM.tokval);
-    isDefault = false;
-    LrNextToken(wa);
-    if (!LrAtCode(host::kCodeRParen)) {
-      message = 18519;
-      return;
-    }
-    LrNextToken(wa);
-    return;
-  }
-  if (LrAtNumber()) {
-    store(host::CMNSYM.tokval);
-    isDefault = false;
-    LrNextToken(wa);
-    return;
-  }
+  if (LrAtNumber()) return take();
   if (LrAtSlashOrEnd()) return;
-  message = 18518;
+  if (!LrAtCode(host::kCodeLParen)) {
+    message = 18518;
+    return;
+  }
+  LrNextToken(wa);
+  if (LrAtCode(host::kCodeRParen)) return LrNextToken(wa);
+  if (!LrAtNumber()) {
+    message = 18518;
+    return;
+  }
+  take();
+  if (!LrAtCode(host::kCodeRParen)) {
+    message = 18519;
+    return;
+  }
+  LrNextToken(wa);
 }
 
 }  // namespace

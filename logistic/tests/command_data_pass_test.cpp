@@ -137,6 +137,26 @@ TEST_F(DataPassTest, ThirtyGroupsGrowTheDependentRecords) {
   EXPECT_EQ(dependent(29), (std::vector<double>{1}));
 }
 
+// Columns from the first pass's values: the constant, X, CAT (3 values: 2), S (2 values: 1)
+// and CAT by S (2 x 1); the widest interaction has two factors.
+TEST_F(DataPassTest, DesignColumnsFromTheFirstPassValues) {
+  makeFile({{num(1), num(3), str("b"), num(0), num(1)},
+            {num(0), num(1), str("a"), num(1), num(1)},
+            {num(0), num(2), str("b"), num(2), num(1)}});
+  run("Y WITH X CAT S CAT BY S /CATEGORICAL CAT", Stage::Terms);
+  host::OBINIT(wa());
+  int32_t status = -1;
+  lgr::LrFirstDataPass(wa(), status);
+  ASSERT_EQ(status, 0);
+  int32_t ncols = 0, maxfactors = 0;
+  lgr::LrCountDesignColumns(ncols, maxfactors, groupTables(1), wa());
+  EXPECT_EQ(ncols, 1 + 1 + 2 + 1 + 2);
+  EXPECT_EQ(maxfactors, 2);
+  lgr::LROPT.constant = false;
+  lgr::LrCountDesignColumns(ncols, maxfactors, groupTables(1), wa());
+  EXPECT_EQ(ncols, 6);
+}
+
 // A file without cases holds nothing to analyse: no group, and no failure.
 TEST_F(DataPassTest, EmptyFileIsNoFailure) {
   makeFile({});
