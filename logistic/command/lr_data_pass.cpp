@@ -9,6 +9,7 @@
 #include "host/blocks.h"
 #include "host/cases.h"
 #include "host/dict.h"
+#include "host/errors.h"
 #include "host/lists.h"
 #include "host/memsort.h"
 #include "host/memutil.h"
@@ -198,6 +199,7 @@ void LrFirstDataPass(host::WorkArea& wa, int32_t& status) {
   LRSPL.nsplits = 0;
   GroupUnderway group;
   while (status == 0) {
+    host::ATNJMP(wa);
     host::OBSERV(wa);
     if (host::CMNGLB.eofflag) break;
     if (host::CMNGLB.grpbreak) {

@@ -8,6 +8,7 @@
 #include "host/activefile.h"
 #include "host/blocks.h"
 #include "host/errors.h"
+#include "host/session.h"
 
 namespace lrcmd {
 namespace {
@@ -84,6 +85,18 @@ TEST_F(RunTest, EarlierGroupFailureIsReportedAndLaterGroupsGoOn) {
   EXPECT_EQ(f.row(0)[3].d, host::kSysmis);  // a case of the failed group
   EXPECT_GT(f.row(4)[3].d, 0.0);             // a case of the estimated group
   EXPECT_LT(f.row(4)[3].d, 1.0);
+}
+
+// An interrupt while the cases are read ends the command; the next command runs as usual.
+TEST_F(RunTest, InterruptLeavesNothingBehind) {
+  makeFile(fittable(1));
+  host::test::interruptAtCall(3);
+  EXPECT_THROW(runCommand("Y WITH X /SAVE PRED"), host::Interrupt);
+  host::test::interruptAtCall(0);
+  host::endCommand();
+  runCommand("Y WITH X /SAVE PRED");
+  EXPECT_TRUE(messages().empty());
+  EXPECT_EQ(variables(), 4);
 }
 
 TEST_F(RunTest, EmptyFileIsNoFailure) {
