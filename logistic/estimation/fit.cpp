@@ -247,7 +247,8 @@ int32_t fitStatistics(Fit& f) {
   const double mk = marker();
   double* st = Doubles(f.wa, f.rec.stats);
   if (LRMOD.refloglik >= 0) return 1;
-  if (LROPT.corr && f.m > 0) {
+  // After a perfect fit the covariance holds only the marker: there are no correlations.
+  if (LROPT.corr && f.m > 0 && f.reason != kReasonPerfectFit) {
     double* cr = Doubles(f.wa, f.rec.correl);
     int32_t ierr = 0;
     host::COVCOR(f.ld, f.covar, f.m, f.ld, cr, ierr);

@@ -68,9 +68,6 @@ class FitTest : public LrEstimationTest {
   }
 };
 
-const std::vector<TermSpec> kBirthwt = {{1, "AGE", 1},   {1, "LWT", 1}, {2, "RACE", 2},
-                                        {1, "SMOKE", 1}, {1, "PTL", 1}, {1, "HT", 1},
-                                        {1, "UI", 1},    {1, "FTV", 1}};
 
 TEST_F(FitTest, BirthweightWithEveryTermMatchesGlm) {
   const auto k = readKeys("fit_birthwt.csv");

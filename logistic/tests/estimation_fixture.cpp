@@ -166,6 +166,20 @@ void LrEstimationTest::loadGroup(const std::string& name, const std::vector<Term
   lgr::LRSPL.splitterms = cells(1);
   w.i32(host::Idx4{lgr::LRSPL.splitterms}) = tl;
   lgr::LRMOD.finals = cells(1);
+  // The dependent's two values 0 and 1, coded 0 and 1, with their group labels.
+  lgr::LRSPL.deprecords = cells(lgr::tbl::kDrCells);
+  const int32_t values = doubles(2);
+  w.f64(host::Idx8{values + 1}) = 1.0;
+  w.i32(host::Idx4{lgr::LRSPL.deprecords + lgr::tbl::kDrCount - 1}) = 2;
+  w.i32(host::Idx4{lgr::LRSPL.deprecords + lgr::tbl::kDrValues - 1}) = values;
+  w.i32(host::Idx4{lgr::LRSPL.deprecords + lgr::tbl::kDrCap - 1}) = 2;
+  lgr::LRSPL.depcodes = cells(lgr::tbl::kDcCells);
+  w.i32(host::Idx4{lgr::LRSPL.depcodes}) = 1;
+  w.i32(host::Idx4{lgr::LRSPL.depcodes + 1}) = 2;
+  for (int32_t g = 0; g < 2; ++g) {
+    lgr::LRSPL.grouplabels[g] = labelBlock(g == 0 ? "0" : "1") + 2;
+    lgr::LRSPL.grouplabellen[g] = 1;
+  }
   // The cases.
   std::ifstream in(path("fit_" + name + "_data.csv"));
   std::string line;

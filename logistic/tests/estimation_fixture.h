@@ -26,6 +26,12 @@ struct TermSpec {
   int32_t ncols;
 };
 
+// The birthwt design of the reference files: low on age, lwt, race (two indicator columns,
+// reference 3), smoke, ptl, ht, ui and ftv.
+inline const std::vector<TermSpec> kBirthwt = {{1, "AGE", 1},   {1, "LWT", 1}, {2, "RACE", 2},
+                                               {1, "SMOKE", 1}, {1, "PTL", 1}, {1, "HT", 1},
+                                               {1, "UI", 1},    {1, "FTV", 1}};
+
 // One case of the group: dependent coded 0/1, weight, case code and its full design row
 // (the constant's 1.0 first when the model has one).
 struct DesignCase {
