@@ -13,7 +13,8 @@ contrasts(d$race) <- contr.treatment(3, base = 3)   # INDICATOR, last category t
 out <- file("tests/data/logistic/acceptance.txt", "w")
 say <- function(...) cat(..., "\n", file = out, sep = "")
 f4 <- function(p) readBin(writeBin(p, raw(), size = 4), "double", n = length(p), size = 4)
-fitm <- function(tt) glm(reformulate(if (length(tt)) tt else "1", "low"), binomial, d)
+fitm <- function(tt) glm(reformulate(if (length(tt)) tt else "1", "low"), binomial, d,
+                         control = glm.control(epsilon = 1e-14, maxit = 100))
 cols <- function(f, t) grep(paste0("^", t), names(coef(f)))
 ll0 <- as.numeric(logLik(fitm(character(0))))
 Rst <- function(s, df, llref) if (s <= 2 * df) 0 else sqrt((s - 2 * df) / (-2 * llref))
