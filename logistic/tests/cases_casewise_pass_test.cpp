@@ -265,6 +265,31 @@ TEST_F(CasewisePassTest, SplitGroupsScoredWithTheirOwnModels) {
   host::CMNGLB.pagewidth = 80;
 }
 
+TEST_F(CasewisePassTest, InteractionRowsScoredAtRsFit) {
+  loadCsv(dataPath("logistic/birthwt.csv"));
+  define("low", {Num("lwt"), Num("age"), Cat("race"), Num("smoke"), Inter({2, 4}),
+                 Inter({3, 4})});
+  saveEverything();
+  openSplitPass();
+  nextGroup();
+  int32_t status = 0;
+  lgr::LrPrepareSplit(1, wa(), status);
+  ASSERT_EQ(status, 0);
+  lgr::LrReleaseSplit(wa());
+  closeSplitPass();
+  installFit(1, numbers(readReference("logistic/design_birthwt_fit.csv"), 0),
+             {2, 3, 4, 6, 7, 8});
+  lgr::LrCasewisePass(wa(), status);
+  ASSERT_EQ(status, 0);
+  const auto reference = readReference("logistic/design_birthwt_casewise.csv");
+  expectSavedVariable("PRE_1", reference, 0);
+  expectSavedVariable("LEV_1", reference, 1);
+  for (int32_t j = 0; j < 9; ++j)
+    expectSavedVariable(("DFB" + std::to_string(j) + "_1").c_str(), reference, size_t(2 + j));
+  EXPECT_NE(listingText().find("Dfbeta for RACE(2) by SMOKE"), std::string::npos)
+      << listingText();
+}
+
 TEST_F(CasewisePassTest, ListedColumnsFollowThePageWidth) {
   // Nine statistics and DFBETA (nine parameters): what fits beside the 20 columns of marks.
   struct Case {

@@ -29,3 +29,21 @@ keys <- c(all = ll0(birthwt$low), selected = ll0(birthwt$low[birthwt$ftv < 2]),
           selectedtotal = sum(birthwt$ftv < 2))
 write.csv(data.frame(key = names(keys), value = sprintf("%.17g", keys)),
           file.path(out, "start_birthwt.csv"), row.names = FALSE, quote = FALSE)
+
+# The fit of that design (interactions included): its estimates and covariance, and per case
+# PRED, LEVER and the DfBeta of each parameter in the design's column order.
+fit <- glm.fit(X, birthwt$low, family = binomial(),
+               control = glm.control(epsilon = 1e-14, maxit = 50))
+M <- summary.glm(structure(fit, class = c("glm", "lm")))$cov.unscaled
+b <- fit$coefficients
+p <- drop(1 / (1 + exp(-X %*% b)))
+h <- (p * (1 - p)) * rowSums((X %*% M) * X)
+dfb <- (X %*% M) * ((birthwt$low - p) / (1 - h))
+g17 <- function(frame) {
+  frame[] <- lapply(frame, function(col) sprintf("%.17g", col))
+  frame
+}
+write.csv(g17(data.frame(b = b, M)), file.path(out, "design_birthwt_fit.csv"),
+          row.names = FALSE, quote = FALSE)
+write.csv(g17(data.frame(pred = p, lever = h, dfb)), file.path(out, "design_birthwt_casewise.csv"),
+          row.names = FALSE, quote = FALSE)
