@@ -9,6 +9,7 @@
 #include "host/blocks.h"
 #include "host/errors.h"
 #include "host/session.h"
+#include "host/workarea.h"
 
 namespace lrcmd {
 namespace {
@@ -97,6 +98,39 @@ TEST_F(RunTest, InterruptLeavesNothingBehind) {
   runCommand("Y WITH X /SAVE PRED");
   EXPECT_TRUE(messages().empty());
   EXPECT_EQ(variables(), 4);
+}
+
+// Every allocation of a run refused in turn: the command stops with a message of exhaustion or
+// completes with its saved variable, and never fails in silence or misuses the pool.
+TEST_F(RunTest, ExhaustionAnywhereStopsCleanly) {
+  for (const bool external : {false, true}) {
+    int32_t exhausted = 0;
+    for (int32_t n = 1; n <= 400; ++n) {
+      makeFile(fittable(1));
+      host::clearInternalNotes();
+      host::test::failRequest(n);
+      runCommand(std::string("Y WITH X /SAVE PRED") + (external ? " /EXTERNAL" : ""));
+      host::test::clearAllocationFaults();
+      SCOPED_TRACE(testing::Message() << "request " << n << (external ? " external" : ""));
+      bool failed = false;
+      for (const Msg& m : messages()) failed = failed || m.severity == 3 || m.severity == -4;
+      if (failed) {
+        ++exhausted;
+      } else {
+        EXPECT_EQ(variables(), 4);
+      }
+      for (const Msg& m : messages()) {
+        if (m.severity == -4) {
+          EXPECT_EQ(m.number, external ? 18700 : 18701);
+        }
+      }
+      // The host's case buffer has no status to refuse with: it notes the shortage itself and
+      // its passes take the buffer again, so that note is the host's and not a misuse.
+      for (const std::string& note : host::internalNotes())
+        EXPECT_NE(note.find("OBINIT found no room"), std::string::npos) << note;
+    }
+    EXPECT_GT(exhausted, 0);
+  }
 }
 
 TEST_F(RunTest, EmptyFileIsNoFailure) {
