@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "host/activefile.h"
 #include "host/blocks.h"
 #include "host/cases.h"
 #include "host/dict.h"
@@ -87,9 +88,42 @@ bool LrCaseSelected(host::WorkArea& wa) {
   }
 }
 
-void LrReadCase(host::WorkArea& wa, int32_t& code, double& weight, double& dependent,
-                double* numerics, int32_t* categories, double& idvalue, int32_t valueTables,
-                bool& eof, int32_t& status) {
+namespace {
+
+// What the reader needs of each analysis variable, gathered once per pass rather than per case.
+struct CaseLayout {
+  struct Variable {
+    int32_t slot;                // 0-based slot of the value in the case
+    const host::Variable* entry; // its dictionary entry, for the missing-value test
+    const host::Cell8* values;   // categorical: the group's sorted distinct values
+    int32_t nvalues;
+  };
+  std::vector<Variable> numerics, categoricals;
+  const host::Variable* dependent = nullptr;
+};
+
+CaseLayout caseLayout(host::WorkArea& wa, int32_t valueTables) {
+  CaseLayout layout;
+  const host::Dictionary& dict = host::activeFile().dict;
+  layout.dependent = &dict.at(LROPT.depvar);
+  for (int32_t e = 1; e <= LROPT.nvars; ++e) {
+    const int32_t type = entryField(wa, e, tbl::kVeType);
+    const int32_t variable = entryField(wa, e, tbl::kVeDictvar);
+    if (type == kEntryNumeric) {
+      layout.numerics.push_back({variable - 1, &dict.at(variable), nullptr, 0});
+    } else if (type == kEntryCategorical) {
+      const int32_t n = wa.i32(Idx4{RecordCell(valueTables, e, tbl::kVtCells, tbl::kVtNvalues)});
+      const int32_t list = wa.i32(Idx4{RecordCell(valueTables, e, tbl::kVtCells, tbl::kVtValues)});
+      layout.categoricals.push_back(
+          {variable - 1, &dict.at(variable), n > 0 ? &wa.cell(Idx8{list}) : nullptr, n});
+    }
+  }
+  return layout;
+}
+
+void readCase(host::WorkArea& wa, const CaseLayout& layout, int32_t& code, double& weight,
+              double& dependent, double* numerics, int32_t* categories, double& idvalue,
+              bool& eof, int32_t& status) {
   eof = true;
   status = 0;
   host::OBSERV(wa);
@@ -98,30 +132,33 @@ void LrReadCase(host::WorkArea& wa, int32_t& code, double& weight, double& depen
     return;
   }
   if (CMNGLB.eofflag || CMNGLB.grpbreak) return;
+  const host::Cell8* values = &wa.cell(Idx8{CMNGLB.casepos});
   weight = CMNGLB.casewt;
   code = LrCaseSelected(wa) ? 1 : -1;
   idvalue = CMNGLB.sysmis;
-  const host::Cell8 dep = caseValue(wa, LROPT.depvar);
+  const host::Cell8 dep = values[LROPT.depvar - 1];
   dependent = dep.d;
-  if (LROPT.idvar > 0) idvalue = caseValue(wa, LROPT.idvar).d;
-  if (host::QAMISS(dep, LROPT.depvar, LROPT.include, wa)) dependent = CMNGLB.sysmis;
-  int32_t numeric = 0, categorical = 0;
-  for (int32_t e = 1; e <= LROPT.nvars; ++e) {
-    const int32_t type = entryField(wa, e, tbl::kVeType);
-    const int32_t variable = entryField(wa, e, tbl::kVeDictvar);
-    if (type == kEntryNumeric) {
-      double value = caseValue(wa, variable).d;
-      if (host::QAMISS(value, variable, LROPT.include, wa)) value = CMNGLB.sysmis;
-      numerics[numeric++] = value;
-    } else if (type == kEntryCategorical) {
-      const int32_t vt = valueTables;
-      const int32_t n = wa.i32(Idx4{RecordCell(vt, e, tbl::kVtCells, tbl::kVtNvalues)});
-      const int32_t list = wa.i32(Idx4{RecordCell(vt, e, tbl::kVtCells, tbl::kVtValues)});
-      categories[categorical++] =
-          n > 0 ? host::QOBMTC(caseValue(wa, variable), &wa.cell(Idx8{list}), n) : 0;
-    }
+  if (LROPT.idvar > 0) idvalue = values[LROPT.idvar - 1].d;
+  if (host::isMissingValue(*layout.dependent, dep, LROPT.include)) dependent = CMNGLB.sysmis;
+  for (size_t k = 0; k < layout.numerics.size(); ++k) {
+    const CaseLayout::Variable& v = layout.numerics[k];
+    const host::Cell8 value = values[v.slot];
+    numerics[k] = host::isMissingValue(*v.entry, value, LROPT.include) ? CMNGLB.sysmis : value.d;
+  }
+  for (size_t k = 0; k < layout.categoricals.size(); ++k) {
+    const CaseLayout::Variable& v = layout.categoricals[k];
+    categories[k] = v.nvalues > 0 ? host::QOBMTC(values[v.slot], v.values, v.nvalues) : 0;
   }
   eof = false;
+}
+
+}  // namespace
+
+void LrReadCase(host::WorkArea& wa, int32_t& code, double& weight, double& dependent,
+                double* numerics, int32_t* categories, double& idvalue, int32_t valueTables,
+                bool& eof, int32_t& status) {
+  readCase(wa, caseLayout(wa, valueTables), code, weight, dependent, numerics, categories,
+           idvalue, eof, status);
 }
 
 void LrLoadSplitCases(int32_t split, int32_t& ncases, int32_t& nselected, host::WorkArea& wa,
@@ -144,7 +181,7 @@ void LrLoadSplitCases(int32_t split, int32_t& ncases, int32_t& nselected, host::
     skipRestOfGroup(wa);
     return;
   }
-  const int32_t valueTables = LrGroupValueTables(wa);
+  const CaseLayout layout = caseLayout(wa, LrGroupValueTables(wa));
   // A case beyond the first pass's count is read into these, never past the blocks.
   std::vector<double> spareNumerics(size_t(LROPT.nnumeric) + 1);
   std::vector<int32_t> spareCategories(size_t(LROPT.ncateg) + 1);
@@ -153,12 +190,11 @@ void LrLoadSplitCases(int32_t split, int32_t& ncases, int32_t& nselected, host::
     double idvalue = 0, spareWeight = 0, spareDep = 0;
     bool eof = true;
     const bool room = stored < ncases;
-    LrReadCase(wa, room ? wa.i32(Idx4{s.codepos}) : spareCode,
-               room ? wa.f64(Idx8{s.weightpos}) : spareWeight,
-               room ? wa.f64(Idx8{s.deppos}) : spareDep,
-               room ? &wa.f64(Idx8{s.numpos}) : spareNumerics.data(),
-               room ? &wa.i32(Idx4{s.catpos}) : spareCategories.data(), idvalue, valueTables,
-               eof, status);
+    readCase(wa, layout, room ? wa.i32(Idx4{s.codepos}) : spareCode,
+             room ? wa.f64(Idx8{s.weightpos}) : spareWeight,
+             room ? wa.f64(Idx8{s.deppos}) : spareDep,
+             room ? &wa.f64(Idx8{s.numpos}) : spareNumerics.data(),
+             room ? &wa.i32(Idx4{s.catpos}) : spareCategories.data(), idvalue, eof, status);
     if (status != 0) return;
     if (eof) {
       if (stored != ncases) {
