@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/cpu_seconds.h"
 #include "host/activefile.h"
 #include "host/blocks.h"
 #include "host/cases.h"
@@ -28,13 +29,6 @@ namespace {
 
 constexpr int kCovariates = 10;
 constexpr int kCategories = 4;
-
-// CPU seconds of this thread: on a busy machine wall time also counts the waits for a core.
-double cpuSeconds() {
-  timespec t{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-  return double(t.tv_sec) + 1e-9 * double(t.tv_nsec);
-}
 
 // Y X1..X10 G: G takes 4 values.
 void makeFile(int64_t n) {
