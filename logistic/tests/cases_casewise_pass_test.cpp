@@ -290,6 +290,38 @@ TEST_F(CasewisePassTest, InteractionRowsScoredAtRsFit) {
       << listingText();
 }
 
+TEST_F(CasewisePassTest, WeightedStringTableMatchesR) {
+  loadCsv(dataPath("logistic/ucb.csv"), {"Admit", "Gender", "Dept"});
+  weightBy("Freq");
+  define("Admit", {Cat("Gender"), Cat("Dept")});
+  saveEverything();
+  openSplitPass();
+  nextGroup();
+  int32_t status = 0;
+  lgr::LrPrepareSplit(1, wa(), status);
+  ASSERT_EQ(status, 0);
+  lgr::LrReleaseSplit(wa());
+  closeSplitPass();
+  installFit(1, numbers(readReference("logistic/ucb_fit.csv"), 0), {2, 3});
+  lgr::LrCasewisePass(wa(), status);
+  ASSERT_EQ(status, 0);
+  const auto reference = readReference("logistic/ucb_casewise.csv");
+  const char* names[] = {"PRE_1", "RES_1", "SRE_1", "LEV_1", "COO_1", "ZRE_1", "DEV_1", "LRE_1"};
+  for (size_t v = 0; v < 8; ++v) expectSavedVariable(names[v], reference, v);
+  for (int32_t j = 0; j < 7; ++j)
+    expectSavedVariable(("DFB" + std::to_string(j) + "_1").c_str(), reference, size_t(8 + j));
+  // The predicted group is saved as the dependent's own value.
+  const host::ActiveFile& file = host::activeFile();
+  const int32_t pgroup = file.dict.find("PGR_1");
+  ASSERT_NE(pgroup, 0);
+  EXPECT_EQ(file.dict.at(pgroup).width, 8);
+  for (int64_t c = 0; c < file.caseCount(); ++c) {
+    const bool rejected = field(reference[size_t(c)][0]) >= 0.5;
+    EXPECT_EQ(std::string(file.row(c)[pgroup - 1].c, 8), rejected ? "Rejected" : "Admitted")
+        << "case " << c + 1;
+  }
+}
+
 TEST_F(CasewisePassTest, ListedColumnsFollowThePageWidth) {
   // Nine statistics and DFBETA (nine parameters): what fits beside the 20 columns of marks.
   struct Case {
