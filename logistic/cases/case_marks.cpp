@@ -1,6 +1,8 @@
 // Case inclusion marks and counts.
 #include "logistic/cases/case_marks.h"
 
+#include <vector>
+
 #include "host/blocks.h"
 #include "host/errors.h"
 #include "host/lists.h"
@@ -8,6 +10,7 @@
 #include "host/rowprint.h"
 #include "logistic/cases/case_store.h"
 #include "logistic/command/lr_blocks.h"
+#include "logistic/command/lr_support.h"
 
 namespace lgr {
 namespace {
@@ -18,44 +21,56 @@ using host::Idx8;
 
 constexpr int32_t kRemoved = 1;
 
-struct Marker {
-  host::WorkArea& wa;
-  const int32_t* termrole;
-  int32_t valueTables;
-  bool useMaps;
-
-  int32_t entryWord(int32_t e, int32_t f) const {
-    return wa.i32(Idx4{RecordCell(LROPT.vartable, e, tbl::kVeCells, f)});
-  }
-  int32_t valueWord(int32_t e, int32_t f) const {
-    return wa.i32(Idx4{RecordCell(valueTables, e, tbl::kVtCells, f)});
-  }
-  // Whether the value of a numeric or categorical entry is missing for the current case.
-  bool variableMissing(int32_t e, const LrStoredCase& c) const {
-    const int32_t ordinal = entryWord(e, tbl::kVeOrdinal);
-    if (entryWord(e, tbl::kVeType) == kEntryNumeric)
-      return c.numerics[ordinal - 1] == CMNGLB.sysmis;
-    const int32_t code = c.categories[ordinal - 1];
-    if (code == 0) return true;
-    if (!useMaps) return false;
-    if (code > valueWord(e, tbl::kVtCatMapSize)) return true;
-    return wa.i32(Idx4{valueWord(e, tbl::kVtCatMap) + code - 1}) == 0;
-  }
-  bool anyMissing(const LrStoredCase& c) const {
+// The values a marking tests, gathered once per pass: every entry that is not removed, an
+// interaction by its factors.
+class Marker {
+ public:
+  Marker(host::WorkArea& wa, const int32_t* termrole, int32_t valueTables, bool useMaps)
+      : wa(wa) {
     for (int32_t e = 1; e <= LROPT.nvars; ++e) {
       if (termrole[e - 1] == kRemoved) continue;
-      if (entryWord(e, tbl::kVeType) != kEntryInteraction) {
-        if (variableMissing(e, c)) return true;
+      if (LrEntryCell(wa, e, tbl::kVeType) != kEntryInteraction) {
+        add(e, valueTables, useMaps);
         continue;
       }
-      const int32_t factors = valueWord(e, tbl::kVtFactors);
-      if (factors == 0) continue;
-      const int32_t n = wa.i32(Idx4{factors});
-      for (int32_t k = 1; k <= n; ++k)
-        if (variableMissing(wa.i32(Idx4{factors + k}), c)) return true;
+      const int32_t factors = LrValueCell(wa, valueTables, e, tbl::kVtFactors);
+      for (int32_t k = 1; factors != 0 && k <= wa.i32(Idx4{factors}); ++k)
+        add(wa.i32(Idx4{factors + k}), valueTables, useMaps);
+    }
+  }
+  bool anyMissing(const LrStoredCase& c) const {
+    for (const Check& check : checks_) {
+      if (check.numeric) {
+        if (c.numerics[check.ordinal - 1] == CMNGLB.sysmis) return true;
+        continue;
+      }
+      const int32_t code = c.categories[check.ordinal - 1];
+      if (code == 0) return true;
+      if (check.map != nullptr && (code > check.mapSize || check.map[code - 1] == 0)) return true;
     }
     return false;
   }
+  host::WorkArea& wa;
+
+ private:
+  struct Check {
+    bool numeric;
+    int32_t ordinal, mapSize;
+    const int32_t* map;  // with the category maps: the map (a category without a row is missing)
+  };
+  void add(int32_t e, int32_t valueTables, bool useMaps) {
+    Check check{LrEntryCell(wa, e, tbl::kVeType) == kEntryNumeric,
+                LrEntryCell(wa, e, tbl::kVeOrdinal), 0, nullptr};
+    if (!check.numeric && useMaps) {
+      const int32_t map = LrValueCell(wa, valueTables, e, tbl::kVtCatMap);
+      check.mapSize = LrValueCell(wa, valueTables, e, tbl::kVtCatMapSize);
+      static const int32_t kNoRow = 0;
+      check.map = map != 0 ? &wa.i32(Idx4{map}) : &kNoRow;
+      if (map == 0) check.mapSize = 0;
+    }
+    checks_.push_back(check);
+  }
+  std::vector<Check> checks_;
 };
 
 // Whether the stored dependent value is one of the two the group's encoding chose; true when
@@ -94,7 +109,7 @@ void markStore(const Marker& marker, bool checkEncoding, int32_t ncases, int32_t
 void LrCountIncludedCases(const int32_t* termrole, int32_t valueTables, int32_t ncases,
                           int32_t nselected, int32_t& nincluded, host::WorkArea& wa,
                           int32_t& status) {
-  markStore({wa, termrole, valueTables, false}, false, ncases, nincluded, status);
+  markStore(Marker(wa, termrole, valueTables, false), false, ncases, nincluded, status);
   if (status != 0) return;
   host::PUTCSK(1, 3);
   host::PUT2SI("      Number of selected cases:                 ", 48, true, nselected, "", 0,
@@ -108,7 +123,7 @@ void LrCountIncludedCases(const int32_t* termrole, int32_t valueTables, int32_t 
 void LrMarkCases(const int32_t* termrole, int32_t valueTables, int32_t ncases,
                  host::WorkArea& wa, int32_t& status) {
   int32_t nincluded = 0;
-  markStore({wa, termrole, valueTables, true}, true, ncases, nincluded, status);
+  markStore(Marker(wa, termrole, valueTables, true), true, ncases, nincluded, status);
 }
 
 }  // namespace lgr

@@ -241,16 +241,8 @@ void LrRewindStore(host::WorkArea& wa) {
   }
 }
 
-void LrAdvanceStore(host::WorkArea& wa, int32_t& status) {
+void LrReadStoredRecord(host::WorkArea& wa, int32_t& status) {
   LrSplitState& s = LRSPL;
-  s.codepos += 1;
-  if (!s.onscratch) {
-    s.weightpos += 1;
-    s.deppos += 1;
-    s.numpos += LROPT.nnumeric;
-    s.catpos += LROPT.ncateg;
-    return;
-  }
   const int32_t unit = CMNGLB.seqfcb;
   bool end = false;
   host::FBREAD(unit, &wa.f64(Idx8{s.weights}), 1, 8, false, end);
@@ -266,11 +258,6 @@ void LrAdvanceStore(host::WorkArea& wa, int32_t& status) {
   if (!CMNGLB.errflag) host::ERROR(755, 1, 3);
 }
 
-LrStoredCase LrCurrentCase(host::WorkArea& wa) {
-  const LrSplitState& s = LRSPL;
-  return {&wa.i32(Idx4{s.codepos}), wa.f64(Idx8{s.weightpos}), wa.f64(Idx8{s.deppos}),
-          &wa.f64(Idx8{s.numpos}), &wa.i32(Idx4{s.catpos})};
-}
 
 void LrReleaseStore(host::WorkArea& wa) {
   LrSplitState& s = LRSPL;

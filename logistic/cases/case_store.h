@@ -8,6 +8,7 @@
 
 #include "host/errors.h"
 #include "host/workarea.h"
+#include "logistic/command/lr_blocks.h"
 
 namespace lgr {
 
@@ -35,7 +36,20 @@ int32_t LrGroupValueTables(host::WorkArea& wa);
 // scratch file); each LrAdvanceStore moves them to the next case and, in external mode, reads
 // its record into the one-case buffers (status 3 when it cannot be read).
 void LrRewindStore(host::WorkArea& wa);
-void LrAdvanceStore(host::WorkArea& wa, int32_t& status);
+// The scratch-file half of LrAdvanceStore: reads the next record into the buffers.
+void LrReadStoredRecord(host::WorkArea& wa, int32_t& status);
+inline void LrAdvanceStore(host::WorkArea& wa, int32_t& status) {
+  LrSplitState& s = LRSPL;
+  s.codepos += 1;
+  if (s.onscratch) {
+    LrReadStoredRecord(wa, status);
+    return;
+  }
+  s.weightpos += 1;
+  s.deppos += 1;
+  s.numpos += LROPT.nnumeric;
+  s.catpos += LROPT.ncateg;
+}
 
 // The current case's parts, at the cursors.
 struct LrStoredCase {
@@ -45,7 +59,12 @@ struct LrStoredCase {
   const double* numerics;     // numerics[ordinal - 1]
   const int32_t* categories;  // categories[ordinal - 1]
 };
-LrStoredCase LrCurrentCase(host::WorkArea& wa);
+inline LrStoredCase LrCurrentCase(host::WorkArea& wa) {
+  const LrSplitState& s = LRSPL;
+  return {&wa.i32(host::Idx4{s.codepos}), wa.f64(host::Idx8{s.weightpos}),
+          wa.f64(host::Idx8{s.deppos}), &wa.f64(host::Idx8{s.numpos}),
+          &wa.i32(host::Idx4{s.catpos})};
+}
 
 // Walks the ncases stored cases in store order and calls visit(case) for each, or only for
 // the usable selected ones (code +1). A record that cannot be read back ends the walk with

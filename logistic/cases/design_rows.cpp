@@ -1,6 +1,9 @@
 // The design-row reader over the split case store, and the interaction products.
 #include "logistic/cases/design_rows.h"
 
+#include <cstring>
+#include <vector>
+
 #include "host/blocks.h"
 #include "host/errors.h"
 #include "host/lists.h"
@@ -33,20 +36,83 @@ double coding(host::WorkArea& wa, int32_t valueTables, int32_t entry, int32_t g,
   return wa.f64(Idx8{m + (c - 1) * ncats + g - 1});
 }
 
+}  // namespace
+
+namespace {
+
+// What building a row needs of each term of a pass, gathered at its first case rather than
+// looked up for every case of every pass.
+struct RowPlan {
+  struct Term {
+    int32_t type, entry, first, ordinal, ncols;
+    const int32_t* collist;
+    const int32_t* catmap;
+    int32_t mapSize, ncats;
+    const double* coding;
+  };
+  bool valid = false;
+  int32_t valueTables = 0, terms = 0, nterms = 0, firstcols = 0, split = 0;
+  std::vector<Term> list;
+  bool encoded = false;        // the group's dependent has its two values coded
+  host::Cell8 zero{}, one{};   // the values coded 0 and 1
+};
+RowPlan gPlan;
+
+const RowPlan& rowPlan(host::WorkArea& wa, int32_t valueTables) {
+  const LrSplitState& s = LRSPL;
+  if (gPlan.valid && gPlan.valueTables == valueTables && gPlan.terms == s.rowterms &&
+      gPlan.nterms == s.rowntrm && gPlan.firstcols == s.rowfirst && gPlan.split == s.split)
+    return gPlan;
+  RowPlan& p = gPlan;
+  p.valid = true;
+  p.valueTables = valueTables;
+  p.terms = s.rowterms;
+  p.nterms = s.rowntrm;
+  p.firstcols = s.rowfirst;
+  p.split = s.split;
+  p.list.clear();
+  for (int32_t t = 1; t <= s.rowntrm; ++t) {
+    RowPlan::Term term{};
+    term.entry = wa.i32(Idx4{s.rowterms + t - 1});
+    term.type = LrEntryCell(wa, term.entry, tbl::kVeType);
+    term.ordinal = LrEntryCell(wa, term.entry, tbl::kVeOrdinal);
+    term.first = s.rowfirst != 0 ? wa.i32(Idx4{s.rowfirst + t - 1})
+                                 : LrValueCell(wa, valueTables, term.entry, tbl::kVtFirstCol);
+    if (term.type == kEntryCategorical) {
+      term.ncols = LrValueCell(wa, valueTables, term.entry, tbl::kVtNcols);
+      const int32_t list = LrValueCell(wa, valueTables, term.entry, tbl::kVtColList);
+      const int32_t map = LrValueCell(wa, valueTables, term.entry, tbl::kVtCatMap);
+      const int32_t matrix = LrValueCell(wa, valueTables, term.entry, tbl::kVtCodMatrix);
+      term.collist = list != 0 ? &wa.i32(Idx4{list}) : nullptr;
+      term.catmap = map != 0 ? &wa.i32(Idx4{map}) : nullptr;
+      term.mapSize = LrValueCell(wa, valueTables, term.entry, tbl::kVtCatMapSize);
+      term.ncats = LrValueCell(wa, valueTables, term.entry, tbl::kVtNcats);
+      term.coding = matrix != 0 ? &wa.f64(Idx8{matrix}) : nullptr;
+      if (term.collist == nullptr || term.catmap == nullptr || term.coding == nullptr)
+        term.ncols = 0;
+    }
+    p.list.push_back(term);
+  }
+  const int32_t rec = RecordCell(s.deprecords, s.split, tbl::kDrCells, 1);
+  const int32_t codes = RecordCell(s.depcodes, s.split, tbl::kDcCells, 1);
+  const int32_t n = wa.i32(Idx4{rec + tbl::kDrCount - 1});
+  const int32_t zero = wa.i32(Idx4{codes + tbl::kDcZero - 1});
+  const int32_t one = wa.i32(Idx4{codes + tbl::kDcOne - 1});
+  p.encoded = zero >= 1 && zero <= n && one >= 1 && one <= n;
+  if (p.encoded) {
+    const host::Cell8* values = &wa.cell(Idx8{wa.i32(Idx4{rec + tbl::kDrValues - 1})});
+    p.zero = values[zero - 1];
+    p.one = values[one - 1];
+  }
+  return p;
+}
+
 // The y of a stored dependent value coded against the group's two encoded values; any other
 // value (a third one met outside the cases that decided the coding) counts as missing.
-double codedDependent(host::WorkArea& wa, double stored) {
-  const LrSplitState& s = LRSPL;
-  const int32_t rec = RecordCell(s.deprecords, s.split, tbl::kDrCells, 1);
-  const int32_t n = wa.i32(Idx4{rec + tbl::kDrCount - 1});
-  const int32_t list = wa.i32(Idx4{rec + tbl::kDrValues - 1});
-  if (n <= 0 || stored == CMNGLB.sysmis) return CMNGLB.sysmis;
-  host::Cell8 cell;
-  cell.d = stored;
-  const int32_t at = host::QOBMTC(cell, &wa.cell(Idx8{list}), n);
-  const int32_t codes = RecordCell(s.depcodes, s.split, tbl::kDcCells, 1);
-  if (at != 0 && at == wa.i32(Idx4{codes + tbl::kDcZero - 1})) return 0.0;
-  if (at != 0 && at == wa.i32(Idx4{codes + tbl::kDcOne - 1})) return 1.0;
+double codedDependent(const RowPlan& plan, double stored) {
+  if (!plan.encoded || stored == CMNGLB.sysmis) return CMNGLB.sysmis;
+  if (std::memcmp(&stored, plan.zero.c, 8) == 0) return 0.0;
+  if (std::memcmp(&stored, plan.one.c, 8) == 0) return 1.0;
   return CMNGLB.sysmis;
 }
 
@@ -68,6 +134,7 @@ void LrRewindDesignRows(int32_t mode, int32_t model, int32_t cases, host::WorkAr
     s.rowterms = terms + tbl::kTlTerms - 1;
     s.rowfirst = 0;
   }
+  gPlan.valid = false;
   LrRewindStore(wa);
 }
 
@@ -167,33 +234,29 @@ void LrNextDesignRowCore(double& y, double* row, int32_t ncol, double& weight, b
   weight = c.weight;
   eof = false;
   if (s.rowmode == kRowsMarksOnly) return;
-  y = s.rowyform == kRowsYCoded ? codedDependent(wa, c.dependent) : c.dependent;
+  const RowPlan& plan = rowPlan(wa, valueTables);
+  y = s.rowyform == kRowsYCoded ? codedDependent(plan, c.dependent) : c.dependent;
   if (s.rowmode == kRowsDependentOnly) return;
   if (LROPT.constant && ncol >= 1) row[0] = 1.0;
-  for (int32_t t = 1; t <= s.rowntrm; ++t) {
-    const int32_t entry = wa.i32(Idx4{s.rowterms + t - 1});
-    const int32_t first = s.rowfirst != 0 ? wa.i32(Idx4{s.rowfirst + t - 1})
-                                          : LrValueCell(wa, valueTables, entry, tbl::kVtFirstCol);
-    switch (LrEntryCell(wa, entry, tbl::kVeType)) {
+  for (const RowPlan::Term& term : plan.list) {
+    const int32_t first = term.first;
+    switch (term.type) {
       case kEntryNumeric:
-        if (first >= 1 && first <= ncol)
-          row[first - 1] = c.numerics[LrEntryCell(wa, entry, tbl::kVeOrdinal) - 1];
+        if (first >= 1 && first <= ncol) row[first - 1] = c.numerics[term.ordinal - 1];
         break;
       case kEntryCategorical: {
-        const int32_t g = codingRow(wa, valueTables, entry,
-                                    c.categories[LrEntryCell(wa, entry, tbl::kVeOrdinal) - 1]);
+        const int32_t code = c.categories[term.ordinal - 1];
+        const int32_t g = code >= 1 && code <= term.mapSize ? term.catmap[code - 1] : 0;
         if (g == 0) break;
-        const int32_t ncols = LrValueCell(wa, valueTables, entry, tbl::kVtNcols);
-        const int32_t list = LrValueCell(wa, valueTables, entry, tbl::kVtColList);
-        for (int32_t j = 1; j <= ncols; ++j) {
-          const int32_t column = first + j - 1;
+        for (int32_t j = 0; j < term.ncols; ++j) {
+          const int32_t column = first + j;
           if (column >= 1 && column <= ncol)
-            row[column - 1] = coding(wa, valueTables, entry, g, wa.i32(Idx4{list + j - 1}));
+            row[column - 1] = term.coding[(term.collist[j] - 1) * term.ncats + g - 1];
         }
         break;
       }
       case kEntryInteraction:
-        LrInteractionColumns(entry, first, row, ncol, valueTables, wa);
+        LrInteractionColumns(term.entry, first, row, ncol, valueTables, wa);
         break;
       default:
         break;

@@ -1,5 +1,7 @@
 // The categories of a split group present among its usable selected cases, and the range of
 // its numeric variables.
+#include <vector>
+
 #include "host/blocks.h"
 #include "host/errors.h"
 #include "host/memutil.h"
@@ -29,22 +31,40 @@ void LrScanSplitValues(const int32_t* termrole, int32_t valueTables, int32_t nca
       range[1] = -1.79e+308;
     }
   }
+  // Each entry's cells are looked up once, not once per case.
+  struct Scanned {
+    int32_t type, ordinal, mapSize;
+    double* range;
+    int32_t* map;
+    int32_t* ncats;
+  };
+  std::vector<Scanned> scanned;
+  for (int32_t e = 1; e <= nvars; ++e) {
+    if (termrole[e - 1] == kRoleRemoved) continue;
+    const int32_t type = LrEntryCell(wa, e, tbl::kVeType);
+    const int32_t ordinal = LrEntryCell(wa, e, tbl::kVeOrdinal);
+    if (type == kEntryNumeric) {
+      scanned.push_back({type, ordinal, 0,
+                         &wa.f64(Idx8{LrValueCell(wa, valueTables, e, tbl::kVtValues)}), nullptr,
+                         nullptr});
+    } else if (type == kEntryCategorical && LrValueCell(wa, valueTables, e, tbl::kVtCatMap) != 0) {
+      scanned.push_back({type, ordinal, LrValueCell(wa, valueTables, e, tbl::kVtCatMapSize),
+                         nullptr, &wa.i32(Idx4{LrValueCell(wa, valueTables, e, tbl::kVtCatMap)}),
+                         &LrValueCell(wa, valueTables, e, tbl::kVtNcats)});
+    }
+  }
+  const double sysmis = host::CMNGLB.sysmis;
   LrWalkStore(wa, ncases, true, status, [&](const LrStoredCase& c) {
-    for (int32_t e = 1; e <= nvars; ++e) {
-      if (termrole[e - 1] == kRoleRemoved) continue;
-      const int32_t type = LrEntryCell(wa, e, tbl::kVeType);
-      const int32_t ordinal = LrEntryCell(wa, e, tbl::kVeOrdinal);
-      if (type == kEntryNumeric) {
-        const double x = c.numerics[ordinal - 1];
-        if (x == host::CMNGLB.sysmis) continue;
-        double* range = &wa.f64(Idx8{LrValueCell(wa, valueTables, e, tbl::kVtValues)});
-        if (x < range[0]) range[0] = x;
-        if (x > range[1]) range[1] = x;
-      } else if (type == kEntryCategorical) {
-        const int32_t code = c.categories[ordinal - 1];
-        if (code == 0 || code > LrValueCell(wa, valueTables, e, tbl::kVtCatMapSize)) continue;
-        int32_t& rank = wa.i32(Idx4{LrValueCell(wa, valueTables, e, tbl::kVtCatMap) + code - 1});
-        if (rank == 0) rank = ++LrValueCell(wa, valueTables, e, tbl::kVtNcats);
+    for (const Scanned& v : scanned) {
+      if (v.type == kEntryNumeric) {
+        const double x = c.numerics[v.ordinal - 1];
+        if (x == sysmis) continue;
+        if (x < v.range[0]) v.range[0] = x;
+        if (x > v.range[1]) v.range[1] = x;
+      } else {
+        const int32_t code = c.categories[v.ordinal - 1];
+        if (code == 0 || code > v.mapSize) continue;
+        if (v.map[code - 1] == 0) v.map[code - 1] = ++*v.ncats;
       }
     }
   });
