@@ -156,7 +156,7 @@ void LrListCase(const LrListedCase& c, int32_t model, int32_t nstat, int32_t tot
   }
   host::PUTQRQ(std::string_view(prefix, 18), 18, total, values.data(), widths.data(),
                decimals.data(), std::string_view(symbol, 8), symbolColumn > 0 ? 8 : 0,
-               symbolColumn > 0 ? symbolColumn : 21);
+               symbolColumn > 0 ? symbolColumn : 20);  // 20: the blank before the values
 }
 
 void LrPrintCasewiseLegend(double outlier) {

@@ -265,6 +265,37 @@ TEST_F(CasewisePassTest, SplitGroupsScoredWithTheirOwnModels) {
   host::CMNGLB.pagewidth = 80;
 }
 
+TEST_F(CasewisePassTest, ListedCasesNamedByTheirIdValues) {
+  prepareBirthweight();
+  runPass([this] {
+    listStatistics({lgr::kStatSresid}, 2.0);
+    LROPT.idvar = var("bwt");
+  });
+  const auto data = readReference("logistic/birthwt.csv");
+  const auto reference = readReference("logistic/casewise_birthwt.csv");
+  std::vector<std::string> expected, listed;
+  std::vector<double> sresids, shown;
+  for (size_t c = 0; c < reference.size(); ++c) {
+    const double sresid = field(reference[c][14]);
+    if (sresid == M || std::fabs(sresid) < 2.0) continue;
+    expected.push_back(data[c][9]);
+    sresids.push_back(sresid);
+  }
+  bool heading = false;
+  for (const auto& line : listingLines()) {
+    if (line.rfind("      ID  Observed", 0) == 0) heading = true;
+    if (line.size() >= 28 && line[9] == 'S' && line[10] == ' ') {
+      const size_t at = line.find_first_not_of(' ');
+      listed.push_back(line.substr(at, 8 - at));
+      shown.push_back(std::stod(line.substr(20, 8)));  // the one listed column, 4 decimals
+    }
+  }
+  EXPECT_TRUE(heading) << listingText();
+  EXPECT_EQ(listed, expected) << listingText();
+  ASSERT_EQ(shown.size(), sresids.size());
+  for (size_t i = 0; i < shown.size(); ++i) EXPECT_NEAR(shown[i], sresids[i], 5e-5);
+}
+
 TEST_F(CasewisePassTest, InteractionRowsScoredAtRsFit) {
   loadCsv(dataPath("logistic/birthwt.csv"));
   define("low", {Num("lwt"), Num("age"), Cat("race"), Num("smoke"), Inter({2, 4}),
