@@ -296,6 +296,37 @@ TEST_F(CasewisePassTest, ListedCasesNamedByTheirIdValues) {
   for (size_t i = 0; i < shown.size(); ++i) EXPECT_NEAR(shown[i], sresids[i], 5e-5);
 }
 
+TEST_F(CasewisePassTest, MissingValuesInTheListing) {
+  // y 1, missing, 0 and x 1, 2, missing at b = (0, 1): p = 1 / (1 + exp(-x)).
+  makeFile({numeric("y"), numeric("x")},
+           {{num(1), num(1)}, {num(M), num(2)}, {num(0), num(M)}, {num(0), num(-1)}});
+  define("y", {Num("x")});
+  listStatistics({lgr::kStatPred, lgr::kStatPgroup}, 0.0);
+  openSplitPass();
+  nextGroup();
+  int32_t status = 0;
+  lgr::LrPrepareSplit(1, wa(), status);
+  ASSERT_EQ(status, 0);
+  lgr::LrReleaseSplit(wa());
+  closeSplitPass();
+  installFit(1, {{0.0, 1.0, 0.0}, {1.0, 0.0, 1.0}}, {2});
+  lgr::LrCasewisePass(wa(), status);
+  ASSERT_EQ(status, 0);
+  std::vector<std::string> rows;
+  for (const auto& line : listingLines())
+    if (line.size() > 12 && line[9] == 'S' && line[10] == ' ') rows.push_back(line.substr(0, 15));
+  // The observed symbol, "." for a missing y, and ** where y differs from the predicted group
+  // (also when the statistics are missing).
+  EXPECT_EQ(rows, (std::vector<std::string>{"       1 S 1   ", "       2 S .   ",
+                                            "       3 S 0 **", "       4 S 0   "}))
+      << listingText();
+  const auto lines = listingLines();
+  for (const auto& line : lines)
+    if (line.rfind("       2 S .", 0) == 0) {
+      EXPECT_NEAR(std::stod(line.substr(20, 8)), 1 / (1 + std::exp(-2.0)), 5e-5);
+    }
+}
+
 TEST_F(CasewisePassTest, InteractionRowsScoredAtRsFit) {
   loadCsv(dataPath("logistic/birthwt.csv"));
   define("low", {Num("lwt"), Num("age"), Cat("race"), Num("smoke"), Inter({2, 4}),
