@@ -83,6 +83,7 @@ void startCasewiseGroup(int32_t model, host::WorkArea& wa, int32_t& status) {
   LrModelTermList(model, 2, s.rowntrm, s.rowterms, s.rowfirst, wa);
   s.splitcases = wa.i32(Idx4{s.splitcounts + s.split - 1});
   s.rowsread = 0;
+  LrResetDesignRowPlan();
   LrReleaseProductWork(wa);
   LrReserveProductWork(wa, status);
 }

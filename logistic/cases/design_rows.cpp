@@ -118,6 +118,8 @@ double codedDependent(const RowPlan& plan, double stored) {
 
 }  // namespace
 
+void LrResetDesignRowPlan() { gPlan.valid = false; }
+
 void LrRewindDesignRows(int32_t mode, int32_t model, int32_t cases, host::WorkArea& wa) {
   LrSplitState& s = LRSPL;
   s.rowmode = mode;

@@ -21,6 +21,10 @@ inline constexpr int32_t kRowsYStored = 1, kRowsYCoded = 2;
 // split's full term list) and cases (kRowsAllCases .. kRowsUnselected).
 void LrRewindDesignRows(int32_t mode, int32_t model, int32_t cases, host::WorkArea& wa);
 
+// Forgets what the reader gathered for its last pass; a caller that sets the reader's state
+// itself instead of rewinding (the casewise pass) calls it before each group.
+void LrResetDesignRowPlan();
+
 // The next wanted case of the pass: y, row(1..ncol) and weight (sysmis where not delivered);
 // selected = code +1; sign +1 or -1 by SELECT; valuemissing and depmissing its two marks; eof
 // when no case is left. Status 3 when the scratch file ends or fails.
