@@ -327,6 +327,56 @@ TEST_F(CasewisePassTest, MissingValuesInTheListing) {
     }
 }
 
+TEST_F(CasewisePassTest, SavedNamesShareOneFreeRunNumber) {
+  struct Case {
+    const char* what;
+    const char* existing;       // a variable the file already has
+    const char* dfbetaRoot;     // "" for the default root
+    int32_t status;
+    std::vector<const char*> names;
+  };
+  const std::vector<Case> cases = {
+      {"PRE_1 taken: every default name takes run 2", "PRE_1", "", 0,
+       {"PRE_2", "PGR_2", "DFB0_2", "DFB8_2"}},
+      {"a given DfBeta root whose name is taken", "MYDF3", "MYDF", lgr::kLrDfbetaNameUsed, {}},
+      {"a given DfBeta root", "OTHER", "MYDF", 0, {"PRE_1", "MYDF0", "MYDF8"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SetUp();
+    prepareBirthweight();
+    host::ActiveFile& file = host::activeFile();
+    file.dict.add(numeric(c.existing));
+    file.widenRows();
+    define("low", {Num("age"), Num("lwt"), Cat("race"), Num("smoke"), Num("ptl"), Num("ht"),
+                   Num("ui")});
+    saveEverything();
+    if (*c.dfbetaRoot) {
+      char* root = wa().bytes(Idx4{LROPT.savedfbeta + tbl::kSiName - 1});
+      std::memset(root, ' ', 8);
+      std::memcpy(root, c.dfbetaRoot, std::strlen(c.dfbetaRoot));
+      wa().i32(Idx4{LROPT.savedfbeta + tbl::kSiNaming - 1}) = tbl::kSiNamingGiven;
+    }
+    const int32_t before = file.dict.size();
+    openSplitPass();
+    nextGroup();
+    int32_t status = 0;
+    lgr::LrPrepareSplit(1, wa(), status);
+    ASSERT_EQ(status, 0);
+    lgr::LrReleaseSplit(wa());
+    closeSplitPass();
+    installFit(1, numbers(readReference("logistic/casewise_birthwt_fit.csv"), 0),
+               {2, 3, 4, 6, 7, 8, 9});
+    lgr::LrCasewisePass(wa(), status);
+    EXPECT_EQ(status, c.status);
+    if (c.status != 0) {
+      EXPECT_EQ(file.dict.size(), before);  // nothing added
+    }
+    for (const char* name : c.names) EXPECT_NE(file.dict.find(name), 0) << name;
+    TearDown();
+  }
+}
+
 TEST_F(CasewisePassTest, InteractionRowsScoredAtRsFit) {
   loadCsv(dataPath("logistic/birthwt.csv"));
   define("low", {Num("lwt"), Num("age"), Cat("race"), Num("smoke"), Inter({2, 4}),
