@@ -10,6 +10,7 @@
 #include <random>
 #include <string>
 
+#include "bench/cpu_seconds.h"
 #include "coxreg/cases/categories.h"
 #include "coxreg/cases/data_pass.h"
 #include "coxreg/cases/design_columns.h"
@@ -28,13 +29,6 @@
 namespace {
 
 constexpr int kCovariates = 10;
-
-// CPU seconds of this thread: on a busy machine wall time also counts the waits for a core.
-double cpuSeconds() {
-  timespec t{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-  return double(t.tv_sec) + 1e-9 * double(t.tv_nsec);
-}
 
 long maxRssKiB() {
   rusage u{};

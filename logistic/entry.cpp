@@ -2,13 +2,14 @@
 #include "host/errors.h"
 #include "host/plugin.h"
 #include "host/workarea.h"
+#include "logistic/command/lr_command.h"
 
 VELK_VERSION_RECORD(LGR_VERSION);
 
 VELK_EXPORT void LRCTL(host::WorkArea& wa) {
-  (void)wa;
   try {
-    host::ERROR(963, 1, 3);
+    lgr::LrRunCommand(wa);
   } catch (const host::Interrupt&) {
+    // The host releases what the command still holds.
   }
 }

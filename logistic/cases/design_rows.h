@@ -1,0 +1,51 @@
+// The design-row reader: every pass of the preparation and the estimation over the current
+// split group reads the split case store through it. LrRewindDesignRows says which terms,
+// which model and which cases a pass wants; each LrNextDesignRow delivers the next such case:
+// its dependent value (as stored or coded 0/1), its weight, its marks and its design row.
+#pragma once
+
+#include <cstdint>
+
+#include "host/workarea.h"
+
+namespace lgr {
+
+// Reader modes, case choices and dependent forms (LRSPL.rowmode, rowcases, rowyform).
+inline constexpr int32_t kRowsDesignTerms = 1, kRowsModelTerms = 2, kRowsDependentOnly = 3,
+                         kRowsMarksOnly = 4;
+inline constexpr int32_t kRowsAllCases = 1, kRowsUsable = 2, kRowsSelected = 3,
+                         kRowsUnselected = 4;
+inline constexpr int32_t kRowsYStored = 1, kRowsYCoded = 2;
+
+// Starts a pass: mode (kRows*Terms, kRowsDependentOnly, kRowsMarksOnly), model (0 = the
+// split's full term list) and cases (kRowsAllCases .. kRowsUnselected).
+void LrRewindDesignRows(int32_t mode, int32_t model, int32_t cases, host::WorkArea& wa);
+
+// Forgets what the reader gathered for its last pass; a caller that sets the reader's state
+// itself instead of rewinding (the casewise pass) calls it before each group.
+void LrResetDesignRowPlan();
+
+// The next wanted case of the pass: y, row(1..ncol) and weight (sysmis where not delivered);
+// selected = code +1; sign +1 or -1 by SELECT; valuemissing and depmissing its two marks; eof
+// when no case is left. Status 3 when the scratch file ends or fails.
+void LrNextDesignRow(double& y, double* row, int32_t ncol, double& weight, bool& selected,
+                     int32_t& sign, bool& valuemissing, bool& depmissing, bool& eof,
+                     host::WorkArea& wa, int32_t& status);
+
+// LrNextDesignRow with the group's value tables (Idx4 of its LrValueTable block) given.
+void LrNextDesignRowCore(double& y, double* row, int32_t ncol, double& weight, bool& selected,
+                         int32_t& sign, bool& valuemissing, bool& depmissing, bool& eof,
+                         int32_t valueTables, host::WorkArea& wa, int32_t& status);
+
+// direction != 0: position := index + the design columns of the interaction entries before
+// `entry`. direction == 0: the inverse, from position to the interaction entry and its
+// parameter index (both 0 when position lies beyond the last interaction column).
+void LrMapValuePosition(int32_t& position, int32_t& entry, int32_t& index, int32_t direction,
+                        int32_t valueTables, host::WorkArea& wa);
+
+// The products of one interaction term for the current case into row(first..), one per
+// retained column; nothing when a factor is missing. valueTables as above.
+void LrInteractionColumns(int32_t entry, int32_t first, double* row, int32_t ncol,
+                          int32_t valueTables, host::WorkArea& wa);
+
+}  // namespace lgr

@@ -1,0 +1,84 @@
+// The categories of a split group present among its usable selected cases, and the range of
+// its numeric variables.
+#include <vector>
+
+#include "host/blocks.h"
+#include "host/errors.h"
+#include "host/memutil.h"
+#include "logistic/cases/case_store.h"
+#include "logistic/cases/split_group.h"
+#include "logistic/command/lr_blocks.h"
+#include "logistic/command/lr_support.h"
+
+namespace lgr {
+
+void LrScanSplitValues(const int32_t* termrole, int32_t valueTables, int32_t ncases,
+                       host::WorkArea& wa, int32_t& status) {
+  using host::Idx4;
+  using host::Idx8;
+  status = 0;
+  const int32_t nvars = LROPT.nvars;
+  for (int32_t e = 1; e <= nvars; ++e) {
+    if (termrole[e - 1] == kRoleRemoved) continue;
+    const int32_t type = LrEntryCell(wa, e, tbl::kVeType);
+    if (type == kEntryCategorical) {
+      if (LrValueCell(wa, valueTables, e, tbl::kVtCatMap) != 0)
+        host::IZERO(&wa.i32(Idx4{LrValueCell(wa, valueTables, e, tbl::kVtCatMap)}), LrValueCell(wa, valueTables, e, tbl::kVtCatMapSize));
+      LrValueCell(wa, valueTables, e, tbl::kVtNcats) = 0;
+    } else if (type == kEntryNumeric) {
+      double* range = &wa.f64(Idx8{LrValueCell(wa, valueTables, e, tbl::kVtValues)});
+      range[0] = 1.79e+308;
+      range[1] = -1.79e+308;
+    }
+  }
+  // Each entry's cells are looked up once, not once per case.
+  struct Scanned {
+    int32_t type, ordinal, mapSize;
+    double* range;
+    int32_t* map;
+    int32_t* ncats;
+  };
+  std::vector<Scanned> scanned;
+  for (int32_t e = 1; e <= nvars; ++e) {
+    if (termrole[e - 1] == kRoleRemoved) continue;
+    const int32_t type = LrEntryCell(wa, e, tbl::kVeType);
+    const int32_t ordinal = LrEntryCell(wa, e, tbl::kVeOrdinal);
+    if (type == kEntryNumeric) {
+      scanned.push_back({type, ordinal, 0,
+                         &wa.f64(Idx8{LrValueCell(wa, valueTables, e, tbl::kVtValues)}), nullptr,
+                         nullptr});
+    } else if (type == kEntryCategorical && LrValueCell(wa, valueTables, e, tbl::kVtCatMap) != 0) {
+      scanned.push_back({type, ordinal, LrValueCell(wa, valueTables, e, tbl::kVtCatMapSize),
+                         nullptr, &wa.i32(Idx4{LrValueCell(wa, valueTables, e, tbl::kVtCatMap)}),
+                         &LrValueCell(wa, valueTables, e, tbl::kVtNcats)});
+    }
+  }
+  const double sysmis = host::CMNGLB.sysmis;
+  LrWalkStore(wa, ncases, true, status, [&](const LrStoredCase& c) {
+    for (const Scanned& v : scanned) {
+      if (v.type == kEntryNumeric) {
+        const double x = c.numerics[v.ordinal - 1];
+        if (x == sysmis) continue;
+        if (x < v.range[0]) v.range[0] = x;
+        if (x > v.range[1]) v.range[1] = x;
+      } else {
+        const int32_t code = c.categories[v.ordinal - 1];
+        if (code == 0 || code > v.mapSize) continue;
+        if (v.map[code - 1] == 0) v.map[code - 1] = ++*v.ncats;
+      }
+    }
+  });
+  if (status != 0) return;
+  // Ranks in the order of the value list, not the order the cases showed them.
+  for (int32_t e = 1; e <= nvars; ++e) {
+    if (termrole[e - 1] == kRoleRemoved || LrEntryCell(wa, e, tbl::kVeType) != kEntryCategorical ||
+        LrValueCell(wa, valueTables, e, tbl::kVtNcats) <= 1)
+      continue;
+    int32_t r = 1;
+    int32_t* map = &wa.i32(Idx4{LrValueCell(wa, valueTables, e, tbl::kVtCatMap)});
+    for (int32_t v = 0; v < LrValueCell(wa, valueTables, e, tbl::kVtNvalues); ++v)
+      if (map[v] != 0) map[v] = r++;
+  }
+}
+
+}  // namespace lgr

@@ -1,0 +1,261 @@
+// The per-split preparation driver, the start model's likelihood, the design sums and the
+// release of a group's blocks.
+#include "logistic/cases/split_prepare.h"
+
+#include <cmath>
+
+#include "host/blocks.h"
+#include "host/cases.h"
+#include "host/errors.h"
+#include "host/files.h"
+#include "host/kernels.h"
+#include "host/listing.h"
+#include "host/memutil.h"
+#include "host/pool.h"
+#include "host/rowprint.h"
+#include "logistic/cases/case_marks.h"
+#include "logistic/cases/case_store.h"
+#include "logistic/cases/design_rows.h"
+#include "logistic/cases/split_group.h"
+#include "logistic/command/lr_blocks.h"
+#include "logistic/command/lr_support.h"
+
+namespace lgr {
+namespace {
+
+using host::CMNGLB;
+using host::Idx4;
+using host::Idx8;
+
+void releaseDoubles(host::WorkArea& wa, LrBlockRef& block) {
+  if (block.handle != 0) host::FREMEM(block.handle, 8, 8, block.size, wa);
+  block = {};
+}
+
+void printSkipTail() {
+  if (LRSPL.nsplits > 1)
+    host::PUTSTR("this split file will be skipped.", 32);
+  else
+    host::PUTSTR("estimation cannot be performed.", 31);
+}
+
+}  // namespace
+
+void LrPrepareSplit(int32_t split, host::WorkArea& wa, int32_t& status) {
+  status = 0;
+  LrPrepareSplitData(split, wa, status);
+  if (status != 0) return;
+  LrInitialLikelihood(wa, LROPT.constant, LRMOD.refloglik, LRMOD.startstat, status);
+  if (status != 0) return;
+  LRMOD.refnparm = LROPT.constant ? 1 : 0;
+}
+
+void LrPrepareSplitData(int32_t split, host::WorkArea& wa, int32_t& status) {
+  status = 0;
+  LrSplitState& s = LRSPL;
+  int32_t termrole = 0, rolesize = 0, ninter = 0, nintersize = 0;
+  bool failed = false;
+  do {
+    if (s.onscratch) {
+      host::FRWIND(CMNGLB.seqfcb);
+      if (CMNGLB.errflag) {
+        status = kLrScratchFailed;
+        break;
+      }
+    }
+    host::PUTCSK(2, 4);
+    int32_t ncases = 0, nselected = 0;
+    LrLoadSplitCases(split, ncases, nselected, wa, status);
+    if (status != 0) break;
+    if (s.nsplits > 1) {
+      host::DPHEAD(wa);
+      host::PUTSKP(1);
+    } else {
+      host::LINECT(0);
+    }
+    host::PUT2SI("      Total number of cases:      ", 34, true, ncases, " (Unweighted)", 13, false,
+                 0);
+    host::PUT2SI("      Number of selected cases:   ", 34, true, nselected, "", 0, false, 0);
+    host::PUT2SI("      Number of unselected cases: ", 34, true, ncases - nselected, "", 0, false,
+                 0);
+    if (nselected <= 0) {
+      host::PUTSKP(1);
+      host::PUTSTR("Since there are no selected cases,", 34);
+      host::PUTSTR("this split file will be skipped.", 32);
+      s.estcases = 0;
+      status = kLrNoSelectedCases;
+      break;
+    }
+    const int32_t valueTables = LrGroupValueTables(wa);
+    int32_t ncolfull = 0, maxfactors = 0;
+    LrCountDesignColumns(ncolfull, maxfactors, valueTables, wa);
+    host::GETMEM(s.colvals, 8, ncolfull, 8, s.colvalsize, wa);
+    if (s.colvals == 0 || s.colvalsize < ncolfull) {
+      failed = true;
+      break;
+    }
+    if (maxfactors > 0) {
+      LrReserveProductWork(wa, status);
+      if (status > 0) {
+        failed = true;
+        break;
+      }
+    }
+    LrMarkTermRoles(termrole, rolesize, ninter, nintersize, valueTables, wa, status);
+    if (status != 0) break;
+    int32_t n = 0;
+    LrCheckSplitModel(split, &wa.i32(Idx4{termrole}), &wa.i32(Idx4{ninter}), valueTables, ncases,
+                      nselected, n, wa, status);
+    if (status != 0) break;
+    const int64_t sizes[4] = {int64_t(n) * (n + 1) / 2, int64_t(n) * n, n, n};
+    for (int32_t b = 0; b < 4 && !failed; ++b) {
+      LrBlockRef& block = s.xwork[b];
+      if (sizes[b] > INT32_MAX) {
+        failed = true;
+        break;
+      }
+      host::GETMEM(block.handle, 8, int32_t(sizes[b]), 8, block.size, wa);
+      if (block.handle == 0 || block.size < sizes[b]) failed = true;
+    }
+    if (failed) break;
+    double total = 0.0;
+    LrAccumulateDesign(wa, n, &wa.f64(Idx8{s.colvals}), &wa.f64(Idx8{s.xwork[2].handle}),
+                       &wa.f64(Idx8{s.xwork[3].handle}), &wa.f64(Idx8{s.xwork[0].handle}), total,
+                       &wa.f64(Idx8{s.xwork[1].handle}), status);
+  } while (false);
+  if (failed) {
+    status = kLrExhausted;
+    if (s.colvals != 0) host::FREMEM(s.colvals, 8, 8, s.colvalsize, wa);
+    s.colvals = s.colvalsize = 0;
+    LrReleaseProductWork(wa);
+    for (LrBlockRef& block : s.xwork) releaseDoubles(wa, block);
+  }
+  host::FREMEM(termrole, 4, 4, rolesize, wa);
+  host::FREMEM(ninter, 4, 4, nintersize, wa);
+}
+
+void LrCheckSplitModel(int32_t split, int32_t* termrole, int32_t* ninter, int32_t valueTables,
+                       int32_t ncases, int32_t nselected, int32_t& ncol, host::WorkArea& wa,
+                       int32_t& status) {
+  (void)split;
+  status = 0;
+  ncol = 0;
+  LrSplitState& s = LRSPL;
+  s.estcases = nselected;
+  s.estvars = 0;
+  int32_t count = LROPT.nvars;
+  int32_t nincluded = 0;
+  LrCountIncludedCases(termrole, valueTables, ncases, nselected, nincluded, wa, status);
+  if (status != 0) return;
+  const int32_t terms = wa.i32(Idx4{s.splitterms + s.split - 1});
+  int32_t& nterms = wa.i32(Idx4{terms + tbl::kTlCount - 1});
+  int32_t* termNumbers = &wa.i32(Idx4{terms + tbl::kTlTerms - 1});
+  if (nincluded <= 0) {
+    host::PUTCSK(1, 2);
+    host::PUTSTR("Since there are no cases,", 25);
+    printSkipTail();
+  } else {
+    LrScanSplitValues(termrole, valueTables, ncases, wa, status);
+    if (status != 0) return;
+    LrDropConstantVariables(count, termrole, ninter, valueTables, wa, status);
+    if (status != 0) return;
+    if (count > 0) {
+      LrDropRedundantInteractions(count, termrole, ninter, valueTables, wa);
+      LrPruneSplitTerms(termrole, nterms, termNumbers);
+      LrSplitColumnCounts(termrole, valueTables, wa, status);
+      if (status != 0) return;
+      LrLayOutSplitDesign(ncol, termrole, valueTables, wa);
+      LrSplitContrasts(valueTables, wa, status);
+      if (status != 0) return;
+      LrEncodeDependent(ncases, wa, status);
+      if (status != 0) return;
+      LrGroupLabels(wa, status);
+      if (status != 0) return;
+      LrCodingTable(valueTables, ncases, wa, status);
+      if (status != 0) return;
+      LrPrintInteractionNames(valueTables, wa);
+    } else if (LROPT.constant) {
+      ncol = 1;
+      LrPruneSplitTerms(termrole, nterms, termNumbers);
+      LrEncodeDependent(ncases, wa, status);
+      if (status != 0) return;
+      LrGroupLabels(wa, status);
+      if (status != 0) return;
+    } else {
+      host::PUTCSK(1, 2);
+      host::PUTSTR("Since there are no variables remaining,", 39);
+      printSkipTail();
+    }
+  }
+  LrMarkCases(termrole, valueTables, ncases, wa, status);
+  if (status == 0) {
+    s.estcases = nincluded;
+    s.estvars = count;
+  }
+}
+
+void LrInitialLikelihood(host::WorkArea& wa, bool constant, double& loglik, double& totalweight,
+                         int32_t& status) {
+  status = 0;
+  loglik = 0.0;
+  totalweight = 0.0;
+  double weighted1 = 0.0;
+  LrRewindDesignRows(constant ? kRowsDependentOnly : kRowsMarksOnly, 0, kRowsUsable, wa);
+  for (;;) {
+    double y = 0, weight = 0, row = 0;
+    bool selected = false, valuemissing = false, depmissing = false, eof = true;
+    int32_t sign = 0;
+    LrNextDesignRow(y, &row, 1, weight, selected, sign, valuemissing, depmissing, eof, wa, status);
+    if (status != 0) return;
+    if (eof) break;
+    totalweight += weight;
+    if (constant) weighted1 += weight * y;
+  }
+  if (!constant) {
+    loglik = totalweight * std::log(0.5);
+  } else if (totalweight > 0.0) {
+    const double p = weighted1 / totalweight;
+    if (p > 0.0 && p < 1.0)
+      loglik = totalweight * (p * std::log(p) + (1.0 - p) * std::log(1.0 - p));
+  }
+}
+
+void LrAccumulateDesign(host::WorkArea& wa, int32_t ncol, double* row, double* means,
+                        double* scratch, double* cross, double& totalweight, double* square,
+                        int32_t& status) {
+  if (ncol < 1) return;
+  status = 0;
+  totalweight = 0.0;
+  host::LRZERO(means, ncol);
+  host::LRZERO(scratch, ncol);
+  host::LRZERO(cross, ncol * (ncol - 1) / 2);
+  LrRewindDesignRows(kRowsDesignTerms, 0, kRowsUsable, wa);
+  for (;;) {
+    double y = 0, weight = 0;
+    bool selected = false, valuemissing = false, depmissing = false, eof = true;
+    int32_t sign = 0;
+    LrNextDesignRow(y, row, ncol, weight, selected, sign, valuemissing, depmissing, eof, wa,
+                    status);
+    if (status != 0 || eof) return;
+    if (!selected) continue;
+    host::YNRACC(means, scratch, cross, totalweight, square, row, ncol, weight);
+    totalweight += weight;
+  }
+}
+
+void LrReleaseSplitArrays(host::WorkArea& wa) {
+  LrSplitState& s = LRSPL;
+  LrReleaseStore(wa);
+  if (s.colvals != 0) host::FREMEM(s.colvals, 8, 8, s.colvalsize, wa);
+  s.colvals = s.colvalsize = 0;
+  LrReleaseProductWork(wa);
+  for (LrBlockRef& block : s.xwork) releaseDoubles(wa, block);
+  for (int32_t k = 0; k < 2; ++k) {
+    if (s.grouplabels[k] != 0) host::FREMEM(s.grouplabels[k], 4, 4, s.grouplabelsize[k], wa);
+    s.grouplabels[k] = s.grouplabelsize[k] = s.grouplabellen[k] = 0;
+  }
+}
+
+void LrReleaseSplit(host::WorkArea& wa) { LrReleaseSplitArrays(wa); }
+
+}  // namespace lgr
