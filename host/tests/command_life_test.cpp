@@ -42,10 +42,12 @@ int64_t liveBlocksAtAnyLevel() {
   return n;
 }
 
+#ifdef VELK_DEBUG
 bool notesMention(const std::string& what) {
   return std::any_of(host::internalNotes().begin(), host::internalNotes().end(),
                      [&](const std::string& note) { return note.find(what) != std::string::npos; });
 }
+#endif
 
 class CommandLifeTest : public ::testing::Test {
  protected:
