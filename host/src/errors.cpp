@@ -21,20 +21,6 @@ struct Catalogue {
   bool loaded = false;
 };
 
-// Adds the lines of one catalogue file (number, tab, text); false when it cannot be read.
-bool readCatalogueFile(const std::string& path, std::map<int32_t, std::string>& texts) {
-  std::ifstream in(path);
-  if (!in) return false;
-  std::string line;
-  while (std::getline(in, line)) {
-    if (line.empty() || line[0] == '#') continue;
-    size_t tab = line.find('\t');
-    if (tab == std::string::npos) continue;
-    texts[std::atoi(line.substr(0, tab).c_str())] = line.substr(tab + 1);
-  }
-  return true;
-}
-
 Catalogue& catalogue() {
   static Catalogue c;
   if (!c.loaded) {
@@ -112,6 +98,19 @@ void emit(MessageRecord rec) {
 }
 
 }  // namespace
+
+bool readCatalogueFile(const std::string& path, std::map<int32_t, std::string>& texts) {
+  std::ifstream in(path);
+  if (!in) return false;
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.empty() || line[0] == '#') continue;
+    size_t tab = line.find('\t');
+    if (tab == std::string::npos) continue;
+    texts[std::atoi(line.substr(0, tab).c_str())] = line.substr(tab + 1);
+  }
+  return true;
+}
 
 std::string catalogueDir() {
   if (const char* env = std::getenv("VELK_CATALOG")) return env;

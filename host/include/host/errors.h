@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -54,6 +55,8 @@ int32_t countMessages(int32_t minSeverity);
 std::string messageText(int32_t number);
 // Loads a catalogue file (number, tab, text per line); later files add or replace numbers.
 bool loadMessageCatalogue(const std::string& path);
+// Adds the lines of a catalogue file (number, tab, text) to `texts`; false when unreadable.
+bool readCatalogueFile(const std::string& path, std::map<int32_t, std::string>& texts);
 // The folder the catalogue files are read from.
 std::string catalogueDir();
 

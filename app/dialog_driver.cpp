@@ -1,0 +1,193 @@
+// The headless dialog driver.
+#include "dialog_driver.h"
+
+#include <dlfcn.h>
+
+#include "host/dialog.h"
+#include "plugins.h"
+#include "processor.h"
+
+namespace velk {
+using namespace host::dlg;
+
+namespace {
+
+struct Run {
+  int32_t dialog = 0;
+  const Json* subScripts = nullptr;
+  std::ostream& out;
+  std::vector<std::string> problems;
+};
+
+const char* kindName(ControlKind k) {
+  switch (k) {
+    case ControlKind::Button: return "button";
+    case ControlKind::Check: return "check";
+    case ControlKind::Option: return "option";
+    case ControlKind::Edit: return "edit";
+    case ControlKind::List: return "list";
+    case ControlKind::ListButton: return "listbutton";
+    case ControlKind::Arrow: return "arrow";
+    case ControlKind::Display: return "display";
+    case ControlKind::Hidden: return "hidden";
+    case ControlKind::HiddenList: return "hiddenlist";
+    case ControlKind::Block: return "block";
+  }
+  return "?";
+}
+
+// The callbacks the dialog library exports, looked up by the names the templates give.
+void registerLibraryCallback(const DialogRecord& d) {
+  if (d.callback.empty()) return;
+  static void* library = ::dlopen((pluginDir() + "/velkmdlg.so").c_str(), RTLD_NOW | RTLD_LOCAL);
+  void* symbol = library ? ::dlsym(library, d.callback.c_str()) : nullptr;
+  if (!symbol) return;
+  if (d.form == CallForm::A) registerCallback(d.callback, reinterpret_cast<FormACallback>(symbol));
+  if (d.form == CallForm::B) registerCallback(d.callback, reinterpret_cast<FormBCallback>(symbol));
+}
+
+bool onScreen(Run& r, int32_t id, ControlRecord*& c, const std::string& what) {
+  c = findControl(r.dialog, id);
+  if (!c) return r.problems.push_back(what + ": dialog has no control " + std::to_string(id)), false;
+  if (!c->onScreen) return r.problems.push_back(what + ": control " + std::to_string(id) + " is not on screen"), false;
+  if (!c->current().enabled) return r.problems.push_back(what + ": control " + std::to_string(id) + " is disabled"), false;
+  return true;
+}
+
+// One user event of the script; false stops the script.
+bool replay(Run& r, const Json& e) {
+  ControlRecord* c = nullptr;
+  if (const Json* a = e.get("answer")) {
+    queueAnswer(a->asInt());
+    return true;
+  }
+  if (const Json* s = e.get("select")) {
+    if (!onScreen(r, s->asInt(), c, "select")) return false;
+    std::fill(c->box.selected.begin(), c->box.selected.end(), false);
+    if (const Json* items = e.get("items"))
+      for (const Json& item : items->array) {
+        auto it = std::find(c->box.texts.begin(), c->box.texts.end(), item.string);
+        if (it == c->box.texts.end()) return r.problems.push_back("select: list " + std::to_string(c->id) + " has no item '" + item.string + "'"), false;
+        c->box.selected[static_cast<size_t>(it - c->box.texts.begin())] = true;
+      }
+    // The toolkit points the arrows at the list that gained a selection.
+    for (ControlRecord& a : DlgDialogTable(r.dialog)->controls)
+      if (a.kind == ControlKind::Arrow && a.onScreen && (a.tmpl.from == c->id || a.tmpl.to == c->id))
+        a.current().state = a.tmpl.from == c->id ? kArrowForward : kArrowBack;
+    userEvent(r.dialog, c->id, WinListCountSel(c->box) ? kEventSelection : kEventSelectionLost);
+    return true;
+  }
+  if (const Json* t = e.get("type")) {
+    if (!onScreen(r, t->asInt(), c, "type")) return false;
+    c->current().text = e.get("text") ? e.get("text")->string : "";
+    userEvent(r.dialog, c->id, kEventTextChanged);
+    return true;
+  }
+  if (const Json* ch = e.get("choose")) {
+    if (!onScreen(r, ch->asInt(), c, "choose")) return false;
+    std::string want = e.get("item") ? e.get("item")->string : "";
+    auto it = std::find(c->choices.begin(), c->choices.end(), want);
+    if (it == c->choices.end()) return r.problems.push_back("choose: control " + std::to_string(c->id) + " has no item '" + want + "'"), false;
+    c->current().state = static_cast<int16_t>(it - c->choices.begin());
+    userEvent(r.dialog, c->id, kEventSelection);
+    return true;
+  }
+  if (const Json* p = e.get("press")) {
+    if (!onScreen(r, p->asInt(), c, "press")) return false;
+    int32_t event = kEventPressed;
+    if (c->kind == ControlKind::Check) {
+      c->current().state = c->current().state ? 0 : 1;
+      event = c->current().state ? kEventOn : kEventOff;
+    } else if (c->kind == ControlKind::Option) {
+      DlgSelectOption(r.dialog, c->id);
+      event = kEventOn;
+    } else if (c->kind == ControlKind::Arrow) {
+      event = c->current().state == kArrowBack ? kEventTransferOut : kEventTransferIn;
+    }
+    userEvent(r.dialog, c->id, event);
+    return true;
+  }
+  r.problems.push_back("an event of an unknown kind");
+  return false;
+}
+
+void replayAll(Run& r, const Json* events) {
+  if (!events) return;
+  for (size_t i = 0; i < events->array.size(); ++i) {
+    if (!replay(r, events->array[i])) return;
+    for (const std::string& p : checkDialogInvariants(r.dialog))
+      r.problems.push_back("after event " + std::to_string(i + 1) + ": " + p);
+  }
+}
+
+void report(Run& r) {
+  const DialogRecord* d = DlgDialogTable(r.dialog);
+  r.out << "dialog " << r.dialog << (d && d->window ? " open" : " closed") << "\n";
+  if (d)
+    for (const ControlRecord& c : d->controls) {
+      const ValueRecord& v = c.current();
+      bool shown = c.isList() ? (v.items && v.items->count() > 0) : (!v.text.empty() || v.state != 0 || !v.enabled);
+      if (!shown || c.kind == ControlKind::Arrow) continue;
+      r.out << "  " << c.id;
+      if (c.blockControl) r.out << "/" << c.block + 1;
+      r.out << " " << kindName(c.kind) << (v.enabled ? "" : " disabled");
+      if (c.kind == ControlKind::ListButton && v.state >= 0 && v.state < static_cast<int16_t>(c.choices.size()))
+        r.out << " '" << c.choices[static_cast<size_t>(v.state)] << "'";
+      else if (c.kind == ControlKind::Check || c.kind == ControlKind::Option || c.kind == ControlKind::Block)
+        r.out << " " << v.state;
+      if (!v.text.empty()) r.out << " text '" << v.text << "'";
+      if (v.items && v.items->count() > 0) {
+        r.out << " [";
+        for (const Element& e : v.items->elements) r.out << " '" << e.text << "'";
+        r.out << " ]";
+      }
+      r.out << "\n";
+    }
+  for (const MessageEntry& m : boxLog())
+    r.out << "message " << m.box << " " << m.number << (m.argument.empty() ? "" : " (" + m.argument + ")") << ": " << m.text
+          << (m.box == "warning" || m.box == "yesno" || m.box == "question" ? " -> " + std::to_string(m.answer) : "") << "\n";
+  const DialogOutcome& o = dialogOutcome(r.dialog);
+  if (!o.problem.empty()) r.problems.push_back("command: " + o.problem);
+  if (!o.command.empty()) r.out << (o.pasted ? "pasted:\n" : "composed:\n") << o.command << "\n";
+  for (const SubmissionRecord& s : submissions())
+    r.out << "submitted (" << (s.result == 0 ? "ran" : "failed") << "):\n" << s.text << "\n";
+}
+
+}  // namespace
+
+int runDialogScript(const std::string& scriptPath, const DriverOptions& options, std::ostream& out) {
+  Json script;
+  std::string problem;
+  if (!readJsonFile(scriptPath, script, problem)) {
+    out << "script: " << problem << "\n";
+    return 1;
+  }
+  for (const std::string& p : loadTemplateDir(options.templates)) out << "template: " << p << "\n";
+  Run r{script.get("dialog") ? script.get("dialog")->asInt() : 0, script.get("subdialogs"), out, {}};
+  if (options.run) setCommandRunner([](std::string_view text) { return runCommandText(text); });
+  refreshMirror();
+  if (const DialogRecord* proto = DlgDialogTable(r.dialog)) registerLibraryCallback(*proto);
+  setModalRunner([&r](int32_t, int32_t number) {
+    const Json* sub = r.subScripts ? r.subScripts->get(std::to_string(number)) : nullptr;
+    replayAll(r, sub);
+  });
+  if (!openDialog(r.dialog, problem)) {
+    out << "open: " << problem << "\n";
+    return 1;
+  }
+  replayAll(r, script.get("events"));
+  report(r);
+  if (const DialogRecord* d = DlgDialogTable(r.dialog); d && d->window != 0) {
+    problem = "the script left the dialog open; it is cancelled";
+    out << problem << "\n";
+    cancelWindow(*DlgDialogTable(r.dialog), d->mainWindow);
+  }
+  resetDialogManager();
+  for (const std::string& leak : leakReport()) r.problems.push_back("not released: " + leak);
+  for (const std::string& p : r.problems) out << "problem: " << p << "\n";
+  bool failed = !r.problems.empty();
+  for (const SubmissionRecord& s : submissions()) failed = failed || s.result != 0;
+  return failed ? 1 : 0;
+}
+
+}  // namespace velk

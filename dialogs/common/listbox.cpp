@@ -1,0 +1,60 @@
+// List-box routines several dialogs share.
+#include "dialogs/common/listbox.h"
+
+#include <algorithm>
+
+#include "dialogs/common/records.h"
+
+namespace velkdlg {
+using namespace host::dlg;
+
+void vListBoxSetExtent(int32_t list, int32_t dialog) {
+  ControlRecord* c = findControl(dialog, list);
+  if (!c || DlgControlWindow(dialog, list) == 0) return;
+  ++c->box.suspend;
+  size_t longest = 7;  // only an item of 8 or more characters is measured
+  for (const std::string& t : c->box.texts) longest = std::max(longest, t.size());
+  if (longest >= 8) c->box.extent = static_cast<int32_t>(longest) * kCharacterWidth;
+  --c->box.suspend;
+}
+
+void EnableWhenAllFilled(int32_t dialog, int32_t target, std::initializer_list<int32_t> controls) {
+  bool all = true;
+  for (int32_t id : controls) {
+    if (id == 0) continue;
+    if (ControlIndex(dialog, id) < 0) return;
+    all = all && !findControl(dialog, id)->current().text.empty();
+  }
+  if (ControlIndex(dialog, target) < 0) return;
+  bool enabled = findControl(dialog, target)->current().enabled;
+  if (all && !enabled) DlgEnableControl(dialog, target);
+  if (!all && enabled) DlgDisableControl(dialog, target);
+}
+
+void vListMoveToTop(int32_t dialog, int32_t list, int32_t stringNumber) {
+  if (ControlIndex(dialog, list) < 0) return;
+  ControlRecord& c = *findControl(dialog, list);
+  std::string name = resourceString(stringNumber);
+  StringList* items = c.current().items;
+  int32_t from = items ? DlgListFind(*items, name) : -1;
+  if (from < 0) return;
+  // The box and the list take the item at the same place, so that positions agree.
+  int32_t to = name == "PRED_" && items->count() > 1 && from != 0 ? 1 : 0;
+  if (name == "PRED_" && from == 0) to = 0;
+  Element moved = items->elements[static_cast<size_t>(from)];
+  items->elements.erase(items->elements.begin() + from);
+  items->elements.insert(items->elements.begin() + to, moved);
+  if (c.onScreen) {
+    bool selected = c.box.selected[static_cast<size_t>(from)];
+    WinListDelete(c.box, from);
+    WinListAdd(c.box, to, moved.text);
+    c.box.selected[static_cast<size_t>(to)] = selected;
+  }
+  DictMirror& m = DlgDictionary();
+  for (int32_t i = 0; i < items->count(); ++i) {
+    const VarList* data = items->elements[static_cast<size_t>(i)].data;
+    if (data && data->key >= 0 && data->key < m.count()) m.entries[static_cast<size_t>(data->key)].listPos = i;
+  }
+}
+
+}  // namespace velkdlg

@@ -1,0 +1,19 @@
+// List-box routines several dialogs share.
+#pragma once
+
+#include <cstdint>
+#include <initializer_list>
+
+namespace velkdlg {
+
+// Horizontal extent of a list box: the first longest item of 8 or more characters, at a
+// fixed character width; 0 when every item is shorter.
+inline constexpr int32_t kCharacterWidth = 8;
+void vListBoxSetExtent(int32_t list, int32_t dialog);
+// Enables `target` while every listed control (0s skipped) holds a text, else disables it.
+void EnableWhenAllFilled(int32_t dialog, int32_t target, std::initializer_list<int32_t> controls);
+// Moves the item named by string resource `stringNumber` to the head of the list: "PRED_"
+// goes second when another item is ahead of it. Box and list move alike.
+void vListMoveToTop(int32_t dialog, int32_t list, int32_t stringNumber);
+
+}  // namespace velkdlg

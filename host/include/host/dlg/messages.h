@@ -1,0 +1,50 @@
+// Message boxes by number, string resources by number and the marker characters. Boxes
+// append to a log; a box that asks takes its answer from a queue of scripted answers.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace host::dlg {
+
+struct MessageEntry {
+  std::string box;       // "error", "warning", "yesno", "question", "internal", "memory"
+  int32_t number = 0;
+  std::string argument;  // a control id, a name list, a literal, or ""
+  int32_t answer = 0;    // the button pressed (boxes that ask), else 0
+  std::string text;      // the catalogue text with the argument in place of %1
+};
+
+void MgrErrorBox(int32_t number, std::string_view argument = {});
+void MgrErrorBox(int32_t number, int32_t argument);
+int32_t MgrWarningBox(int32_t number, int32_t secondButton, std::string_view argument = {});
+int32_t MgrYesNoBox(int32_t number, int32_t buttons = 1);
+int32_t MgrQuestionBox(int32_t number, int32_t buttons, std::string_view text = {});
+void MgrInternalErrorBox(int32_t number, std::string_view literal = {});
+void MgrOutOfMemoryBox();
+
+const std::vector<MessageEntry>& boxLog();
+void clearBoxLog();
+// Answers for the next boxes that ask, in order; when none is queued the default answers.
+void queueAnswer(int32_t answer);
+void setDefaultAnswer(int32_t answer);
+int32_t queuedAnswers();
+void clearAnswers();
+
+// The text of a dialog message, "" when the catalogue has none.
+std::string dialogMessageText(int32_t number);
+// String resource `number` (the toolkit's _GET_RES_STR): false and "" when there is none.
+bool GetResStr(int32_t number, std::string& text);
+std::string resourceString(int32_t number);
+
+// Marker characters appended to item texts; none of them occurs in names, contrast names or
+// typed values.
+char DlgDecimalChar();
+void setDecimalChar(char c);
+char DlgStringMark();
+char DlgItemMarkA();
+char DlgItemMarkC();
+
+}  // namespace host::dlg

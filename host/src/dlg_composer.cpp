@@ -1,0 +1,191 @@
+// The command composer: expands a dialog's command template over its controls.
+#include <cctype>
+
+#include "host/dlg/composer.h"
+#include "host/dlg/messages.h"
+
+namespace host::dlg {
+namespace {
+
+class Expander {
+ public:
+  Expander(const DialogRecord& d, std::string_view line) : d_(d), t_(line) {}
+
+  bool run(std::string& out, std::string& problem) {
+    bool any = false;
+    if (!sequence(out, any, -1, false) || pos_ != t_.size()) {
+      problem = error_.empty() ? "an unmatched ']'" : error_;
+      return false;
+    }
+    return true;
+  }
+
+ private:
+  const DialogRecord& d_;
+  std::string_view t_;
+  size_t pos_ = 0;
+  std::string error_;
+
+  bool fail(std::string what) {
+    if (error_.empty()) error_ = std::move(what);
+    return false;
+  }
+
+  const ControlRecord* control(int32_t id, int32_t block) const {
+    for (const ControlRecord& c : d_.controls) {
+      if (c.id != id) continue;
+      if (c.blockControl == 0 || c.block == (block >= 0 ? block : currentBlock(c.blockControl))) return &c;
+    }
+    return nullptr;
+  }
+  int32_t currentBlock(int32_t blockControl) const {
+    const ControlRecord* b = control(blockControl, -1);
+    return b ? b->current().state : 0;
+  }
+
+  bool number(int32_t& id) {
+    size_t start = pos_;
+    while (pos_ < t_.size() && std::isdigit(static_cast<unsigned char>(t_[pos_]))) ++pos_;
+    if (start == pos_) return fail("a control number is missing at column " + std::to_string(start + 1));
+    id = std::stoi(std::string(t_.substr(start, pos_ - start)));
+    return true;
+  }
+
+  // The value of a reference {id[:form[:argument]]}.
+  bool reference(std::string& value, int32_t block) {
+    ++pos_;
+    int32_t id = 0;
+    if (!number(id)) return false;
+    std::string form, argument;
+    if (pos_ < t_.size() && t_[pos_] == ':') {
+      size_t end = t_.find('}', pos_);
+      if (end == std::string_view::npos) return fail("an unclosed '{'");
+      std::string spec(t_.substr(pos_ + 1, end - pos_ - 1));
+      size_t colon = spec.find(':');
+      form = spec.substr(0, colon);
+      if (colon != std::string::npos) argument = spec.substr(colon + 1);
+      pos_ = end;
+    }
+    if (pos_ >= t_.size() || t_[pos_] != '}') return fail("an unclosed '{'");
+    ++pos_;
+    const ControlRecord* c = control(id, block);
+    if (!c) return fail("the template names control " + std::to_string(id) + ", which the dialog lacks");
+    const ValueRecord& v = c->current();
+    value.clear();
+    if (!v.enabled) return true;  // a disabled control adds nothing
+    if (c->isList()) {
+      if (!v.items) return true;
+      for (const Element& e : v.items->elements) {
+        std::string item = e.text;
+        if (form == "names") item = item.substr(0, item.find('('));
+        size_t mark = item.find(DlgStringMark());
+        if (mark != std::string::npos) item.resize(mark);
+        if (form == "each")
+          value += argument + item;
+        else
+          value += (value.empty() ? "" : " ") + item;
+      }
+      if (form != "each" && form != "names" && !form.empty()) return fail("unknown form '" + form + "'");
+    } else if (c->kind == ControlKind::ListButton) {
+      if (v.state >= 0 && v.state < static_cast<int16_t>(c->choices.size())) value = c->choices[static_cast<size_t>(v.state)];
+    } else if (c->kind == ControlKind::Check || c->kind == ControlKind::Option) {
+      if (form != "if") return fail("a check box or option is read as {id:if:text}");
+      if (v.state != 0) value = argument;
+    } else {
+      value = v.text;
+    }
+    return true;
+  }
+
+  // Text up to the end or the closing ']' of a group; `any` tells whether a reference in it
+  // had a value.
+  bool sequence(std::string& out, bool& any, int32_t block, bool inGroup) {
+    while (pos_ < t_.size()) {
+      char ch = t_[pos_];
+      if (ch == ']') {
+        if (!inGroup) return true;
+        return true;
+      }
+      if (ch == '{') {
+        std::string value;
+        if (!reference(value, block)) return false;
+        any = any || !value.empty();
+        out += value;
+      } else if (ch == '[') {
+        if (!group(out, any, block)) return false;
+      } else {
+        out += ch;
+        ++pos_;
+      }
+    }
+    if (inGroup) return fail("an unclosed '['");
+    return true;
+  }
+
+  // [text]: kept when a reference in it has a value. [?id text] when id is on, [!id text]
+  // when it is off, [*id text] once per block of block control id.
+  bool group(std::string& out, bool& any, int32_t block) {
+    ++pos_;
+    char sigil = pos_ < t_.size() ? t_[pos_] : '\0';
+    int32_t id = 0;
+    if (sigil == '?' || sigil == '!' || sigil == '*') {
+      ++pos_;
+      if (!number(id)) return false;
+      if (pos_ < t_.size() && t_[pos_] == ' ') ++pos_;
+    }
+    size_t start = pos_;
+    if (sigil == '*') {
+      const ControlRecord* b = control(id, -1);
+      if (!b) return fail("the template names block control " + std::to_string(id) + ", which the dialog lacks");
+      int32_t blocks = b->current().counter > 0 ? b->current().counter : 1;
+      for (int32_t k = 0; k < blocks; ++k) {
+        pos_ = start;
+        std::string text;
+        bool filled = false;
+        if (!sequence(text, filled, k, true)) return false;
+        if (filled) out += text, any = true;
+      }
+    } else {
+      std::string text;
+      bool filled = false;
+      if (!sequence(text, filled, block, true)) return false;
+      bool keep = filled;
+      if (sigil == '?' || sigil == '!') {
+        const ControlRecord* c = control(id, block);
+        if (!c) return fail("the template names control " + std::to_string(id) + ", which the dialog lacks");
+        bool on = c->current().enabled && c->current().state != 0;
+        keep = sigil == '?' ? on : !on;
+      }
+      if (keep) out += text, any = true;
+    }
+    ++pos_;  // the ']'
+    return true;
+  }
+};
+
+std::string trimRight(std::string s) {
+  while (!s.empty() && s.back() == ' ') s.pop_back();
+  return s;
+}
+
+}  // namespace
+
+bool composeCommand(const DialogRecord& dialog, std::string& command, std::string& problem) {
+  command.clear();
+  if (dialog.command.empty()) {
+    problem = "dialog " + std::to_string(dialog.number) + " has no command template";
+    return false;
+  }
+  std::vector<std::string> lines;
+  for (const std::string& line : dialog.command) {
+    std::string text;
+    if (!Expander(dialog, line).run(text, problem)) return false;
+    text = trimRight(text);
+    if (text.find_first_not_of(' ') != std::string::npos) lines.push_back(text);
+  }
+  for (size_t i = 0; i < lines.size(); ++i) command += (i ? "\n" : "") + lines[i];
+  command += resourceString(3041).empty() ? "." : resourceString(3041);
+  return true;
+}
+
+}  // namespace host::dlg

@@ -1,0 +1,38 @@
+// The dialog manager's state, shared by its source files (not a public header).
+#pragma once
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "host/dlg/manager.h"
+
+namespace host::dlg::detail {
+
+struct ManagerState {
+  std::map<int32_t, DialogRecord> prototypes;  // as made from the templates
+  std::map<int32_t, DialogRecord> dialogs;     // the records in use
+  std::map<std::string, FormACallback> formA;
+  std::map<std::string, FormBCallback> formB;
+  std::map<int32_t, std::vector<int32_t>> windows;  // on screen per dialog, front last
+  std::map<int32_t, DialogOutcome> outcomes;
+  ModalRunner modal;
+  int32_t holds = 0;
+  int32_t depth = 0;
+  std::vector<CallRecord> trace;
+};
+ManagerState& state();
+
+DialogRecord* dialog(int32_t number);
+// Calls the dialog's callback for (control, event); nothing when it has none.
+void invoke(DialogRecord& d, int32_t control, int32_t event);
+// A toolkit notice: delivered like an explicit send unless events are held.
+void notice(DialogRecord& d, int32_t control, int32_t event);
+// Keeps a list's count word equal to its number of items.
+void syncCount(ControlRecord& c);
+// Releases every item list a control holds.
+void releaseValues(ControlRecord& c);
+// The standard action of a control after an event nobody vetoed.
+void standardAction(DialogRecord& d, ControlRecord& c, int32_t event);
+
+}  // namespace host::dlg::detail
