@@ -1,4 +1,0 @@
-// The library links and its test binary runs; remove when real cases arrive.
-#include <gtest/gtest.h>
-
-TEST(HiloglinearLibrary, Links) { SUCCEED(); }
