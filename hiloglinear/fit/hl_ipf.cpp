@@ -67,46 +67,41 @@ HlIpfResult HlFitIpf(int32_t nfac, std::span<const int32_t> nlev, int32_t nclass
   if (used < 1) {
     // Constant only: the mean over the cells that can hold a count (cells of weight 0 stay 0).
     int64_t open = 0;
-    for (float v : a.fitted)
-      if (v > 0.0f) ++open;
-    const float mean = open > 0 ? static_cast<float>(total / double(open)) : 0.0f;
-    for (float& v : a.fitted) v = v > 0.0f ? mean : 0.0f;
+    for (double v : a.fitted)
+      if (v > 0.0) ++open;
+    const double mean = open > 0 ? total / double(open) : 0.0;
+    for (double& v : a.fitted) v = v > 0.0 ? mean : 0.0;
     r.maxdiff = mean;
   } else {
     const double scale = startTotal > 0.0 ? total / startTotal : 0.0;
-    for (float& v : a.fitted) v = static_cast<float>(v * scale);
+    for (double& v : a.fitted) v *= scale;
     std::vector<MarginMap> maps;
     int32_t start = 0;
     for (int32_t c = 0; c < used; ++c) {
       maps.push_back(marginMap(nfac, nlev, classes.data() + size_t(c) * nfac));
       a.starts[c] = start + 1;
       const MarginMap& m = maps.back();
-      float* obs = a.margins.data() + start;
-      std::vector<double> sum(size_t(m.size), 0.0);
+      double* obs = a.margins.data() + start;
+      std::fill(obs, obs + m.size, 0.0);
       walkCells(nfac, nlev, m, [&](int64_t cell, int64_t k) {
-        if (a.fitted[cell] > 0.0f) sum[k] += a.observed[cell];
+        if (a.fitted[cell] > 0.0) obs[k] += a.observed[cell];
       });
-      for (int64_t k = 0; k < m.size; ++k) obs[k] = static_cast<float>(sum[k]);
       start += static_cast<int32_t>(m.size);
     }
-    std::vector<double> fit;
     r.converged = false;
     r.cycles = maxcycles;
     for (int32_t cycle = 1; cycle <= maxcycles; ++cycle) {
       if (wa) host::ATNJMP(*wa);
-      float largest = 0.0f;
+      double largest = 0.0;
       for (int32_t c = 0; c < used; ++c) {
         const MarginMap& m = maps[c];
-        const float* obs = a.margins.data() + (a.starts[c] - 1);
-        fit.assign(size_t(m.size), 0.0);
+        const double* obs = a.margins.data() + (a.starts[c] - 1);
+        double* fit = a.work.data();
+        std::fill(fit, fit + m.size, 0.0);
         walkCells(nfac, nlev, m, [&](int64_t cell, int64_t k) { fit[k] += a.fitted[cell]; });
-        for (int64_t k = 0; k < m.size; ++k) {
-          a.work[k] = static_cast<float>(fit[k]);
-          largest = std::max(largest, std::fabs(obs[k] - a.work[k]));
-        }
+        for (int64_t k = 0; k < m.size; ++k) largest = std::max(largest, std::fabs(obs[k] - fit[k]));
         walkCells(nfac, nlev, m, [&](int64_t cell, int64_t k) {
-          a.fitted[cell] = fit[k] <= 0.0 ? 0.0f
-                                         : static_cast<float>(a.fitted[cell] * (obs[k] / fit[k]));
+          a.fitted[cell] = fit[k] <= 0.0 ? 0.0 : a.fitted[cell] * (obs[k] / fit[k]);
         });
       }
       r.maxdiff = largest;
@@ -117,12 +112,12 @@ HlIpfResult HlFitIpf(int32_t nfac, std::span<const int32_t> nlev, int32_t nclass
       }
     }
   }
-  for (float v : a.fitted)
-    if (v <= 1.0e-4f) ++r.small;
+  for (double v : a.fitted)
+    if (v <= 1.0e-4) ++r.small;
   return r;
 }
 
-HlChiPair HlChiSquares(std::span<const float> observed, std::span<const float> fitted) {
+HlChiPair HlChiSquares(std::span<const double> observed, std::span<const double> fitted) {
   HlChiPair p;
   for (size_t i = 0; i < fitted.size(); ++i) {
     const double e = fitted[i], o = observed[i];
@@ -134,8 +129,8 @@ HlChiPair HlChiSquares(std::span<const float> observed, std::span<const float> f
   return p;
 }
 
-double HlDefaultCriterion(std::span<const float> observed, std::span<const float> weights) {
-  float m = 0.0f;
+double HlDefaultCriterion(std::span<const double> observed, std::span<const double> weights) {
+  double m = 0.0;
   for (size_t i = 0; i < observed.size(); ++i) m = std::max(m, observed[i] * weights[i]);
   return std::max(0.001 * m, 0.25);
 }

@@ -13,7 +13,7 @@ namespace hiloglinear {
 
 struct HlIpfResult {
   int32_t cycles = 0;     // the cycle that converged, or the most cycles
-  float maxdiff = 0.0f;   // largest marginal difference of the last cycle
+  double maxdiff = 0.0;  // largest marginal difference of the last cycle
   bool converged = true;
   int32_t small = 0;      // fitted cells of 1.0E-4 or less
 };
@@ -22,11 +22,11 @@ struct HlIpfResult {
 // 1.0), the fit on return; starts (nclass entries), margins (the sum of the classes' marginal
 // sizes) and work (the largest marginal size) are scratch.
 struct HlIpfArrays {
-  std::span<const float> observed;
-  std::span<float> fitted;
+  std::span<const double> observed;
+  std::span<double> fitted;
   std::span<int32_t> starts;
-  std::span<float> margins;
-  std::span<float> work;
+  std::span<double> margins;
+  std::span<double> work;
 };
 
 // Fits the first nclass classes (those before the first empty one). wa, when given, is
@@ -40,9 +40,9 @@ struct HlChiPair {
   double lr = 0.0;
   double pearson = 0.0;
 };
-HlChiPair HlChiSquares(std::span<const float> observed, std::span<const float> fitted);
+HlChiPair HlChiSquares(std::span<const double> observed, std::span<const double> fitted);
 
 // max(0.001 x the largest observed count times cell weight, 0.25).
-double HlDefaultCriterion(std::span<const float> observed, std::span<const float> weights);
+double HlDefaultCriterion(std::span<const double> observed, std::span<const double> weights);
 
 }  // namespace hiloglinear

@@ -100,7 +100,7 @@ int64_t HlMarginalSizeSum(int32_t nfac, int32_t count, std::span<const int32_t> 
 
 HlDf HlDegreesOfFreedom(int32_t nfac, std::span<const int32_t> nlev, int32_t nclass,
                         int64_t ncells, std::span<const int32_t> classes,
-                        std::span<int32_t> setx, std::span<const float> cells) {
+                        std::span<int32_t> setx, std::span<const double> cells) {
   std::fill(setx.begin(), setx.end(), 0);
   int64_t params = 0;
   for (int32_t c = 0; c < nclass; ++c) {
@@ -122,8 +122,8 @@ HlDf HlDegreesOfFreedom(int32_t nfac, std::span<const int32_t> nlev, int32_t ncl
   }
   HlDf r;
   r.df = static_cast<int32_t>(std::max<int64_t>(ncells - (params + 1), 0));
-  for (float v : cells)
-    if (v == 0.0f) ++r.nzero;
+  for (double v : cells)
+    if (v == 0.0) ++r.nzero;
   return r;
 }
 

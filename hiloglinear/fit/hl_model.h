@@ -45,6 +45,6 @@ struct HlDf {
 };
 HlDf HlDegreesOfFreedom(int32_t nfac, std::span<const int32_t> nlev, int32_t nclass,
                         int64_t ncells, std::span<const int32_t> classes,
-                        std::span<int32_t> setx, std::span<const float> cells);
+                        std::span<int32_t> setx, std::span<const double> cells);
 
 }  // namespace hiloglinear

@@ -60,7 +60,7 @@ TEST(HlModel, DegreesOfFreedomCountEachEffectOnce) {
     auto cls = hltest::classes(c.model, 3, n);
     std::vector<int32_t> setx(7);
     const int64_t ncells = std::accumulate(c.nlev.begin(), c.nlev.end(), 1, std::multiplies<>());
-    std::vector<float> cells(ncells, 1.0f);
+    std::vector<double> cells(ncells, 1.0f);
     cells[3] = 0.0f;
     HlDf r = HlDegreesOfFreedom(3, c.nlev, n, ncells, cls, setx, cells);
     EXPECT_EQ(r.df, c.df) << c.model;
@@ -95,17 +95,17 @@ TEST(HlModel, RemovingAClassClosesTheGap) {
 }
 
 struct Fit {
-  std::vector<float> fitted;
+  std::vector<double> fitted;
   HlIpfResult r;
 };
 
-Fit fit(const hltest::Table& t, const std::string& model, std::vector<float> start,
+Fit fit(const hltest::Table& t, const std::string& model, std::vector<double> start,
         float criterion, int32_t cycles) {
   const int32_t nfac = static_cast<int32_t>(t.nlev.size());
   int32_t n = 0;
   auto cls = hltest::classes(model, nfac, n);
   std::vector<int32_t> starts(16);
-  std::vector<float> margins(t.counts.size() * 4 + 16), work(t.counts.size());
+  std::vector<double> margins(t.counts.size() * 4 + 16), work(t.counts.size());
   Fit f;
   f.fitted = start;
   f.r = HlFitIpf(nfac, t.nlev, n, cls, {t.counts, f.fitted, starts, margins, work}, criterion,
@@ -119,7 +119,7 @@ TEST(HlIpf, FitsAgreeWithLoglin) {
   for (const auto& row : fits) {
     const std::string data = row.at("data") == "occ0" ? "occ" : row.at("data");
     const auto t = hltest::table(data);
-    std::vector<float> start(t.counts.size(), 1.0f);
+    std::vector<double> start(t.counts.size(), 1.0f);
     if (data == "occ")
       for (int i = 0; i < 8; ++i) start[i * 8 + i] = 0.0f;  // structural zeros on the diagonal
     const Fit f = fit(t, row.at("model"), start, 1.0e-3f, 1000);
@@ -139,19 +139,19 @@ TEST(HlIpf, FitsAgreeWithLoglin) {
 
 TEST(HlIpf, ClosedFormModelsConvergeAtTheSecondCycle) {
   hltest::Table t{{2, 2}, {10, 20, 30, 40}};
-  const Fit f = fit(t, "1 2", std::vector<float>(4, 1.0f), 0.25f, 20);
+  const Fit f = fit(t, "1 2", std::vector<double>(4, 1.0f), 0.25f, 20);
   EXPECT_TRUE(f.r.converged);
   EXPECT_EQ(f.r.cycles, 2);
   EXPECT_FLOAT_EQ(f.fitted[0], 30.0f * 40.0f / 100.0f);
   EXPECT_FLOAT_EQ(f.fitted[3], 70.0f * 60.0f / 100.0f);
   // A table whose margins are all half the total already fits after the first cycle.
   hltest::Table even{{2, 2}, {10, 15, 15, 10}};
-  EXPECT_EQ(fit(even, "1 2", std::vector<float>(4, 1.0f), 0.25f, 20).r.cycles, 1);
+  EXPECT_EQ(fit(even, "1 2", std::vector<double>(4, 1.0f), 0.25f, 20).r.cycles, 1);
 }
 
 TEST(HlIpf, OneCycleThatMissesTheCriterionDoesNotConverge) {
   hltest::Table t{{2, 2}, {10, 20, 30, 40}};
-  const Fit f = fit(t, "1 2", std::vector<float>(4, 1.0f), 0.25f, 1);
+  const Fit f = fit(t, "1 2", std::vector<double>(4, 1.0f), 0.25f, 1);
   EXPECT_FALSE(f.r.converged);
   EXPECT_EQ(f.r.cycles, 1);
 }
@@ -167,7 +167,7 @@ TEST(HlIpf, ZeroWeightCellsStayEmptyAndLeaveTheMargins) {
 
 TEST(HlIpf, ConstantOnlyModelSpreadsTheMeanOverCellsThatCanHoldACount) {
   hltest::Table t{{2, 2}, {10, 20, 30, 40}};
-  Fit f = fit(t, "", std::vector<float>(4, 1.0f), 0.25f, 20);
+  Fit f = fit(t, "", std::vector<double>(4, 1.0f), 0.25f, 20);
   EXPECT_EQ(f.r.cycles, 0);
   EXPECT_TRUE(f.r.converged);
   EXPECT_FLOAT_EQ(f.r.maxdiff, 25.0f);
@@ -178,11 +178,11 @@ TEST(HlIpf, ConstantOnlyModelSpreadsTheMeanOverCellsThatCanHoldACount) {
 }
 
 TEST(HlIpf, ChiSquaresSkipEmptyFittedCells) {
-  const std::vector<float> obs = {0, 5, 3}, fitted = {2, 5, 0};
+  const std::vector<double> obs = {0, 5, 3}, fitted = {2, 5, 0};
   const auto c = HlChiSquares(obs, fitted);
   EXPECT_DOUBLE_EQ(c.pearson, 2.0);
   EXPECT_DOUBLE_EQ(c.lr, 0.0);
-  const std::vector<float> big = {1000, 3}, ones = {1, 1}, small = {249, 3};
+  const std::vector<double> big = {1000, 3}, ones = {1, 1}, small = {249, 3};
   EXPECT_DOUBLE_EQ(HlDefaultCriterion(big, ones), 1.0);
   EXPECT_DOUBLE_EQ(HlDefaultCriterion(small, ones), 0.25);
 }

@@ -78,7 +78,7 @@ Table table(const std::string& data) {
   Table t;
   t.nlev = dims.at(data);
   for (const Row& r : where(readTable("counts.csv"), "data", data))
-    t.counts.push_back(static_cast<float>(num(r, "count")));
+    t.counts.push_back(num(r, "count"));
   return t;
 }
 

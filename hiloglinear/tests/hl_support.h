@@ -22,7 +22,7 @@ std::vector<int32_t> classes(const std::string& text, int32_t nfac, int32_t& ncl
 // A reference table: level counts, cell counts in cell order.
 struct Table {
   std::vector<int32_t> nlev;
-  std::vector<float> counts;
+  std::vector<double> counts;
 };
 Table table(const std::string& data);
 
