@@ -196,6 +196,7 @@ struct LlBlock {
   bool hascweight = false;     // the command has a CWEIGHT subcommand (any group)
   bool cweightlist = false;    // that CWEIGHT gave a value list (read once, first pass)
   int32_t commanddesigns = 0;  // designs of the command, counted by the first pass
+  bool designready = false;    // the last re-read stopped at a design to be fitted
   int64_t total64 = 0;         // the workspace estimate without 32-bit wrap-around
   std::array<LlHeldBlock, kLlMaxHeldBlocks> held{};  // every block taken and not yet freed
 };
