@@ -11,6 +11,7 @@
 #include "host/tokens.h"
 #include "loglinear/command/ll_block.h"
 #include "loglinear/command/ll_command.h"
+#include "loglinear/fit/ll_design.h"
 #include "loglinear/shared/ll_shared.h"
 
 namespace loglinear {
@@ -26,7 +27,7 @@ void notLinked(host::WorkArea&) {
   llBlock().abort = true;
 }
 
-LlDesignRoutine gSetUp = notLinked;
+LlDesignRoutine gSetUp = LlSetUpDesign;
 LlDesignRoutine gFit = notLinked;
 
 bool failed() { return llBlock().abort || host::CMNGLB.errflag; }
@@ -54,7 +55,7 @@ bool take(int32_t& index, int32_t size, int64_t count) {
 }  // namespace
 
 void LlSetDesignRoutines(LlDesignRoutine setUp, LlDesignRoutine fit) {
-  gSetUp = setUp ? setUp : notLinked;
+  gSetUp = setUp ? setUp : LlSetUpDesign;
   gFit = fit ? fit : notLinked;
 }
 
