@@ -12,6 +12,7 @@
 #include "loglinear/command/ll_block.h"
 #include "loglinear/command/ll_command.h"
 #include "loglinear/fit/ll_design.h"
+#include "loglinear/fit/ll_fit.h"
 #include "loglinear/shared/ll_shared.h"
 
 namespace loglinear {
@@ -19,16 +20,6 @@ namespace loglinear {
 namespace {
 
 constexpr int32_t kNoRoom = 12714;
-
-void notLinked(host::WorkArea&) {
-  // The fitting side is not part of this build: say so rather than report success.
-  host::ASSERT("LOGLINEAR fit routines linked", "LlFitDesign");
-  host::ERROR(963, 1, 3);
-  llBlock().abort = true;
-}
-
-LlDesignRoutine gSetUp = LlSetUpDesign;
-LlDesignRoutine gFit = notLinked;
 
 bool failed() { return llBlock().abort || host::CMNGLB.errflag; }
 
@@ -53,11 +44,6 @@ bool take(int32_t& index, int32_t size, int64_t count) {
 }
 
 }  // namespace
-
-void LlSetDesignRoutines(LlDesignRoutine setUp, LlDesignRoutine fit) {
-  gSetUp = setUp ? setUp : LlSetUpDesign;
-  gFit = fit ? fit : notLinked;
-}
 
 void LlAllocateArrays(host::WorkArea& wa) {
   LlBlock& b = llBlock();
@@ -142,8 +128,8 @@ void LlRun(host::WorkArea& wa) {
             if (!b.designready) break;  // the group's last design was skipped
             const int32_t pos = host::CMNSYM.tokpos;
             b.veclen = std::max(b.ncell2, b.ncov + 1);
-            gSetUp(wa);
-            if (!failed()) gFit(wa);
+            LlSetUpDesign(wa);
+            if (!failed()) LlFitDesign(wa);
             if (failed()) {
               stop = true;
               break;

@@ -13,10 +13,6 @@ namespace loglinear {
 void LlRun(host::WorkArea& wa);  // the whole command
 void LlAllocateArrays(host::WorkArea& wa);
 void LlCleanUp(host::WorkArea& wa);
-// The per-design set-up and fit; until the fitting side is linked in they report that the
-// fit is not available and stop the command.
-using LlDesignRoutine = void (*)(host::WorkArea&);
-void LlSetDesignRoutines(LlDesignRoutine setUp, LlDesignRoutine fit);
 
 // ---- Settings and variable specification ----
 void LlInitialise(host::WorkArea& wa);
