@@ -14,6 +14,7 @@
 #include "loglinear/command/ll_block.h"
 #include "loglinear/command/ll_listing.h"
 #include "loglinear/fit/ll_codings.h"
+#include "loglinear/report/ll_print.h"
 
 namespace loglinear {
 
@@ -186,17 +187,9 @@ void LlPrintDesignMatrix(host::WorkArea& wa, std::span<const double> dm, int32_t
     const int32_t last = std::min(first + panel, ncol);
     host::PSBSET(b.lines[3], b.linelens[3]);
     host::PSBX(1);
-    for (int32_t f = 1; f <= b.nfac; ++f) {
-      const int32_t at = b.linelens[3] + 1;
-      host::PSBX(4);
-      host::ENCDIC(f, b.lines[3], at, 4);
-    }
+    LlColumnNumbers(b.lines[3], b.linelens[3], 1, b.nfac, 4);
     host::PSBX(5);
-    for (int32_t j = first; j <= last; ++j) {
-      const int32_t at = b.linelens[3] + 1;
-      host::PSBX(10);
-      host::ENCDIC(j, b.lines[3], at, 10);
-    }
+    LlColumnNumbers(b.lines[3], b.linelens[3], first, last, 10);
     host::PSBEND();
     host::PRTBLK(1);
     host::PRTSTR(b.lines[3], b.linelens[3]);

@@ -89,22 +89,33 @@ void LlFitDesign(host::WorkArea& wa) {
       LlAdjustedResiduals(a.obs, a.design, a.fitted, a.cov, a.means, a.predictor, b.ncellx,
                           b.ncellby, ncol);
   }
-  LlPrintGoodnessOfFit(chisq, fit.df, fit.converged, fit.zeros);
+  LlPrintFrequencyReport(wa, chisq, fit.df, fit.converged, fit.zeros);
+  // Without a converged fit there is no covariance matrix to standardize by.
+  if (b.gresid && fit.converged) LlPrintGeneralizedResiduals(wa, a, ncol);
   LlGive(b.ixdm);
-  if (fit.zeros && ncol == fit.nfree && b.delta == 0.0) {
-    host::PRTBLK(1);
-    note(" Nonstructural zeroes have been encountered in the cell table.");
-    note(" Printing of parameter estimates will be skipped.");
-    host::LINECT(4);
-    if (b.prcov) {
-      note(" Correlation matrices of parameter estimates will not be printed either.");
-      host::DSPLST(1, 2, " ", 1);
-      b.prcov = false;
-      host::LINECT(2);
-    }
-    LlPrintEstimates(wa, a.beta, a.cov, true);
+  // The estimate table takes the room the design matrix leaves. Without it the estimates
+  // and the check of their variances cannot be made: say so rather than drop them unseen.
+  const int64_t tableSize = 5 * static_cast<int64_t>(std::max(b.maxest, 1));
+  if (!LlTake(b.ixfit4, 8, 8, tableSize)) {
+    host::ERROR(12714, 1, 2);
   } else {
-    LlPrintEstimates(wa, a.beta, a.cov, b.noest);
+    const auto table = wa.f64s(host::Idx8{b.ixfit4}, static_cast<int32_t>(tableSize));
+    if (fit.zeros && ncol == fit.nfree && b.delta == 0.0) {
+      host::PRTBLK(1);
+      note(" Nonstructural zeroes have been encountered in the cell table.");
+      note(" Printing of parameter estimates will be skipped.");
+      host::LINECT(4);
+      if (b.prcov) {
+        note(" Correlation matrices of parameter estimates will not be printed either.");
+        host::DSPLST(1, 2, " ", 1);
+        b.prcov = false;
+        host::LINECT(2);
+      }
+      LlPrintEstimates(wa, a.beta, a.cov, table, true);
+    } else {
+      LlPrintEstimates(wa, a.beta, a.cov, table, b.noest);
+    }
+    LlGive(b.ixfit4);
   }
   if (b.prcov) LlPrintCovCorr(a.cov, ncol);
   if (b.plotany && ncol == fit.nfree) {

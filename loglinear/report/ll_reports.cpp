@@ -13,32 +13,11 @@
 #include "host/prob.h"
 #include "loglinear/command/ll_block.h"
 #include "loglinear/command/ll_listing.h"
+#include "loglinear/report/ll_print.h"
 
 namespace loglinear {
 
 namespace {
-
-void text(std::string_view s) { host::PSBH(s, static_cast<int32_t>(s.size())); }
-
-void number(double x, int32_t width, int32_t decimals, double limit) {
-  LlBlock& b = llBlock();
-  const int32_t at = b.linelen + 1;
-  host::PSBX(width);
-  host::ENCDCC(x, b.line, at, width, decimals, limit);
-}
-
-void printLine() {
-  LlBlock& b = llBlock();
-  host::PSBEND();
-  host::PRTSTR(b.line, b.linelen);
-  b.newpage = false;
-}
-
-void lineOf(std::string_view s) {
-  host::PSBSET(llBlock().line, llBlock().linelen);
-  text(s);
-  printLine();
-}
 
 double shown(double x) {
   const LlBlock& b = llBlock();
@@ -58,17 +37,17 @@ void LlPrintGoodnessOfFit(std::array<double, 2> chisq, int32_t df, bool converge
   if (zeros) host::ERROR(12759, 1, 1);
   LlPageBreakIfShort(6);
   host::PRTBLK(1);
-  lineOf(" Goodness-of-Fit test statistics");
+  LlLineOf(" Goodness-of-Fit test statistics");
   host::PRTBLK(1);
   for (size_t k = 0; k < 2; ++k) {
     host::PSBSET(b.line, b.linelen);
-    text(k == 0 ? "    Likelihood Ratio Chi Square =" : "             Pearson Chi Square =");
-    number(chisq[k], 12, 5, b.eps);
-    text("    DF = ");
+    LlText(k == 0 ? "    Likelihood Ratio Chi Square =" : "             Pearson Chi Square =");
+    LlNumber(chisq[k], 12, 5, b.eps);
+    LlText("    DF = ");
     host::PSBI(df);
-    text("  P =");
-    number(p[k], 6, 3, b.eps);
-    printLine();
+    LlText("  P =");
+    LlNumber(p[k], 6, 3, b.eps);
+    LlPrintLine();
   }
   host::PRTBLK(1);
   LlReserveLines(6);
@@ -89,8 +68,8 @@ void LlPrintMatrix(std::span<const double> m, int32_t ld, int32_t nrows, int32_t
   }
   if (!subtitle.empty()) {
     host::PSBSET(b.lines[1], b.linelens[1]);
-    text(" ");
-    text(subtitle);
+    LlText(" ");
+    LlText(subtitle);
     host::PSBEND();
   }
   const int32_t cw = std::max(std::abs(colwidth), 1);
@@ -103,12 +82,12 @@ void LlPrintMatrix(std::span<const double> m, int32_t ld, int32_t nrows, int32_t
   for (int32_t a = 1; a <= ncols; a += c + 1) {
     const int32_t last = std::min(a + c, ncols);
     host::PSBSET(b.lines[3], b.linelens[3]);
-    text(" ");
-    text(rowtitle.substr(0, static_cast<size_t>(lw)));
+    LlText(" ");
+    LlText(rowtitle.substr(0, static_cast<size_t>(lw)));
     host::PSBX(lw - static_cast<int32_t>(std::min<size_t>(rowtitle.size(), static_cast<size_t>(lw))));
     for (int32_t j = a; j <= last; ++j) {
       host::PSBX(cw - hw);
-      text(colheads.substr(static_cast<size_t>((j - 1) * headw), static_cast<size_t>(hw)));
+      LlText(colheads.substr(static_cast<size_t>((j - 1) * headw), static_cast<size_t>(hw)));
     }
     host::PSBEND();
     if (host::DSPLRM(1) > 5) {
@@ -122,17 +101,17 @@ void LlPrintMatrix(std::span<const double> m, int32_t ld, int32_t nrows, int32_t
     }
     for (int32_t i = 1; i <= nrows; ++i) {
       host::PSBSET(b.line, b.linelen);
-      text(" ");
+      LlText(" ");
       const int32_t at = b.linelen + 1;
       host::PSBX(b.eight);
       host::ENCDIC(i - rowbase - 1, b.line, at, b.eight);
       host::PSBX(2);
       for (int32_t j = a; j <= last; ++j) {
-        text(" ");
-        number(shown(m[static_cast<size_t>(j - 1) * ld + (i - 1)]), cw - 1, j == a ? 10 : 5, 0.0);
+        LlText(" ");
+        LlNumber(shown(m[static_cast<size_t>(j - 1) * ld + (i - 1)]), cw - 1, j == a ? 10 : 5, 0.0);
       }
       if (host::DSPLRM(1) < 1) LlReserveLines(0);
-      printLine();
+      LlPrintLine();
       LlReserveLines(1);
     }
   }
@@ -142,7 +121,7 @@ void LlPrintMatrix(std::span<const double> m, int32_t ld, int32_t nrows, int32_t
 }  // namespace
 
 void LlPrintEstimates(host::WorkArea& wa, std::span<const double> beta, std::span<const double> cov,
-                      bool skip) {
+                      std::span<double> table, bool skip) {
   LlBlock& b = llBlock();
   LlSetTitle("Estimates for Parameters", 24);
   bool firstflag = true, warnflag = false;
@@ -150,7 +129,7 @@ void LlPrintEstimates(host::WorkArea& wa, std::span<const double> beta, std::spa
       "     Coeff.    Std. Err.     Z-Value Lower 95 CI Upper 95 CI";
   const double z95 = static_cast<double>(1.96f);
   const int32_t rows = std::max(b.maxest, 1);
-  std::vector<double> t(static_cast<size_t>(5 * rows));
+  const std::span<double> t = table.first(static_cast<size_t>(5 * rows));
   const auto first = wa.vec1i(host::Idx4{b.ixefc}, std::max(b.neff, 1));
   const auto count = wa.vec1i(host::Idx4{b.ixefd}, std::max(b.neff, 1));
   for (int32_t e = 1; e <= b.neff; ++e) {
@@ -182,7 +161,7 @@ void LlPrintEstimates(host::WorkArea& wa, std::span<const double> beta, std::spa
     LlPrintMatrix(t, rows, n, 5, -f, heads, 12, " Parameter", name, b.colw2);
   }
   if (warnflag) host::ERROR(12758, 1, 2);
-  LlSeparatorLine();
+  if (!firstflag) LlSeparatorLine();
   LlSetTitle("", 0);
 }
 
@@ -194,9 +173,9 @@ void LlPrintCovCorr(std::span<const double> cov, int32_t n) {
   };
   LlSetTitle("Covariance(below) and Correlation(above) Matrices of Parameter Estimates", 72);
   host::PSBSET(b.lines[2], b.linelens[2]);
-  text(" Parameter");
+  LlText(" Parameter");
   host::PSBT(48);
-  text("Parameter");
+  LlText("Parameter");
   host::PSBEND();
   if (host::DSPLRM(1) < 11) LlReserveLines(0);
   else LlPrintTitles(true);
@@ -206,11 +185,7 @@ void LlPrintCovCorr(std::span<const double> cov, int32_t n) {
     const int32_t last = std::min(a + span, n);
     host::PSBSET(b.lines[3], b.linelens[3]);
     host::PSBX(10);
-    for (int32_t j = a; j <= last; ++j) {
-      const int32_t at = b.linelens[3] + 1;
-      host::PSBX(10);
-      host::ENCDIC(j, b.lines[3], at, 10);
-    }
+    LlColumnNumbers(b.lines[3], b.linelens[3], a, last, 10);
     host::PSBEND();
     host::PRTBLK(1);
     host::PRTSTR(b.lines[3], b.linelens[3]);
@@ -220,7 +195,7 @@ void LlPrintCovCorr(std::span<const double> cov, int32_t n) {
     for (int32_t r = 1; r <= n; ++r) {
       if (host::DSPLRM(1) <= 1) LlReserveLines(0);
       host::PSBSET(b.line, b.linelen);
-      text(" ");
+      LlText(" ");
       const int32_t at = b.linelen + 1;
       host::PSBX(4);
       host::ENCDIC(r, b.line, at, 4);
@@ -234,10 +209,10 @@ void LlPrintCovCorr(std::span<const double> cov, int32_t n) {
           x = vv != 0.0 ? c(j, r) / std::sqrt(vv) : b.sysmis;
         }
         if (x != b.sysmis && std::abs(x) < b.eps) x = 0.0;
-        text(" ");
-        number(x, 9, 5, b.eps);
+        LlText(" ");
+        LlNumber(x, 9, 5, b.eps);
       }
-      printLine();
+      LlPrintLine();
       LlReserveLines(1);
     }
   }

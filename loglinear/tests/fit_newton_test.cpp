@@ -12,6 +12,7 @@
 #include "host/workarea.h"
 #include "loglinear/fit/ll_newton.h"
 #include "loglinear/fit/ll_residuals.h"
+#include "loglinear/report/ll_reports.h"
 
 namespace loglinear {
 namespace {
@@ -104,7 +105,8 @@ Fit fit(const Scenario& s, bool weighted, LlFitSettings settings = {}) {
 double rel(double got, double want) { return std::abs(got - want) / std::max(1.0, std::abs(want)); }
 
 TEST(LoglinearFit, MatchesGlmPoisson) {
-  for (const std::string name : {"ucb_logit", "ucb_loglin", "hair_linlin", "occ_quasi"}) {
+  for (const std::string name :
+       {"ucb_logit", "ucb_logit_gender", "ucb_loglin", "hair_linlin", "occ_quasi"}) {
     SCOPED_TRACE(name);
     const Scenario s = load(name);
     Fit f = fit(s, name == "occ_quasi");
@@ -216,6 +218,44 @@ TEST(LoglinearFit, ChiSquareCellRules) {
     EXPECT_NEAR(chi[0], c.g2, 1e-12);
     EXPECT_NEAR(chi[1], c.x2, 1e-12);
   }
+}
+
+TEST(LoglinearFit, DispersionOfLogitModelsMatchesR) {
+  // Entropy and concentration of the response from our fit's counts and margins, against the
+  // same formulas applied to glm's fitted counts; the second model is UCBAdmissions' logit
+  // model with gender and department.
+  for (const std::string name : {"ucb_logit", "ucb_logit_gender"}) {
+    SCOPED_TRACE(name);
+    const Scenario s = load(name);
+    const auto want = lltest::readCsv(std::string(VELK_TEST_DATA) + "/loglinear/" + name +
+                                      "_dispersion.csv");
+    const Fit f = fit(s, false);
+    ASSERT_TRUE(f.outcome.converged);
+    const LlDispersion d = LlDispersionOf(f.obs, f.cwt, f.fitted, f.margx, f.margby, s.ncellby,
+                                          1e-8);
+    EXPECT_DOUBLE_EQ(d.total, want.num(0, "N"));
+    EXPECT_LT(rel(d.entropy, want.num(0, "H")), 1e-6);
+    EXPECT_LT(rel(d.entropyResidual, want.num(0, "Hr")), 1e-5);
+    EXPECT_LT(rel(d.entropyModel, want.num(0, "Hm")), 1e-5);
+    EXPECT_LT(rel(d.concentration, want.num(0, "C")), 1e-6);
+    EXPECT_LT(rel(d.concentrationResidual, want.num(0, "Cr")), 1e-5);
+    EXPECT_LT(rel(d.concentrationModel, want.num(0, "Cm")), 1e-5);
+    EXPECT_NEAR(d.entropyModel / d.entropy, want.num(0, "entropy"), 1e-6);
+    EXPECT_NEAR(d.concentrationModel / d.concentration, want.num(0, "concentration"), 1e-6);
+    EXPECT_EQ(d.df, static_cast<int32_t>(want.num(0, "df")));
+  }
+}
+
+TEST(LoglinearFit, DispersionLeavesStructuralZerosOutOfTheTotal) {
+  // Two response cells in one population; the second cell is a structural zero whose count
+  // must not enter N (the table prints it as 0).
+  const std::vector<double> obs = {30.0, 7.0}, cwt = {1.0, 0.0}, fitted = {30.0, 0.0};
+  const std::vector<double> margx = {30.0, 0.0}, margby = {30.0};
+  const LlDispersion d = LlDispersionOf(obs, cwt, fitted, margx, margby, 1, 1e-8);
+  EXPECT_DOUBLE_EQ(d.total, 30.0);
+  EXPECT_DOUBLE_EQ(d.entropy, 0.0);
+  EXPECT_DOUBLE_EQ(d.concentration, 0.0);
+  EXPECT_EQ(d.df, 29);
 }
 
 }  // namespace

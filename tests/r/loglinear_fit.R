@@ -6,6 +6,8 @@
 #                      g1, g2, then the design columns x1..xn)
 #   <name>_params.csv (estimate, SE, covariance row)
 #   <name>_stats.csv  (ncellx, ncellby, G2, X2, df, gresid Z of g1 and g2)
+#   <name>_dispersion.csv (logit models: entropy and concentration, total, residual and
+#                      model, their ratios and the total df, from the fitted counts)
 # Run from the repository root: Rscript tests/r/loglinear_fit.R
 out <- "tests/data/loglinear"
 coding <- function(kind, k) {
@@ -83,12 +85,27 @@ scenario <- function(name, tab, effects, kinds, nby = 0, weight = NULL, covariat
   write.csv(data.frame(est = est, se = sqrt(diag(V)), cov = V),
             file.path(out, paste0(name, "_params.csv")), row.names = FALSE)
   ncellx <- n / (if (nby > 0) nlevels(pop) else 1)
+  if (nby > 0) {
+    N <- sum(o[keep])
+    resp <- interaction(cl$levels[seq_len(nf - nby)], drop = TRUE)
+    pj <- tapply(m, resp, sum) / N
+    Tp <- tapply(m, pop, sum)[as.integer(pop)]
+    H <- -N * sum(ifelse(pj > 0, pj * log(pj), 0))
+    C <- N * (1 - sum(pj^2))
+    Hr <- -sum(ifelse(m > 0, m * log(m / Tp), 0))
+    Cr <- N - sum(m^2 / Tp)
+    write.csv(data.frame(N = N, H = H, Hr = Hr, Hm = H - Hr, C = C, Cr = Cr, Cm = C - Cr,
+                         entropy = (H - Hr) / H, concentration = (C - Cr) / C,
+                         df = trunc((ncellx - 1) * (N - 1))),
+              file.path(out, paste0(name, "_dispersion.csv")), row.names = FALSE)
+  }
   write.csv(data.frame(ncellx = ncellx, ncellby = n / ncellx, G2 = G2, X2 = X2,
                        df = fit$df.residual, gz1 = gz[1], gz2 = gz[2]),
             file.path(out, paste0(name, "_stats.csv")), row.names = FALSE)
 }
 ucb <- UCBAdmissions  # Admit x Gender x Dept
 scenario("ucb_logit", ucb, list(1, c(1, 3)), c("DEVIATION", "DEVIATION", "DEVIATION"), nby = 2)
+scenario("ucb_logit_gender", ucb, list(1, c(1, 2), c(1, 3)), rep("DEVIATION", 3), nby = 2)
 scenario("ucb_loglin", ucb, list(1, 2, 3, c(1, 3), c(2, 3)), c("DEVIATION", "SIMPLE", "HELMERT"))
 he <- margin.table(HairEyeColor, c(1, 2))
 scores <- cells_of(he)$levels
@@ -97,3 +114,9 @@ scenario("hair_linlin", he, list(1, 2), c("POLYNOMIAL", "REPEATED"),
 occ <- occupationalStatus
 w <- as.numeric(cells_of(occ)$levels[[1]] != cells_of(occ)$levels[[2]])
 scenario("occ_quasi", occ, list(1, 2), c("DEVIATION", "DEVIATION"), weight = w)
+# The UCBAdmissions cells as cases with level codes and the count, for listing cases that
+# weight each cell by its count.
+ucbcases <- as.data.frame(ucb)
+write.csv(data.frame(admit = as.integer(ucbcases$Admit), gender = as.integer(ucbcases$Gender),
+                     dept = as.integer(ucbcases$Dept), freq = ucbcases$Freq),
+          file.path(out, "ucb_counts.csv"), row.names = FALSE)
