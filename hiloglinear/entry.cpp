@@ -2,13 +2,13 @@
 #include "host/errors.h"
 #include "host/plugin.h"
 #include "host/workarea.h"
+#include "hiloglinear/command/hl_command.h"
 
 VELK_VERSION_RECORD(HIL_VERSION);
 
 VELK_EXPORT void IPFCTL(host::WorkArea& wa) {
-  (void)wa;
   try {
-    host::ERROR(963, 1, 3);
+    hiloglinear::HlRun(wa);
   } catch (const host::Interrupt&) {
   }
 }

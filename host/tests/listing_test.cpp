@@ -2,6 +2,7 @@
 // the logistic row printers. Expected lines are worked by hand from the layout rules.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <functional>
@@ -133,6 +134,16 @@ TEST_F(ListingTest, LinesAreStoredWithoutTrailingBlanks) {
   PRTSTR(std::string_view(buf, sizeof buf), 12);
   EXPECT_EQ(lines().back(), "ab c");
   EXPECT_EQ(out_.str(), "ab c\n");
+}
+
+TEST_F(ListingTest, FullLineBufferIsReadWithinItsBounds) {
+  // A composed line fills its array with blanks and no NUL; the printing services must not
+  // look past the array's end for one (the sanitizer build sees any read beyond it).
+  char buf[8];
+  std::fill(std::begin(buf), std::end(buf), 'x');
+  PRTSTR(buf, 8);
+  DSPLST(1, 1, buf, 3);
+  EXPECT_EQ(lines(), (std::vector<std::string>{"xxxxxxxx", "xxx"}));
 }
 
 TEST_F(ListingTest, OverWideLineIsPrintedWholeAndNoted) {

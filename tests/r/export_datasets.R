@@ -7,3 +7,17 @@ write.csv(survival::veteran, "tests/data/veteran.csv", row.names = FALSE, na = "
 # survival::pbc, the columns the stepwise listing uses (418 cases).
 write.csv(survival::pbc[, c("time", "status", "age", "bili", "albumin", "edema", "protime")],
           "tests/data/cox/pbc.csv", row.names = FALSE, na = "")
+# Contingency tables for LOGLINEAR, one line per cell with its count (factors as codes 1..k):
+# UCBAdmissions (admit 1 admitted, 2 rejected; gender 1 male, 2 female; dept 1..6 = A..F),
+# HairEyeColor and occupationalStatus.
+cells <- function(tab, names) {
+  d <- as.data.frame(tab)
+  for (i in seq_along(names)) d[[names[i]]] <- as.integer(d[[i]])
+  d[, c(names, "Freq")]
+}
+write.csv(cells(UCBAdmissions, c("admit", "gender", "dept")), "examples/ucbadmissions.csv",
+          row.names = FALSE)
+write.csv(cells(HairEyeColor, c("hair", "eye", "sex")), "tests/data/loglinear/haireye.csv",
+          row.names = FALSE)
+write.csv(cells(occupationalStatus, c("origin", "dest")),
+          "tests/data/loglinear/occstatus.csv", row.names = FALSE)

@@ -1,6 +1,7 @@
 // The output listing with its page model, and the services that print into it.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <fstream>
 #include <memory>
@@ -90,6 +91,16 @@ void PRTLNC(int32_t unit, int32_t spacing, std::string_view text, int32_t length
 void PRTLCC(int32_t unit, int32_t spacing, std::string_view text, int32_t length);
 // buffer(1..length) as one line.
 void PRTSTR(std::string_view buffer, int32_t length);
+// A line buffer (a char array, blank-filled, not NUL-terminated) is read within its bounds,
+// not up to a NUL that may lie beyond it.
+template <size_t N>
+void PRTSTR(const char (&buffer)[N], int32_t length) {
+  PRTSTR(std::string_view(buffer, N), length);
+}
+template <size_t N>
+void DSPLST(int32_t a1, int32_t a2, const char (&text)[N], int32_t count) {
+  DSPLST(a1, a2, std::string_view(text, N), count);
+}
 // n blank lines.
 void PRTBLK(int32_t n);
 // A progress counter "text n" as a status line on an interactive error stream (never in

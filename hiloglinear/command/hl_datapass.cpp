@@ -1,0 +1,171 @@
+// One split group: its cases into the observed cells (and the CWEIGHT variable's cell means),
+// the settings that start afresh per group, and the data reports.
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "host/blocks.h"
+#include "host/cases.h"
+#include "host/dict.h"
+#include "host/errors.h"
+#include "host/linebuffer.h"
+#include "host/listing.h"
+#include "host/tokens.h"
+#include "hiloglinear/command/hl_block.h"
+#include "hiloglinear/command/hl_command.h"
+#include "hiloglinear/report/hl_listing.h"
+#include "hiloglinear/report/hl_report.h"
+
+namespace hiloglinear {
+
+namespace {
+
+struct Counts {
+  int32_t accepted = 0, outOfRange = 0, missing = 0;
+  double weighted = 0;
+};
+
+double value(host::WorkArea& wa, int32_t var) {
+  return wa.cell(host::Idx8{host::CMNGLB.casepos + var - 1}).d;
+}
+
+// Reads the group's cases; false when the data ended before a group.
+bool readCases(host::WorkArea& wa, Counts& n) {
+  HlBlock& b = hlBlock();
+  b.err = false;
+  auto obs = HlObserved(wa), cw = HlCellWeights(wa);
+  std::fill(obs.begin(), obs.end(), 0.0);
+  // Every group starts from unit weights: a value list is read again with the subcommands,
+  // the variable form is filled below, so no group inherits another's weights.
+  std::fill(cw.begin(), cw.end(), 1.0);
+  for (;;) {
+    host::OBSERV(wa);
+    if (host::CMNGLB.eofflag) return false;
+    if (host::CMNGLB.grpbreak) break;
+    const host::Cell8* row = &wa.cell(host::Idx8{host::CMNGLB.casepos});
+    if (host::QLMISS(row, b.nfac, b.facvar.data(), b.include, wa)) {
+      ++n.missing;
+      continue;
+    }
+    int64_t k = 0;
+    bool out = false;
+    for (int32_t f = 0; f < b.nfac && !out; ++f) {
+      // Compared as doubles: a huge value is out of range, never an overflowed level.
+      const double level = std::trunc(value(wa, b.facvar[f])) - b.lomin[f];
+      out = !(level >= 1 && level <= b.nlev[f]);
+      if (!out) k = k * b.nlev[f] + int64_t(level) - 1;
+    }
+    if (out) {
+      ++n.outOfRange;
+      continue;
+    }
+    double w = 1.0;
+    if (host::CMNGLB.wgtvar != 0) {
+      w = host::CMNGLB.casewt;
+      if (host::QAMISS(w, host::CMNGLB.wgtvar, false, wa)) {
+        host::ERROR(13862, 1, 3);
+        b.err = true;
+        return true;
+      }
+    }
+    const double old = obs[k];
+    if (w > 0) {
+      n.weighted += w;
+      obs[k] = old + w;
+    } else {
+      w = 1.0e-10;
+    }
+    if (b.cwvar != 0) {
+      const double c = value(wa, b.cwvar);
+      if (host::QAMISS(c, b.cwvar, b.include, wa)) {
+        host::ERROR(13863, 1, 3);
+        b.err = true;
+        return true;
+      }
+      cw[k] = (cw[k] * old + c * w) / (old + w);
+    }
+    ++n.accepted;
+  }
+  if (n.accepted == 0) {
+    if (!b.err) host::ERROR(13867, 1, 3);
+    b.err = true;
+  }
+  // A negative cell weight would start the fit from negative counts: such a cell is taken
+  // as a structural zero, as a value list's negative weights are.
+  if (b.cwvar != 0)
+    for (double& c : cw) c = std::max(c, 0.0);
+  return true;
+}
+
+void countLine(int32_t n, std::string_view text) {
+  HlStartLine();
+  host::PSBX(1);
+  HlPutInt(n, 10);
+  host::PSBH(text, int32_t(text.size()));
+  HlPrintLine();
+}
+
+void resetGroupSettings(host::WorkArea& wa) {
+  HlBlock& b = hlBlock();
+  b.iterate = 20;
+  b.maxsteps = 10;
+  b.ndesign = 0;
+  b.method = 0;
+  b.maxorder = 0;
+  b.pval = 0.05f;
+  b.conv = -1.0;
+  b.delta = 0.5;
+  host::SSETPT(wa, b.stream, b.cmdpos - 1);
+  host::SSNXT1(wa, b.stream);
+  b.noest = b.cwgiven = b.prassoc = b.plany = b.plresid = b.plnorm = false;
+  b.prfreq = b.prresid = true;
+}
+
+}  // namespace
+
+bool HlSplitGroup(host::WorkArea& wa) {
+  HlBlock& b = hlBlock();
+  Counts n;
+  const bool group = readCases(wa, n);
+  if (host::CMNGLB.errflag || b.err || !group || host::CMNGLB.eofflag) return group;
+  b.nused = int32_t(std::min(std::floor(n.weighted + 0.5), 2147483647.0));
+  host::DPHEAD(wa);
+  host::DSPLCK(1, 1);
+  host::PRTBLK(1);
+  HlBanner();
+  resetGroupSettings(wa);
+
+  host::PRTBLK(1);
+  HlPrintText("DATA   Information");
+  host::PRTBLK(1);
+  countLine(n.accepted, " unweighted cases accepted.");
+  countLine(n.outOfRange, " cases rejected because of out-of-range factor values.");
+  countLine(n.missing, " cases rejected because of missing data.");
+  countLine(b.nused, " weighted cases will be used in the analysis.");
+
+  host::PRTBLK(2);
+  HlReserveLines(9);
+  HlPrintText("FACTOR Information");
+  host::PRTBLK(1);
+  HlPrintText("   Factor  Level  Label");
+  HlReserveLines(3);
+  for (int32_t f = 1; f <= b.nfac; ++f) {
+    HlStartLine();
+    host::PSBX(3);
+    host::PSBH(HlFactorName(wa, f), 8);
+    HlPutInt(b.nlev[f - 1], 5);
+    host::PSBX(2);
+    host::DICGET(wa, b.facvar[f - 1]);
+    char label[32];
+    int32_t len = 0;
+    std::memset(label, ' ', sizeof label);
+    host::VARLAB(label, 32, len);
+    host::PSBH({label, 32}, std::clamp(len, 0, 32));
+    HlPrintLine();
+    HlReserveLines(1);
+  }
+  HlSeparatorLine();
+  return true;
+}
+
+}  // namespace hiloglinear

@@ -1,0 +1,184 @@
+// Order models, partial associations, saturated estimates and backward elimination.
+#include "hiloglinear/fit/hl_analysis.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "host/prob.h"
+#include "hiloglinear/fit/hl_model.h"
+
+namespace hiloglinear {
+
+HlModelFit HlFitModel(const HlFitContext& c, std::span<const int32_t> classes, int32_t nclass,
+                      std::span<const double> start) {
+  HlModelFit m;
+  m.fitted.assign(start.begin(), start.end());
+  const int64_t margins = std::max<int64_t>(HlMarginalSizeSum(c.nfac, nclass, c.nlev, classes), 1);
+  std::vector<int32_t> starts(std::max(nclass, 1));
+  std::vector<double> marg(margins), work(start.size());
+  m.ipf = HlFitIpf(c.nfac, c.nlev, nclass, classes, {c.observed, m.fitted, starts, marg, work},
+                   c.criterion, c.iterate, c.wa);
+  m.chi = HlChiSquares(c.observed, m.fitted);
+  std::vector<int32_t> setx((1 << c.nfac) - 1);
+  const HlDf d = HlDegreesOfFreedom(c.nfac, c.nlev, nclass, int64_t(start.size()), classes,
+                                    setx, m.fitted);
+  m.df = d.df;
+  m.nzero = d.nzero;
+  return m;
+}
+
+std::vector<int32_t> HlOrderClasses(int32_t nfac, int32_t r, int32_t& nclass) {
+  std::vector<int32_t> list(nfac), out(size_t(nfac) * HlBinomial(nfac, nfac / 2) + nfac, 0);
+  for (int32_t f = 0; f < nfac; ++f) list[f] = f + 1;
+  nclass = 0;
+  if (r == nfac) {
+    std::copy(list.begin(), list.end(), out.begin());
+    nclass = 1;
+  } else if (r >= 1) {
+    nclass = HlEnumerateEffects(nfac, 0, {}, out, list, nfac - r - 1);
+  }
+  return out;
+}
+
+std::vector<HlModelFit> HlOrderFits(const HlFitContext& c) {
+  std::vector<HlModelFit> fits;
+  const std::vector<double> ones(c.observed.size(), 1.0);
+  for (int32_t j = 1; j <= c.nfac; ++j) {
+    int32_t n = 0;
+    auto cls = HlOrderClasses(c.nfac, c.nfac - j, n);
+    fits.push_back(HlFitModel(c, cls, n, ones));
+    fits.back().fitted.clear();
+  }
+  return fits;
+}
+
+std::vector<HlPartial> HlPartialAssociations(const HlFitContext& c,
+                                             const std::vector<HlModelFit>& orders, double eps) {
+  std::vector<HlPartial> out;
+  const std::vector<double> ones(c.observed.size(), 1.0);
+  for (int32_t k = 1; k <= c.nfac; ++k) {
+    int32_t n = 0;
+    const auto all = HlOrderClasses(c.nfac, c.nfac - k, n);
+    if (n == 0 || c.nfac - k < 1) break;
+    for (int32_t e = 1; e <= n; ++e) {
+      auto rest = all;
+      HlPartial p;
+      p.effect.assign(c.nfac, 0);
+      HlRemoveClass(e, c.nfac, n, p.effect, rest);
+      const HlModelFit f = HlFitModel(c, rest, n - 1, ones);
+      p.chisq = f.chi.lr - orders[k - 1].chi.lr;
+      if (p.chisq < eps) p.chisq = 0.0;
+      p.df = 1;
+      for (int32_t j = 0; j < c.nfac && p.effect[j]; ++j) p.df *= c.nlev[p.effect[j] - 1] - 1;
+      p.p = host::SIGCHI(p.chisq, p.df);
+      p.cycles = f.ipf.cycles;
+      out.push_back(p);
+    }
+  }
+  return out;
+}
+
+std::vector<HlEstimate> HlEffectEstimates(std::span<const int32_t> nlev, int32_t nfac,
+                                          std::span<const int32_t> effect,
+                                          std::span<const double> observed, float delta) {
+  const int32_t order = HlClassOrder(effect, nfac);
+  std::vector<int32_t> levm1(order);
+  int64_t nparam = 1;
+  for (int32_t i = 0; i < order; ++i) nparam *= (levm1[i] = nlev[effect[i] - 1] - 1);
+  const double ncells = double(observed.size());
+  // log x and 1/x once per cell; the levels of the effect's factors per cell.
+  std::vector<double> lx(observed.size()), ix(observed.size());
+  std::vector<int32_t> cellLevels(observed.size() * order), lv(nfac);
+  for (size_t i = 0; i < observed.size(); ++i) {
+    const double x = std::max(observed[i], double(delta));
+    lx[i] = std::log(x);
+    ix[i] = 1.0 / x;
+    HlCellLevels(int64_t(i) + 1, lv, nfac, nlev, false);
+    for (int32_t j = 0; j < order; ++j) cellLevels[i * order + j] = lv[effect[j] - 1];
+  }
+  std::vector<HlEstimate> out(nparam);
+  std::vector<int32_t> j(order);
+  for (int64_t p = 1; p <= nparam; ++p) {
+    HlCellLevels(p, j, order, levm1, false);
+    double sc = 0, sv = 0;
+    for (size_t i = 0; i < observed.size(); ++i) {
+      double w = 1.0;
+      for (int32_t f = 0; f < order; ++f)
+        w *= cellLevels[i * order + f] == j[f] ? levm1[f] : -1.0;
+      sc += w * lx[i];
+      sv += w * w * ix[i];
+    }
+    HlEstimate& e = out[p - 1];
+    e.coef = sc / ncells;
+    const double var = sv / ncells / ncells;
+    if (var > 0) {
+      const double z95 = static_cast<double>(1.96f);
+      e.defined = true;
+      e.se = std::sqrt(var);
+      e.z = e.coef / e.se;
+      e.lower = e.coef - z95 * e.se;
+      e.upper = e.coef + z95 * e.se;
+    }
+  }
+  return out;
+}
+
+HlElimination HlBackwardEliminate(const HlFitContext& c, std::vector<int32_t> classes,
+                                  int32_t nclass, HlChiPair chi, int32_t df, float pval,
+                                  int32_t maxsteps, std::span<const double> start) {
+  HlElimination r;
+  const int32_t nfac = c.nfac;
+  const size_t rowsTotal = classes.size();
+  for (int32_t s = 1; s <= maxsteps; ++s) {
+    float crit = pval - 1.0e-4f;
+    HlStep step;
+    step.best = classes;
+    step.nbest = nclass;
+    step.chi = chi;
+    step.df = df;
+    for (int32_t k = 1; k <= nclass; ++k) {
+      std::vector<int32_t> cand = classes, faces(rowsTotal + nfac, 0);
+      HlCandidate cd;
+      cd.effect.assign(nfac, 0);
+      HlRemoveClass(k, nfac, nclass, cd.effect, cand);
+      int32_t nf = HlEnumerateEffects(nfac, nclass - 1, cand, faces, cd.effect, 0);
+      const int32_t ncand = nclass - 1 + nf;
+      if (size_t(ncand) * nfac > cand.size()) cand.resize(size_t(ncand) * nfac, 0);
+      HlAppendClasses(cand, faces, nfac, nclass, ncand);
+      const HlModelFit f = HlFitModel(c, cand, ncand, start);
+      r.refit = true;
+      cd.cycles = f.ipf.cycles;
+      cd.ddf = f.df - df;
+      cd.dlr = std::max(f.chi.lr - chi.lr, 0.0);
+      cd.dpearson = std::max(f.chi.pearson - chi.pearson, 0.0);
+      cd.plr = host::SIGCHI(f.chi.lr, f.df);
+      cd.ppearson = host::SIGCHI(f.chi.pearson, f.df);
+      cd.pdlr = host::SIGCHI(cd.dlr, cd.ddf);
+      cd.pdpearson = host::SIGCHI(cd.dpearson, cd.ddf);
+      if (cd.pdlr > crit) {
+        step.best = cand;
+        step.best.resize(rowsTotal, 0);
+        step.nbest = ncand;
+        step.chi = f.chi;
+        step.df = f.df;
+        crit = cd.pdlr;
+      }
+      step.candidates.push_back(cd);
+      if (crit >= 1.0f) break;
+    }
+    const bool adopt = !(pval > crit) && !step.candidates.empty();
+    r.steps.push_back(step);
+    if (!adopt) break;
+    classes = step.best;
+    nclass = step.nbest;
+    chi = step.chi;
+    df = step.df;
+  }
+  r.classes = classes;
+  r.nclass = nclass;
+  r.chi = chi;
+  r.df = df;
+  return r;
+}
+
+}  // namespace hiloglinear

@@ -1,0 +1,291 @@
+// One split group's cases into the cell table, and the group's data reports.
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <string_view>
+
+#include "host/blocks.h"
+#include "host/cases.h"
+#include "host/dict.h"
+#include "host/editing.h"
+#include "host/errors.h"
+#include "host/linebuffer.h"
+#include "host/listing.h"
+#include "host/tokens.h"
+#include "loglinear/command/ll_block.h"
+#include "loglinear/command/ll_command.h"
+#include "loglinear/command/ll_listing.h"
+
+namespace loglinear {
+
+namespace {
+
+constexpr double kTinyWeight = 2.3283064365386963e-10;  // 2^-32: weight of a case of weight <= 0
+
+double value(host::WorkArea& wa, int32_t var) {
+  return wa.cell(host::Idx8{host::CMNGLB.casepos + var - 1}).d;
+}
+
+void readCases(host::WorkArea& wa) {
+  LlBlock& b = llBlock();
+  b.abort = false;
+  b.ncase = 0;
+  double wsum = 0;
+  auto obs = wa.vec1d(host::Idx8{b.ixobs}, b.ncell);
+  std::fill_n(obs.data(), b.ncell, 0.0);
+  if (b.ncov > 0) std::fill_n(&wa.f64(host::Idx8{b.ixcov}), int64_t{b.ncell} * b.ncov, 0.0);
+  if (b.ngresv > 0) std::fill_n(&wa.f32(host::Idx4{b.ixgres}), int64_t{b.ncell} * b.ngresv, 0.0f);
+  // Cell weights of the variable form start afresh for every group; a list holds throughout.
+  const bool cwvar = b.hascweight && !b.cweightlist && b.casevar[0] != 0;
+  if (cwvar) std::fill_n(&wa.f64(host::Idx8{b.ixcwt}), b.ncell, 1.0);
+  bool reported = false;
+  for (;;) {
+    host::OBSERV(wa);
+    if (host::CMNGLB.eofflag) return;
+    if (host::CMNGLB.grpbreak) break;
+    host::ATNJMP(wa);
+    if (b.abort) continue;
+    bool missing = false;
+    for (int32_t i = b.ncov; i >= 1 && !missing; --i) {
+      const int32_t var = wa.i32(host::Idx4{b.ixcvpos + i - 1});
+      missing = host::QAMISS(value(wa, var), var, b.include, wa);
+    }
+    // A missing GRESID value would enter the cell means as a number.
+    for (int32_t g = 1; g <= b.ngresv && !missing; ++g) {
+      const int32_t var = b.casevar[static_cast<size_t>(g)];
+      missing = host::QAMISS(value(wa, var), var, b.include, wa);
+    }
+    if (!missing) {
+      const host::Cell8* row = &wa.cell(host::Idx8{host::CMNGLB.casepos});
+      missing = host::QLMISS(row, b.nfac, b.facvar.data(), b.include, wa);
+    }
+    if (missing) {
+      ++b.nmiss;
+      continue;
+    }
+    int64_t x = 0, by = 0;
+    bool out = false;
+    for (int32_t f = 0; f < b.nfac; ++f) {
+      const double v = std::trunc(value(wa, b.facvar[static_cast<size_t>(f)])) -
+                       b.loff[static_cast<size_t>(f)];
+      const int32_t nl = b.nlev[static_cast<size_t>(f)];
+      if (!(v >= 1 && v <= nl)) {
+        out = true;
+        break;
+      }
+      int64_t& idx = f < b.nfacx ? x : by;
+      idx = idx * nl + static_cast<int64_t>(v) - 1;
+    }
+    if (out) {
+      ++b.nrange;
+      continue;
+    }
+    const auto k = static_cast<int32_t>(x * b.ncellby + by + 1);
+    double w = 1.0;
+    if (host::CMNGLB.wgtvar != 0) {
+      w = host::CMNGLB.casewt;
+      if (host::QAMISS(w, host::CMNGLB.wgtvar, false, wa)) {
+        if (!reported) host::ERROR(12756, 1, 3);
+        reported = true;
+        b.abort = true;
+        continue;
+      }
+      if (w <= 0) w = kTinyWeight;
+    }
+    const double W = obs(k), W2 = W + w;
+    double cw = 0;
+    if (cwvar) {
+      cw = value(wa, b.casevar[0]);
+      if (host::QAMISS(cw, b.casevar[0], b.include, wa)) {
+        if (!reported) host::ERROR(12757, 1, 3);
+        reported = true;
+        b.abort = true;
+        continue;
+      }
+    }
+    wsum += w;
+    for (int32_t i = b.ncov; i >= 1; --i) {
+      double& m = wa.f64(host::Idx8{b.ixcov + (i - 1) * b.ncell + k - 1});
+      m = (W * m + w * value(wa, wa.i32(host::Idx4{b.ixcvpos + i - 1}))) / W2;
+    }
+    if (cwvar) {
+      double& m = wa.f64(host::Idx8{b.ixcwt + k - 1});
+      m = (W * m + w * cw) / W2;
+    }
+    for (int32_t g = 1; g <= b.ngresv; ++g) {
+      float& m = wa.f32(host::Idx4{b.ixgres + (g - 1) * b.ncell + k - 1});
+      m = W2 == 0 ? 0.0f
+                  : static_cast<float>((W * m + w * value(wa, b.casevar[static_cast<size_t>(g)])) / W2);
+    }
+    ++b.ncase;
+    obs(k) = W2;
+    if (obs(k) == kTinyWeight && b.ncov == 0) obs(k) = 0;
+  }
+  if (b.ncase == 0) b.abort = true;
+  b.nwcase = static_cast<int32_t>(std::min(std::floor(wsum + 0.5), 2147483647.0));
+}
+
+void printLine(std::string_view text) {
+  LlBlock& b = llBlock();
+  host::PSBSET(b.line, b.linelen);
+  host::PSBH(text, static_cast<int32_t>(text.size()));
+  host::PSBEND();
+  host::PRTSTR(b.line, b.linelen);
+}
+
+void countLine(int32_t n, std::string_view text) {
+  LlBlock& b = llBlock();
+  host::PSBSET(b.line, b.linelen);
+  host::PSBX(1);
+  char field[10];
+  host::ENCDIC(n, field, 1, 10);
+  host::PSBH({field, 10}, 10);
+  host::PSBH(text, static_cast<int32_t>(text.size()));
+  host::PSBEND();
+  host::PRTSTR(b.line, b.linelen);
+}
+
+std::string_view factorName(host::WorkArea& wa, int32_t f) {
+  return {wa.bytes(host::Idx4{llBlock().ixvars + 2 * (f - 1)}), 8};
+}
+
+std::string_view levelLabel(host::WorkArea& wa, int32_t f, int32_t l) {
+  const LlBlock& b = llBlock();
+  const char* base = reinterpret_cast<const char*>(&wa.f64(host::Idx8{b.ixlabel}));
+  return {base + (static_cast<size_t>(f - 1) * b.maxlev + (l - 1)) * 8, 8};
+}
+
+// Lists the factor levels without observations; true when there is one.
+bool emptyCategories(host::WorkArea& wa) {
+  LlBlock& b = llBlock();
+  bool first = true;
+  auto obs = wa.vec1d(host::Idx8{b.ixobs}, b.ncell);
+  std::array<int32_t, kLlMaxFactors> lv{};
+  for (int32_t f = 1; f <= b.nfac; ++f) {
+    for (int32_t l = 1; l <= b.nlev[static_cast<size_t>(f - 1)]; ++l) {
+      double sum = 0;
+      for (int32_t k = 1; k <= b.ncell; ++k) {
+        // Cells are ordered response part first, populations fastest.
+        const int32_t x = (k - 1) / b.ncellby + 1, p = (k - 1) % b.ncellby + 1;
+        int32_t r = f <= b.nfacx ? x : p;
+        int32_t lo = f <= b.nfacx ? 1 : b.nfacx + 1, hi = f <= b.nfacx ? b.nfacx : b.nfac;
+        for (int32_t g = hi; g >= lo; --g) {
+          const int32_t n = b.nlev[static_cast<size_t>(g - 1)];
+          lv[static_cast<size_t>(g - 1)] = (r - 1) % n + 1;
+          r = (r - 1) / n + 1;
+        }
+        if (lv[static_cast<size_t>(f - 1)] == l) sum += obs(k);
+      }
+      if (std::fabs(sum) > 1.0e-6) continue;
+      if (first) {
+        host::ERROR(12755, 1, 2);
+        first = false;
+        LlPageBreakIfShort(3);
+        printLine("MISSING CATEGORIES");
+        host::PRTBLK(1);
+        printLine("VARIABLE    VALUE");
+        host::PRTBLK(1);
+      }
+      host::PSBSET(b.line, b.linelen);
+      host::PSBH(factorName(wa, f), 8);
+      host::PSBX(1);
+      char field[8];
+      host::ENCDIC(b.loff[static_cast<size_t>(f - 1)] + l, field, 1, 8);
+      host::PSBH({field, 8}, 8);
+      host::PSBX(1);
+      if (host::INAMCP(levelLabel(wa, f, l), {field, 8}, 8) != 0) host::PSBH(levelLabel(wa, f, l), 8);
+      host::PSBEND();
+      host::PRTSTR(b.line, b.linelen);
+    }
+  }
+  return !first;
+}
+
+}  // namespace
+
+void LlDataPass(host::WorkArea& wa) {
+  LlBlock& b = llBlock();
+  b.nrange = b.nmiss = 0;
+  b.ncell2 = b.ncell;
+  readCases(wa);
+  if (host::CMNGLB.errflag || host::CMNGLB.eofflag) return;
+  host::DPHEAD(wa);
+  host::PRTBLK(1);
+  LlReserveLines(1);
+  LlBanner();
+  if (b.ncase == 0) {
+    host::PRTBLK(1);
+    printLine("*** NO cases accepted in this subfile. Processing skipped.");
+    return;
+  }
+  b.delta = 0.5;
+  b.iterate = 20;
+  b.converge = 0.001;
+  b.ndesigns = b.commanddesigns;  // the count of the first pass, whatever groups were skipped
+  b.designno = 0;
+  host::SSETPT(wa, b.TokenStream, b.restart - 1);
+  LlNext(wa);
+  for (int32_t f = 1; f <= b.nfac; ++f) {
+    int32_t& p = b.cparm[static_cast<size_t>(f - 1)];
+    if (p > 0) LlGive(p);
+    p = 0;
+    b.ctype[static_cast<size_t>(f - 1)] = kLlDeviation;
+  }
+  b.noest = b.prfreq = b.prresid = true;
+  b.cweight = b.prdesign = b.effects = b.plotany = b.prcov = b.plotres = b.plotnorm =
+      b.dsnseen = false;
+  for (int32_t f = 1; f <= b.nfac; ++f) LlLevelSelections(wa, f);
+
+  host::PRTBLK(1);
+  printLine("DATA   Information");
+  host::PRTBLK(1);
+  countLine(b.ncase, " unweighted cases accepted.");
+  countLine(b.nrange, " cases rejected because of out-of-range factor values.");
+  countLine(b.nmiss, " cases rejected because of missing data.");
+  countLine(b.nwcase, " weighted cases will be used in the analysis.");
+
+  host::PRTBLK(2);
+  LlReserveLines(9);
+  printLine("FACTOR Information");
+  host::PRTBLK(1);
+  printLine("   Factor  Level  Label");
+  LlReserveLines(3);
+  for (int32_t f = 1; f <= b.nfac; ++f) {
+    host::PSBSET(b.line, b.linelen);
+    host::PSBX(3);
+    host::PSBH(factorName(wa, f), 8);
+    char field[5];
+    host::ENCDIC(b.nlev[static_cast<size_t>(f - 1)], field, 1, 5);
+    host::PSBH({field, 5}, 5);
+    host::PSBX(2);
+    host::DICGET(wa, b.facvar[static_cast<size_t>(f - 1)]);
+    char label[32];
+    int32_t len = 0;
+    std::memset(label, ' ', sizeof label);
+    host::VARLAB(label, 32, len);
+    host::PSBH({label, 32}, std::clamp(len, 0, 32));
+    host::PSBEND();
+    host::PRTSTR(b.line, b.linelen);
+    LlReserveLines(1);
+  }
+  if (emptyCategories(wa)) {
+    b.abort = true;
+    return;
+  }
+  host::PRTBLK(2);
+  printLine("DESIGN Information");
+  host::PRTBLK(1);
+  host::PSBSET(b.line, b.linelen);
+  char field[4];
+  host::ENCDIC(b.ndesigns, field, 1, 4);
+  host::PSBH({field, 4}, 4);
+  host::PSBH(b.ndesigns < 2 ? " Design/Model" : " Designs/Models", b.ndesigns < 2 ? 13 : 15);
+  host::PSBH(" will be processed.", 19);
+  host::PSBEND();
+  host::PRTSTR(b.line, b.linelen);
+  host::PRTBLK(1);
+  LlReserveLines(6);
+  LlSeparatorLine();
+}
+
+}  // namespace loglinear

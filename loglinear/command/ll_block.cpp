@@ -1,0 +1,69 @@
+// The block's storage, its defaults and the record of the blocks it holds.
+#include "loglinear/command/ll_block.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "host/pool.h"
+#include "host/workarea.h"
+
+namespace loglinear {
+
+namespace {
+LlBlock theBlock;
+}  // namespace
+
+LlBlock& llBlock() { return theBlock; }
+
+void LlResetBlock() {
+  theBlock = LlBlock{};
+  std::memset(theBlock.line, ' ', sizeof theBlock.line);
+  std::memset(theBlock.line2, ' ', sizeof theBlock.line2);
+  std::memset(theBlock.edit, ' ', sizeof theBlock.edit);
+  std::memset(theBlock.lines, ' ', sizeof theBlock.lines);
+  theBlock.ctype.fill(kLlDeviation);
+  theBlock.nlev.fill(1);
+}
+
+bool LlTake(int32_t& index, int32_t unit, int32_t size, int64_t count) {
+  index = 0;
+  if (count < 0 || count * size > kLlMaxSize) return false;
+  auto slot = std::find_if(theBlock.held.begin(), theBlock.held.end(),
+                           [](const LlHeldBlock& h) { return h.index == 0; });
+  if (slot == theBlock.held.end()) return false;
+  const auto n = static_cast<int32_t>(count);
+  if (host::QNOMEM(host::theWorkArea(), index, unit, size, n)) {
+    index = 0;
+    return false;
+  }
+  *slot = {index, unit, size, n};
+  return true;
+}
+
+void LlGive(int32_t& index) {
+  if (index == 0) return;
+  for (auto& h : theBlock.held) {
+    if (h.index == index && h.index != 0) {
+      host::FREMEM(h.index, h.unit, h.size, h.count, host::theWorkArea());
+      h = {};
+      break;
+    }
+  }
+  index = 0;
+}
+
+int32_t LlTakenCount(int32_t index) {
+  if (index == 0) return 0;
+  for (const auto& h : theBlock.held)
+    if (h.index == index) return h.count;
+  return 0;
+}
+
+void LlGiveAll() {
+  for (auto& h : theBlock.held) {
+    if (h.index != 0) host::FREMEM(h.index, h.unit, h.size, h.count, host::theWorkArea());
+    h = {};
+  }
+}
+
+}  // namespace loglinear
