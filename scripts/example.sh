@@ -7,4 +7,4 @@ cmake -S . -B build-release -G Ninja -DCMAKE_BUILD_TYPE=Release -DVELK_TESTS=OFF
 cmake --build build-release -j "$(nproc 2>/dev/null || echo 4)"
 mkdir -p out/charts
 ./build-release/app/velk --data examples/lung.csv --html out/example.html --charts out/charts \
-  examples/lung.vlk examples/ucbadmissions.vlk
+  examples/lung.vlk examples/ucbadmissions.vlk examples/haireye.vlk

@@ -17,7 +17,7 @@ cells <- function(tab, names) {
 }
 write.csv(cells(UCBAdmissions, c("admit", "gender", "dept")), "examples/ucbadmissions.csv",
           row.names = FALSE)
-write.csv(cells(HairEyeColor, c("hair", "eye", "sex")), "tests/data/loglinear/haireye.csv",
-          row.names = FALSE)
+for (f in c("tests/data/loglinear/haireye.csv", "examples/haireye.csv"))
+  write.csv(cells(HairEyeColor, c("hair", "eye", "sex")), f, row.names = FALSE)
 write.csv(cells(occupationalStatus, c("origin", "dest")),
           "tests/data/loglinear/occstatus.csv", row.names = FALSE)
