@@ -15,6 +15,7 @@ namespace {
 struct Run {
   int32_t dialog = 0;
   const Json* subScripts = nullptr;
+  const Json* expect = nullptr;  // the command the script must compose, when given
   std::ostream& out;
   std::vector<std::string> problems;
 };
@@ -75,6 +76,22 @@ bool replay(Run& r, const Json& e) {
       if (a.kind == ControlKind::Arrow && a.onScreen && (a.tmpl.from == c->id || a.tmpl.to == c->id))
         a.current().state = a.tmpl.from == c->id ? kArrowForward : kArrowBack;
     userEvent(r.dialog, c->id, WinListCountSel(c->box) ? kEventSelection : kEventSelectionLost);
+    return true;
+  }
+  if (const Json* f = e.get("fill")) {
+    // Stands in for a callback not built yet: what it would write into a control.
+    if (!onScreen(r, f->asInt(), c, "fill")) return false;
+    if (!c->isList()) {
+      c->current().text = e.get("text") ? e.get("text")->string : "";
+      return true;
+    }
+    DlgClearList(r.dialog, c->id);
+    if (const Json* items = e.get("items"))
+      for (const Json& item : items->array) {
+        int32_t key = mirrorIndex(item.string.substr(0, item.string.find('(')));
+        VarList* data = key >= 0 ? newVariableData(key) : nullptr;
+        if (!addListItem(r.dialog, c->id, item.string, data)) return releaseData(data), false;
+      }
     return true;
   }
   if (const Json* t = e.get("type")) {
@@ -149,6 +166,8 @@ void report(Run& r) {
   const DialogOutcome& o = dialogOutcome(r.dialog);
   if (!o.problem.empty()) r.problems.push_back("command: " + o.problem);
   if (!o.command.empty()) r.out << (o.pasted ? "pasted:\n" : "composed:\n") << o.command << "\n";
+  if (r.expect && r.expect->isString() && r.expect->string != o.command)
+    r.problems.push_back("the command differs from the script's \"expect\":\n" + r.expect->string);
   for (const SubmissionRecord& s : submissions())
     r.out << "submitted (" << (s.result == 0 ? "ran" : "failed") << "):\n" << s.text << "\n";
 }
@@ -163,7 +182,7 @@ int runDialogScript(const std::string& scriptPath, const DriverOptions& options,
     return 1;
   }
   for (const std::string& p : loadTemplateDir(options.templates)) out << "template: " << p << "\n";
-  Run r{script.get("dialog") ? script.get("dialog")->asInt() : 0, script.get("subdialogs"), out, {}};
+  Run r{script.get("dialog") ? script.get("dialog")->asInt() : 0, script.get("subdialogs"), script.get("expect"), out, {}};
   if (options.run) setCommandRunner([](std::string_view text) { return runCommandText(text); });
   refreshMirror();
   if (const DialogRecord* proto = DlgDialogTable(r.dialog)) registerLibraryCallback(*proto);

@@ -1,4 +1,4 @@
-// List-box routines several dialogs share.
+// List-box and range-dialog routines several dialogs share.
 #include "dialogs/common/listbox.h"
 
 #include <algorithm>
@@ -55,6 +55,15 @@ void vListMoveToTop(int32_t dialog, int32_t list, int32_t stringNumber) {
     const VarList* data = items->elements[static_cast<size_t>(i)].data;
     if (data && data->key >= 0 && data->key < m.count()) m.entries[static_cast<size_t>(data->key)].listPos = i;
   }
+}
+
+int32_t DefineRangeRun(int32_t factorList, int32_t firstRange, int32_t acceptFlag, int32_t subDialog, int32_t dialog) {
+  if (ControlIndex(dialog, acceptFlag) < 0) return 0;
+  DlgBeforeSubDialog(dialog, factorList, firstRange);
+  DlgDisableControl(dialog, acceptFlag);
+  DlgOpenSubDialog(dialog, subDialog);
+  if (!findControl(dialog, acceptFlag)->current().enabled) return 0;
+  return DlgAfterSubDialog(dialog, factorList, firstRange);
 }
 
 }  // namespace velkdlg

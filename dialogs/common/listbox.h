@@ -1,4 +1,4 @@
-// List-box routines several dialogs share.
+// List-box and range-dialog routines several dialogs share.
 #pragma once
 
 #include <cstdint>
@@ -12,6 +12,10 @@ inline constexpr int32_t kCharacterWidth = 8;
 void vListBoxSetExtent(int32_t list, int32_t dialog);
 // Enables `target` while every listed control (0s skipped) holds a text, else disables it.
 void EnableWhenAllFilled(int32_t dialog, int32_t target, std::initializer_list<int32_t> controls);
+// Runs range sub-dialog `subDialog` for the selected items of a factor list: the range edits
+// are filled, the accept flag is disabled, the sub-dialog runs modally and, when its Continue
+// enabled the flag again, the range is applied. Returns the number of items changed, else 0.
+int32_t DefineRangeRun(int32_t factorList, int32_t firstRange, int32_t acceptFlag, int32_t subDialog, int32_t dialog);
 // Moves the item named by string resource `stringNumber` to the head of the list: "PRED_"
 // goes second when another item is ahead of it. Box and list move alike.
 void vListMoveToTop(int32_t dialog, int32_t list, int32_t stringNumber);

@@ -213,6 +213,7 @@ void disposeDialog(int32_t number) {
   DialogRecord* d = detail::dialog(number);
   if (!d) return;
   for (ControlRecord& c : d->controls) detail::releaseValues(c);
+  detail::releaseKept(number);
   state().dialogs.erase(number);
   state().windows.erase(number);
 }

@@ -20,6 +20,7 @@ struct ManagerState {
   int32_t holds = 0;
   int32_t depth = 0;
   std::vector<CallRecord> trace;
+  std::map<int32_t, std::vector<ValueRecord>> kept;  // DlgDialogStateA copies, per dialog
 };
 ManagerState& state();
 
@@ -32,6 +33,8 @@ void notice(DialogRecord& d, int32_t control, int32_t event);
 void syncCount(ControlRecord& c);
 // Releases every item list a control holds.
 void releaseValues(ControlRecord& c);
+// Releases the kept copy of a dialog's values, if any.
+void releaseKept(int32_t dialog);
 // The standard action of a control after an event nobody vetoed.
 void standardAction(DialogRecord& d, ControlRecord& c, int32_t event);
 

@@ -1,6 +1,7 @@
 // The headless dialog manager, its message services, the engine link and the list toolkit.
 #pragma once
 
+#include "host/dlg/checks.h"
 #include "host/dlg/composer.h"
 #include "host/dlg/engine.h"
 #include "host/dlg/invariants.h"

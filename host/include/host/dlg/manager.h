@@ -104,6 +104,22 @@ void DlgHandleTransfer(int32_t dialog, int32_t arrow, int32_t event);
 // Pairs (a, b): b is enabled exactly when a is enabled and on.
 void DlgHandlePairs(int32_t dialog, const std::vector<std::pair<int32_t, int32_t>>& pairs);
 
+// A dialog's kept state, for a dialog in front of it that may be cancelled: A keeps a copy of
+// every control's current value (replacing an earlier copy), C puts the copy back into the
+// controls (boxes too), B releases the copy and leaves the controls as they are.
+void DlgDialogStateA(int32_t dialog, int32_t flag);
+void DlgDialogStateB(int32_t dialog, int32_t flag);
+void DlgDialogStateC(int32_t dialog, int32_t flag);
+bool hasKeptState(int32_t dialog);
+
+// Range steps around a range sub-dialog. Before: the range edits `firstRange` and
+// `firstRange` + 1 get the low and high value of the selected factor items when they all
+// share one defined range, else both are emptied. After: every selected item becomes
+// "name(lo hi)" from the two edits; returns how many items were changed (0 when an edit is
+// empty or the low value exceeds the high one).
+void DlgBeforeSubDialog(int32_t dialog, int32_t factorList, int32_t firstRange);
+int32_t DlgAfterSubDialog(int32_t dialog, int32_t factorList, int32_t firstRange);
+
 // Events. DlgSendEvent calls the callback at once, re-entrantly, keeping the stay-open flag
 // and running no standard action. DlgForwardEvent first does the host's own handling of the
 // target. DlgHoldEvents nests; it holds toolkit notices, never explicit sends.
