@@ -1,6 +1,7 @@
 // The design-row reader over the split case store, and the interaction products.
 #include "logistic/cases/design_rows.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -264,6 +265,53 @@ void LrNextDesignRowCore(double& y, double* row, int32_t ncol, double& weight, b
         break;
     }
   }
+}
+
+bool LrGatherNumericRows(int32_t model, int32_t ncol, const std::vector<int32_t>& columns,
+                         LrDenseRows& out, host::WorkArea& wa) {
+  LrSplitState& s = LRSPL;
+  if (s.onscratch) return false;
+  LrRewindDesignRows(kRowsDesignTerms, model, kRowsAllCases, wa);
+  const RowPlan& plan = rowPlan(wa, LrGroupValueTables(wa));
+  // Where each design column comes from: kUnset stays system-missing, kConstant is 1.
+  constexpr int32_t kUnset = -2, kConstant = -1;
+  std::vector<int32_t> source(static_cast<size_t>(std::max(0, ncol)), kUnset);
+  if (LROPT.constant && ncol >= 1) source[0] = kConstant;
+  for (const RowPlan::Term& term : plan.list) {
+    if (term.type != kEntryNumeric) return false;
+    if (term.first >= 1 && term.first <= ncol) source[term.first - 1] = term.ordinal - 1;
+  }
+  std::vector<int32_t> wanted;
+  for (int32_t c : columns) wanted.push_back(c >= 0 && c < ncol ? source[c] : kUnset);
+  const double sysmis = CMNGLB.sysmis;
+  const bool coded = s.rowyform == kRowsYCoded;
+  const int32_t nnum = LROPT.nnumeric;
+  const int32_t* codes = &wa.i32(Idx4{s.codes});
+  const double* weights = &wa.f64(Idx8{s.weights});
+  const double* deps = &wa.f64(Idx8{s.depvals});
+  const double* numerics = nnum > 0 ? &wa.f64(Idx8{s.numvals}) : nullptr;
+  out.clear();
+  const size_t n = static_cast<size_t>(std::max(0, s.splitcases));
+  out.x.reserve(n * wanted.size());
+  out.y.reserve(n);
+  out.w.reserve(n);
+  out.selected.reserve(n);
+  for (size_t k = 0; k < n; ++k) {
+    if ((k & 0xFFFF) == 0) host::ATNJMP(wa);
+    const int32_t code = codes[k];
+    const int32_t magnitude = code > 0 ? code : -code;
+    if (code <= 0) out.unselectedWeight += weights[k];
+    if (magnitude >= 2) continue;  // a missing value or a missing dependent
+    const double* values = numerics ? numerics + k * nnum : nullptr;
+    for (int32_t from : wanted)
+      out.x.push_back(from >= 0 ? values[from] : from == kConstant ? 1.0 : sysmis);
+    out.y.push_back(coded ? codedDependent(plan, deps[k]) : deps[k]);
+    out.w.push_back(weights[k]);
+    out.selected.push_back(code > 0 ? 1 : 0);
+  }
+  // Leaves the reader at the end of the pass, as a full pass of LrNextDesignRow would.
+  s.rowsread = s.splitcases + 1;
+  return true;
 }
 
 void LrMapValuePosition(int32_t& position, int32_t& entry, int32_t& index, int32_t direction,
