@@ -267,6 +267,23 @@ void LrNextDesignRowCore(double& y, double* row, int32_t ncol, double& weight, b
   }
 }
 
+namespace {
+LrDenseRows gSpareRows;
+}  // namespace
+
+LrDenseRows LrBorrowDenseRows() {
+  LrDenseRows rows = std::move(gSpareRows);
+  gSpareRows = LrDenseRows{};
+  rows.clear();
+  return rows;
+}
+
+void LrReturnDenseRows(LrDenseRows&& rows) {
+  if (rows.x.capacity() >= gSpareRows.x.capacity()) gSpareRows = std::move(rows);
+}
+
+void LrReleaseDenseRows() { gSpareRows = LrDenseRows{}; }
+
 bool LrGatherNumericRows(int32_t model, int32_t ncol, const std::vector<int32_t>& columns,
                          LrDenseRows& out, host::WorkArea& wa) {
   LrSplitState& s = LRSPL;
@@ -291,11 +308,12 @@ bool LrGatherNumericRows(int32_t model, int32_t ncol, const std::vector<int32_t>
   const double* deps = &wa.f64(Idx8{s.depvals});
   const double* numerics = nnum > 0 ? &wa.f64(Idx8{s.numvals}) : nullptr;
   out.clear();
-  const size_t n = static_cast<size_t>(std::max(0, s.splitcases));
-  out.x.reserve(n * wanted.size());
-  out.y.reserve(n);
-  out.w.reserve(n);
-  out.selected.reserve(n);
+  const size_t n = static_cast<size_t>(std::max(0, s.splitcases)), width = wanted.size();
+  out.x.resize(n * width);
+  out.y.resize(n);
+  out.w.resize(n);
+  out.selected.resize(n);
+  size_t kept = 0;
   for (size_t k = 0; k < n; ++k) {
     if ((k & 0xFFFF) == 0) host::ATNJMP(wa);
     const int32_t code = codes[k];
@@ -303,12 +321,20 @@ bool LrGatherNumericRows(int32_t model, int32_t ncol, const std::vector<int32_t>
     if (code <= 0) out.unselectedWeight += weights[k];
     if (magnitude >= 2) continue;  // a missing value or a missing dependent
     const double* values = numerics ? numerics + k * nnum : nullptr;
-    for (int32_t from : wanted)
-      out.x.push_back(from >= 0 ? values[from] : from == kConstant ? 1.0 : sysmis);
-    out.y.push_back(coded ? codedDependent(plan, deps[k]) : deps[k]);
-    out.w.push_back(weights[k]);
-    out.selected.push_back(code > 0 ? 1 : 0);
+    double* x = out.x.data() + kept * width;
+    for (size_t j = 0; j < width; ++j) {
+      const int32_t from = wanted[j];
+      x[j] = from >= 0 ? values[from] : from == kConstant ? 1.0 : sysmis;
+    }
+    out.y[kept] = coded ? codedDependent(plan, deps[k]) : deps[k];
+    out.w[kept] = weights[k];
+    out.selected[kept] = code > 0 ? 1 : 0;
+    ++kept;
   }
+  out.x.resize(kept * width);
+  out.y.resize(kept);
+  out.w.resize(kept);
+  out.selected.resize(kept);
   // Leaves the reader at the end of the pass, as a full pass of LrNextDesignRow would.
   s.rowsread = s.splitcases + 1;
   return true;

@@ -55,6 +55,13 @@ struct LrDenseRows {
   }
 };
 
+// The fits of a split group take turns with one set of dense-row buffers, so that each reuses
+// the memory the last one had instead of asking the system for it (and touching it) afresh.
+// LrReleaseDenseRows gives it back with the group.
+LrDenseRows LrBorrowDenseRows();
+void LrReturnDenseRows(LrDenseRows&& rows);
+void LrReleaseDenseRows();
+
 // The rows of a pass over every case (mode kRowsDesignTerms, cases kRowsAllCases) of `model`,
 // the design row places `columns` of each (row width ncol), copied straight from the store,
 // exactly as LrNextDesignRow would deliver them. Only for a store in memory and a design of

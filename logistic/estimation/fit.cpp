@@ -65,6 +65,46 @@ struct Fit {
   double& cov(int32_t i, int32_t j) { return covar[static_cast<int64_t>(j) * ld + i]; }
 };
 
+// The sums over cases are taken kSpan cases at a time, from columns copied out of the rows,
+// with four running sums per dot product: the loops then keep the processor's lanes busy.
+constexpr int32_t kSpan = 64;
+
+double dot(const double* a, const double* b, int32_t n) {
+  double s0 = 0, s1 = 0, s2 = 0, s3 = 0;
+  int32_t c = 0;
+  for (; c + 4 <= n; c += 4) {
+    s0 += a[c] * b[c];
+    s1 += a[c + 1] * b[c + 1];
+    s2 += a[c + 2] * b[c + 2];
+    s3 += a[c + 3] * b[c + 3];
+  }
+  for (; c < n; ++c) s0 += a[c] * b[c];
+  return (s0 + s1) + (s2 + s3);
+}
+
+// scaled := a times w, element by element.
+void scale(const double* a, const double* w, int32_t n, double* scaled) {
+  for (int32_t c = 0; c < n; ++c) scaled[c] = a[c] * w[c];
+}
+
+// The cases of a chunk (or its selected ones), kSpan at a time: visit(x, y, w, selected, k)
+// for each, which says whether it took the case as number k of the span (0, 1 ...); then
+// span(count) once the span is full or the chunk ends.
+template <class Visit, class Span>
+void bySpans(const LrFitChunk& chunk, int32_t width, bool selectedOnly, Visit visit, Span span) {
+  int32_t count = 0;
+  for (int64_t r = 0; r < chunk.n; ++r) {
+    if (selectedOnly && !chunk.selected[r]) continue;
+    if (!visit(chunk.x + r * width, chunk.y[r], chunk.w[r], chunk.selected[r] != 0, count))
+      continue;
+    if (++count == kSpan) {
+      span(count);
+      count = 0;
+    }
+  }
+  if (count > 0) span(count);
+}
+
 // Log likelihood, score and information of the model terms at beta over the selected usable
 // cases. Status 3 from the reader; 9 when every case is predicted within 1E-8 (or there is
 // none): a perfect fit.
@@ -77,10 +117,10 @@ int32_t accumulate(Fit& f) {
   auto work = [m, width, beta](const LrFitChunk& chunk, double* part) {
     double* score = part + 2;
     double* info = score + m;
-    for (int64_t r = 0; r < chunk.n; ++r) {
-      if (!chunk.selected[r]) continue;
-      const double* x = chunk.x + r * width;
-      const double y = chunk.y[r], w = chunk.w[r];
+    std::vector<double> cols(static_cast<size_t>(m) * kSpan), res(kSpan), vw(kSpan),
+        scaled(kSpan);
+    auto column = [&](int32_t i) { return cols.data() + static_cast<size_t>(i) * kSpan; };
+    auto visit = [&](const double* x, double y, double w, bool, int32_t k) {
       double eta = 0;
       for (int32_t i = 0; i < m; ++i) eta += x[i] * beta[i];
       double p = 0, q = 0, l = 0;
@@ -88,14 +128,20 @@ int32_t accumulate(Fit& f) {
       part[0] += w * l;
       const double v = p * q;
       if (!(v <= 1E-8)) part[1] += 1;
-      const double res = (y - p) * w, vw = v * w;
+      res[k] = (y - p) * w;
+      vw[k] = v * w;
+      for (int32_t i = 0; i < m; ++i) column(i)[k] = x[i];
+      return true;
+    };
+    auto span = [&](int32_t n) {
       for (int32_t i = 0; i < m; ++i) {
-        score[i] += res * x[i];
-        const double xi = x[i] * vw;
+        score[i] += dot(res.data(), column(i), n);
+        scale(column(i), vw.data(), n, scaled.data());
         double* col = info + static_cast<int64_t>(i) * m;
-        for (int32_t j = i; j < m; ++j) col[j] += xi * x[j];
+        for (int32_t j = i; j < m; ++j) col[j] += dot(scaled.data(), column(j), n);
       }
-    }
+    };
+    bySpans(chunk, width, true, visit, span);
   };
   std::vector<double> total;
   if (f.rows->sumChunks(partSize, work, total) != 0) return kLrScratchFailed;
@@ -281,9 +327,11 @@ int32_t fitStatistics(Fit& f) {
     double* candscore = part + 9;
     double* cross = candscore + mc;
     double* candinfo = cross + static_cast<int64_t>(m) * mc;
-    for (int64_t r = 0; r < chunk.n; ++r) {
-      const double* x = chunk.x + r * width;
-      const double y = chunk.y[r], w = chunk.w[r];
+    // The span's model columns, then its candidate columns, of the selected cases.
+    std::vector<double> cols(static_cast<size_t>(m + mc) * kSpan), res(kSpan), vw(kSpan),
+        scaled(kSpan);
+    auto column = [&](int32_t i) { return cols.data() + static_cast<size_t>(i) * kSpan; };
+    auto visit = [&](const double* x, double y, double w, bool selected, int32_t k) {
       double p = 0.5, q = 0.5;
       if (m > 0) {
         double eta = 0, l = 0;
@@ -298,22 +346,31 @@ int32_t fitStatistics(Fit& f) {
       }
       const bool coded = y == 0.0 || y == 1.0;
       const int32_t cell = coded ? static_cast<int32_t>(y) + 2 * static_cast<int32_t>(p + 0.5) : 0;
-      if (chunk.selected[r]) {
-        if (coded) part[1 + cell] += w;
-        const double res = y - p;
-        if (v != 0) part[0] += w * res * res / v;
-        const double vw = v * w;
-        const double* xcand = x + m;
-        for (int32_t j = 0; j < mc; ++j) {
-          const double xj = xcand[j];
-          candscore[j] += xj * res * w;
-          for (int32_t i = 0; i < m; ++i) cross[static_cast<int64_t>(j) * m + i] += x[i] * xj * vw;
-          for (int32_t k = 0; k <= j; ++k) candinfo[static_cast<int64_t>(k) * mc + j] += xj * xcand[k] * vw;
-        }
-      } else if (coded) {
-        part[5 + cell] += w;
+      if (!selected) {
+        if (coded) part[5 + cell] += w;
+        return false;
       }
-    }
+      if (coded) part[1 + cell] += w;
+      const double r = y - p;
+      if (v != 0) part[0] += w * r * r / v;
+      if (mc == 0) return false;
+      res[k] = r * w;
+      vw[k] = v * w;
+      for (int32_t i = 0; i < m + mc; ++i) column(i)[k] = x[i];
+      return true;
+    };
+    auto span = [&](int32_t n) {
+      for (int32_t j = 0; j < mc; ++j) {
+        const double* xj = column(m + j);
+        candscore[j] += dot(res.data(), xj, n);
+        scale(xj, vw.data(), n, scaled.data());
+        for (int32_t i = 0; i < m; ++i)
+          cross[static_cast<int64_t>(j) * m + i] += dot(scaled.data(), column(i), n);
+        for (int32_t k = 0; k <= j; ++k)
+          candinfo[static_cast<int64_t>(k) * mc + j] += dot(scaled.data(), column(m + k), n);
+      }
+    };
+    bySpans(chunk, width, false, visit, span);
   };
   std::vector<double> total;
   if (f.rows->sumChunks(partSize, work, total) != 0) return 3;

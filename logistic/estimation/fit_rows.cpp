@@ -19,7 +19,9 @@ LrFitChunk LrFitRows::chunk(int64_t first, int64_t n) const {
 LrFitRows::LrFitRows(host::WorkArea& wa, int32_t model, int32_t rowWidth,
                      std::vector<int32_t> columns, bool keepInMemory)
     : wa_(wa), model_(model), rowWidth_(rowWidth), columns_(std::move(columns)),
-      inMemory_(keepInMemory) {}
+      inMemory_(keepInMemory), rows_(LrBorrowDenseRows()) {}
+
+LrFitRows::~LrFitRows() { LrReturnDenseRows(std::move(rows_)); }
 
 int32_t LrFitRows::read(const std::function<void(const LrFitChunk&)>* chunkWork,
                         int64_t chunkRows) {

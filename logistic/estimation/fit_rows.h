@@ -35,6 +35,9 @@ class LrFitRows {
   // columns kept. keepInMemory false reads the rows afresh for every pass.
   LrFitRows(host::WorkArea& wa, int32_t model, int32_t rowWidth, std::vector<int32_t> columns,
             bool keepInMemory);
+  ~LrFitRows();
+  LrFitRows(const LrFitRows&) = delete;
+  LrFitRows& operator=(const LrFitRows&) = delete;
 
   int32_t width() const { return static_cast<int32_t>(columns_.size()); }
 
