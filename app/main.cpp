@@ -13,6 +13,7 @@
 #include "host/blocks.h"
 #include "host/errors.h"
 #include "host/listing.h"
+#include "host/parallel.h"
 #include "host/session.h"
 #include "host/termination.h"
 #include "host/workarea.h"
@@ -36,6 +37,8 @@ constexpr const char* kUsage =
     "  --width N           page width, 80 to 255 (default 80)\n"
     "  --length N          page length, 20 or more; 0 for no paging (default 59)\n"
     "  --workspace SIZE    work area size, e.g. 512M or 4G (1M to 8G)\n"
+    "  --threads N         worker threads for the procedures' case loops, 1 to 64 (default:\n"
+    "                      the processors, at most 8); results never depend on it\n"
     "  --plugins DIR       folder of the procedure libraries\n"
     "  --syntax-check      read the procedure commands without running them\n"
     "  --help              show this text\n"
@@ -100,6 +103,10 @@ int main(int argc, char** argv) {
       s.pageLength = n == 0 ? host::kPagingOff : n;
     } else if (a == "--workspace") {
       if (!value(v) || !velk::parseSize(v, workspace)) return usageError("--workspace needs a size from 1M to 8G");
+    } else if (a == "--threads") {
+      int32_t n = 0;
+      if (!value(v) || !parseInt(v, 1, 64, n)) return usageError("--threads needs a number from 1 to 64");
+      host::setWorkerThreads(n);
     } else if (a == "--plugins") {
       if (!value(v)) return usageError("--plugins needs a folder");
       velk::setPluginDir(v);

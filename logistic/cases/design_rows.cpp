@@ -1,6 +1,7 @@
 // The design-row reader over the split case store, and the interaction products.
 #include "logistic/cases/design_rows.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -8,6 +9,7 @@
 #include "host/errors.h"
 #include "host/lists.h"
 #include "host/memutil.h"
+#include "host/parallel.h"
 #include "logistic/cases/case_store.h"
 #include "logistic/command/lr_blocks.h"
 #include "logistic/command/lr_support.h"
@@ -264,6 +266,92 @@ void LrNextDesignRowCore(double& y, double* row, int32_t ncol, double& weight, b
         break;
     }
   }
+}
+
+namespace {
+LrDenseRows gSpareRows;
+}  // namespace
+
+LrDenseRows LrBorrowDenseRows() {
+  LrDenseRows rows = std::move(gSpareRows);
+  gSpareRows = LrDenseRows{};
+  rows.clear();
+  return rows;
+}
+
+void LrReturnDenseRows(LrDenseRows&& rows) {
+  if (rows.x.capacity() >= gSpareRows.x.capacity()) gSpareRows = std::move(rows);
+}
+
+void LrReleaseDenseRows() { gSpareRows = LrDenseRows{}; }
+
+bool LrGatherNumericRows(int32_t model, int32_t ncol, const std::vector<int32_t>& columns,
+                         LrDenseRows& out, host::WorkArea& wa) {
+  LrSplitState& s = LRSPL;
+  if (s.onscratch) return false;
+  LrRewindDesignRows(kRowsDesignTerms, model, kRowsAllCases, wa);
+  const RowPlan& plan = rowPlan(wa, LrGroupValueTables(wa));
+  // Where each design column comes from: kUnset stays system-missing, kConstant is 1.
+  constexpr int32_t kUnset = -2, kConstant = -1;
+  std::vector<int32_t> source(static_cast<size_t>(std::max(0, ncol)), kUnset);
+  if (LROPT.constant && ncol >= 1) source[0] = kConstant;
+  for (const RowPlan::Term& term : plan.list) {
+    if (term.type != kEntryNumeric) return false;
+    if (term.first >= 1 && term.first <= ncol) source[term.first - 1] = term.ordinal - 1;
+  }
+  std::vector<int32_t> wanted;
+  for (int32_t c : columns) wanted.push_back(c >= 0 && c < ncol ? source[c] : kUnset);
+  const double sysmis = CMNGLB.sysmis;
+  const bool coded = s.rowyform == kRowsYCoded;
+  const int32_t nnum = LROPT.nnumeric;
+  const int32_t* codes = &wa.i32(Idx4{s.codes});
+  const double* weights = &wa.f64(Idx8{s.weights});
+  const double* deps = &wa.f64(Idx8{s.depvals});
+  const double* numerics = nnum > 0 ? &wa.f64(Idx8{s.numvals}) : nullptr;
+  out.clear();
+  const size_t n = static_cast<size_t>(std::max(0, s.splitcases)), width = wanted.size();
+  // The cases in fixed pieces: each piece's kept cases counted first, which places its rows,
+  // then the pieces copied side by side.
+  constexpr size_t kPiece = size_t{1} << 16;
+  auto marked = [](int32_t code) {  // a missing value or a missing dependent
+    const int32_t magnitude = code > 0 ? code : -code;
+    return magnitude >= 2 && magnitude <= 4;
+  };
+  const size_t pieces = (n + kPiece - 1) / kPiece;
+  std::vector<size_t> start(pieces + 1, 0);
+  for (size_t k = 0; k < n; ++k) {
+    const int32_t code = codes[k];
+    if (code <= 0) out.unselectedWeight += weights[k];
+    if (!marked(code)) ++start[k / kPiece + 1];
+  }
+  for (size_t p = 0; p < pieces; ++p) start[p + 1] += start[p];
+  const size_t kept = start[pieces];
+  host::ATNJMP(wa);
+  out.x.resize(kept * width);
+  out.y.resize(kept);
+  out.w.resize(kept);
+  out.selected.resize(kept);
+  host::parallelChunks(static_cast<int64_t>(pieces), [&](int64_t p) {
+    size_t to = start[static_cast<size_t>(p)];
+    const size_t last = std::min(n, (static_cast<size_t>(p) + 1) * kPiece);
+    for (size_t k = static_cast<size_t>(p) * kPiece; k < last; ++k) {
+      const int32_t code = codes[k];
+      if (marked(code)) continue;
+      const double* values = numerics ? numerics + k * nnum : nullptr;
+      double* x = out.x.data() + to * width;
+      for (size_t j = 0; j < width; ++j) {
+        const int32_t from = wanted[j];
+        x[j] = from >= 0 ? values[from] : from == kConstant ? 1.0 : sysmis;
+      }
+      out.y[to] = coded ? codedDependent(plan, deps[k]) : deps[k];
+      out.w[to] = weights[k];
+      out.selected[to] = code > 0 ? 1 : 0;
+      ++to;
+    }
+  });
+  // Leaves the reader at the end of the pass, as a full pass of LrNextDesignRow would.
+  s.rowsread = s.splitcases + 1;
+  return true;
 }
 
 void LrMapValuePosition(int32_t& position, int32_t& entry, int32_t& index, int32_t direction,

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "host/workarea.h"
 
@@ -36,6 +37,37 @@ void LrNextDesignRow(double& y, double* row, int32_t ncol, double& weight, bool&
 void LrNextDesignRowCore(double& y, double* row, int32_t ncol, double& weight, bool& selected,
                          int32_t& sign, bool& valuemissing, bool& depmissing, bool& eof,
                          int32_t valueTables, host::WorkArea& wa, int32_t& status);
+
+// Dense design rows of the cases without a missing mark: `width` chosen columns per case, the
+// 0/1 dependent, the weight and whether the case is selected; and the weight of every
+// unselected case, missing ones included.
+struct LrDenseRows {
+  std::vector<double> x, y, w;
+  std::vector<uint8_t> selected;
+  double unselectedWeight = 0;
+  int64_t size() const { return static_cast<int64_t>(y.size()); }
+  void clear() {
+    x.clear();
+    y.clear();
+    w.clear();
+    selected.clear();
+    unselectedWeight = 0;
+  }
+};
+
+// The fits of a split group take turns with one set of dense-row buffers, so that each reuses
+// the memory the last one had instead of asking the system for it (and touching it) afresh.
+// LrReleaseDenseRows gives it back with the group.
+LrDenseRows LrBorrowDenseRows();
+void LrReturnDenseRows(LrDenseRows&& rows);
+void LrReleaseDenseRows();
+
+// The rows of a pass over every case (mode kRowsDesignTerms, cases kRowsAllCases) of `model`,
+// the design row places `columns` of each (row width ncol), copied straight from the store,
+// exactly as LrNextDesignRow would deliver them. Only for a store in memory and a design of
+// numeric covariates (and the constant); false, with nothing read, otherwise.
+bool LrGatherNumericRows(int32_t model, int32_t ncol, const std::vector<int32_t>& columns,
+                         LrDenseRows& out, host::WorkArea& wa);
 
 // direction != 0: position := index + the design columns of the interaction entries before
 // `entry`. direction == 0: the inverse, from position to the interaction entry and its

@@ -246,6 +246,7 @@ void LrAccumulateDesign(host::WorkArea& wa, int32_t ncol, double* row, double* m
 void LrReleaseSplitArrays(host::WorkArea& wa) {
   LrSplitState& s = LRSPL;
   LrReleaseStore(wa);
+  LrReleaseDenseRows();
   if (s.colvals != 0) host::FREMEM(s.colvals, 8, 8, s.colvalsize, wa);
   s.colvals = s.colvalsize = 0;
   LrReleaseProductWork(wa);

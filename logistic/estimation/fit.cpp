@@ -3,6 +3,7 @@
 // Wald and score statistics, the goodness of fit and the classification tables.
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <vector>
 
 #include "host/blocks.h"
@@ -10,8 +11,8 @@
 #include "host/prob.h"
 #include "logistic/command/lr_blocks.h"
 #include "logistic/estimation/estimation_support.h"
+#include "logistic/estimation/fit_rows.h"
 #include "logistic/estimation/lr_models.h"
-#include "logistic/estimation/row_source.h"
 
 namespace lgr {
 
@@ -38,11 +39,12 @@ struct Fit {
   std::vector<int32_t> flags;          // P + Q redundancy flags
   std::vector<int32_t> estModel;       // 0-based row places of the m estimable model columns
   std::vector<int32_t> estCand;        // and of the mc estimable candidate columns
-  std::vector<double> row, xc, beta, delta, score, info;
+  std::vector<double> beta, delta, score, info;
   double ll = 0;
   int32_t reason = 0, iterations = 0;
   double* covar = nullptr;  // P x P, leading dimension ld; compressed m x m until expanded
   int32_t ld;
+  std::unique_ptr<LrFitRows> rows;  // the estimable model then candidate columns of the cases
 
   Fit(host::WorkArea& w, int32_t mdl, LrModelRecord& r)
       : wa(w), model(mdl), rec(r), P(r.nparms), Q(r.ncandparms), nt(r.nmodelterms),
@@ -55,49 +57,101 @@ struct Fit {
       if (!flags[i]) estCand.push_back(i);
     m = static_cast<int32_t>(estModel.size());
     mc = static_cast<int32_t>(estCand.size());
-    row.assign(static_cast<size_t>(std::max(1, P + Q)), 0.0);
-    xc.assign(static_cast<size_t>(std::max(1, m + mc)), 0.0);
+    std::vector<int32_t> columns(estModel);
+    columns.insert(columns.end(), estCand.begin(), estCand.end());
+    // The rows stay in memory unless the cases themselves were sent to the scratch file.
+    rows = std::make_unique<LrFitRows>(wa, model, P + Q, std::move(columns), !LRSPL.onscratch);
   }
   double& cov(int32_t i, int32_t j) { return covar[static_cast<int64_t>(j) * ld + i]; }
 };
+
+// The sums over cases are taken kSpan cases at a time, from columns copied out of the rows,
+// with four running sums per dot product: the loops then keep the processor's lanes busy.
+constexpr int32_t kSpan = 64;
+
+double dot(const double* a, const double* b, int32_t n) {
+  double s0 = 0, s1 = 0, s2 = 0, s3 = 0;
+  int32_t c = 0;
+  for (; c + 4 <= n; c += 4) {
+    s0 += a[c] * b[c];
+    s1 += a[c + 1] * b[c + 1];
+    s2 += a[c + 2] * b[c + 2];
+    s3 += a[c + 3] * b[c + 3];
+  }
+  for (; c < n; ++c) s0 += a[c] * b[c];
+  return (s0 + s1) + (s2 + s3);
+}
+
+// scaled := a times w, element by element.
+void scale(const double* a, const double* w, int32_t n, double* scaled) {
+  for (int32_t c = 0; c < n; ++c) scaled[c] = a[c] * w[c];
+}
+
+// The cases of a chunk (or its selected ones), kSpan at a time: visit(x, y, w, selected, k)
+// for each, which says whether it took the case as number k of the span (0, 1 ...); then
+// span(count) once the span is full or the chunk ends.
+template <class Visit, class Span>
+void bySpans(const LrFitChunk& chunk, int32_t width, bool selectedOnly, Visit visit, Span span) {
+  int32_t count = 0;
+  for (int64_t r = 0; r < chunk.n; ++r) {
+    if (selectedOnly && !chunk.selected[r]) continue;
+    if (!visit(chunk.x + r * width, chunk.y[r], chunk.w[r], chunk.selected[r] != 0, count))
+      continue;
+    if (++count == kSpan) {
+      span(count);
+      count = 0;
+    }
+  }
+  if (count > 0) span(count);
+}
 
 // Log likelihood, score and information of the model terms at beta over the selected usable
 // cases. Status 3 from the reader; 9 when every case is predicted within 1E-8 (or there is
 // none): a perfect fit.
 int32_t accumulate(Fit& f) {
-  const int32_t m = f.m;
-  std::fill(f.info.begin(), f.info.end(), 0.0);
-  std::fill(f.score.begin(), f.score.end(), 0.0);
-  f.ll = 0;
-  bool allsure = true;
-  LrRowSource& rows = LrRows();
-  rows.rewind(f.wa, 2, f.model, 2);
-  LrRowCase c;
-  int32_t status = 0;
+  const int32_t m = f.m, width = f.rows->width();
+  const double* beta = f.beta.data();
+  // Per chunk: the log likelihood, the count of cases not predicted within 1E-8, the score
+  // and the upper triangle of the information.
+  const size_t partSize = 2 + static_cast<size_t>(m) + static_cast<size_t>(m) * m;
+  auto work = [m, width, beta](const LrFitChunk& chunk, double* part) {
+    double* score = part + 2;
+    double* info = score + m;
+    std::vector<double> cols(static_cast<size_t>(m) * kSpan), res(kSpan), vw(kSpan),
+        scaled(kSpan);
+    auto column = [&](int32_t i) { return cols.data() + static_cast<size_t>(i) * kSpan; };
+    auto visit = [&](const double* x, double y, double w, bool, int32_t k) {
+      double eta = 0;
+      for (int32_t i = 0; i < m; ++i) eta += x[i] * beta[i];
+      double p = 0, q = 0, l = 0;
+      LrProbability(eta, y, true, p, q, l);
+      part[0] += w * l;
+      const double v = p * q;
+      if (!(v <= 1E-8)) part[1] += 1;
+      res[k] = (y - p) * w;
+      vw[k] = v * w;
+      for (int32_t i = 0; i < m; ++i) column(i)[k] = x[i];
+      return true;
+    };
+    auto span = [&](int32_t n) {
+      for (int32_t i = 0; i < m; ++i) {
+        score[i] += dot(res.data(), column(i), n);
+        scale(column(i), vw.data(), n, scaled.data());
+        double* col = info + static_cast<int64_t>(i) * m;
+        for (int32_t j = i; j < m; ++j) col[j] += dot(scaled.data(), column(j), n);
+      }
+    };
+    bySpans(chunk, width, true, visit, span);
+  };
+  std::vector<double> total;
+  if (f.rows->sumChunks(partSize, work, total) != 0) return kLrScratchFailed;
+  f.ll = total[0];
+  std::copy_n(total.begin() + 2, m, f.score.begin());
   double* info = f.info.data();
-  while (rows.next(f.wa, f.row.data(), f.P, c, status)) {
-    double eta = 0;
-    for (int32_t i = 0; i < m; ++i) {
-      f.xc[i] = f.row[f.estModel[i]];
-      eta += f.xc[i] * f.beta[i];
-    }
-    double p = 0, q = 0, l = 0;
-    LrProbability(eta, c.y, true, p, q, l);
-    f.ll += c.weight * l;
-    const double v = p * q;
-    allsure = allsure && v <= 1E-8;
-    const double r = (c.y - p) * c.weight, vw = v * c.weight;
-    for (int32_t i = 0; i < m; ++i) {
-      f.score[i] += r * f.xc[i];
-      const double xi = f.xc[i] * vw;
-      double* col = info + static_cast<int64_t>(i) * m;
-      for (int32_t j = i; j < m; ++j) col[j] += xi * f.xc[j];
-    }
-  }
-  if (status > 0) return kLrScratchFailed;
+  std::copy_n(total.begin() + 2 + m, static_cast<size_t>(m) * m, info);
   for (int32_t i = 0; i < m; ++i)
     for (int32_t j = i + 1; j < m; ++j) info[static_cast<int64_t>(j) * m + i] = info[static_cast<int64_t>(i) * m + j];
-  return allsure ? kLrFitPassFailed : kLrOk;
+  return total[1] == 0 ? kLrFitPassFailed : kLrOk;
 }
 
 void recordHistory(Fit& f, double ll) {
@@ -260,56 +314,74 @@ int32_t fitStatistics(Fit& f) {
   const int32_t m = f.m, mc = f.mc;
   std::vector<double> candscore(static_cast<size_t>(mc), 0.0),
       cross(static_cast<size_t>(m) * mc, 0.0), candinfo(static_cast<size_t>(mc) * mc, 0.0);
-  st[kStGoodness - 1] = 0;
-  LRMOD.fitstat = 0;
   double* sel = Doubles(f.wa, f.rec.classsel);
   double* unsel = Doubles(f.wa, f.rec.classunsel);
-  std::fill_n(sel, 4, 0.0);
-  std::fill_n(unsel, 4, 0.0);
   const bool perfect = f.reason == kReasonPerfectFit;
-  LrRowSource& rows = LrRows();
-  rows.rewind(f.wa, 1, f.model, 1);
-  LrRowCase c;
-  int32_t status = 0;
-  std::vector<double> xcand(static_cast<size_t>(std::max(1, mc)));
-  while (rows.next(f.wa, f.row.data(), f.P + f.Q, c, status)) {
-    if (c.sign < 0) LRMOD.fitstat += c.weight;
-    if (c.valuemissing || c.depmissing) continue;
-    double p = 0.5, q = 0.5;
-    if (m > 0) {
-      double eta = 0, l = 0;
-      for (int32_t i = 0; i < m; ++i) {
-        f.xc[i] = f.row[f.estModel[i]];
-        eta += f.xc[i] * f.beta[i];
+  // Per chunk: the goodness of fit, the two classification tables, the candidates' scores,
+  // their cross information with the model's parameters and their own information (lower
+  // triangle).
+  const size_t partSize = 9 + static_cast<size_t>(mc) * (1 + m + mc);
+  const int32_t width = f.rows->width();
+  const double* beta = f.beta.data();
+  auto work = [m, mc, width, beta, perfect](const LrFitChunk& chunk, double* part) {
+    double* candscore = part + 9;
+    double* cross = candscore + mc;
+    double* candinfo = cross + static_cast<int64_t>(m) * mc;
+    // The span's model columns, then its candidate columns, of the selected cases.
+    std::vector<double> cols(static_cast<size_t>(m + mc) * kSpan), res(kSpan), vw(kSpan),
+        scaled(kSpan);
+    auto column = [&](int32_t i) { return cols.data() + static_cast<size_t>(i) * kSpan; };
+    auto visit = [&](const double* x, double y, double w, bool selected, int32_t k) {
+      double p = 0.5, q = 0.5;
+      if (m > 0) {
+        double eta = 0, l = 0;
+        for (int32_t i = 0; i < m; ++i) eta += x[i] * beta[i];
+        LrProbability(eta, y, false, p, q, l);
       }
-      LrProbability(eta, c.y, false, p, q, l);
-    }
-    double v = p * q;
-    if (perfect) {
-      p = p >= 0.5 ? 1.0 : 0.0;
-      q = 1 - p;
-      v = 0;
-    }
-    const int32_t col = static_cast<int32_t>(p + 1.5);
-    const bool coded = c.y == 0.0 || c.y == 1.0;
-    const int32_t cell = static_cast<int32_t>(c.y) + 1 + 2 * (col - 1);
-    if (c.sign > 0) {
-      if (coded) sel[cell - 1] += c.weight;
-      const double r = c.y - p;
-      if (v != 0) st[kStGoodness - 1] += c.weight * r * r / v;
-      const double vw = v * c.weight;
+      double v = p * q;
+      if (perfect) {
+        p = p >= 0.5 ? 1.0 : 0.0;
+        q = 1 - p;
+        v = 0;
+      }
+      const bool coded = y == 0.0 || y == 1.0;
+      const int32_t cell = coded ? static_cast<int32_t>(y) + 2 * static_cast<int32_t>(p + 0.5) : 0;
+      if (!selected) {
+        if (coded) part[5 + cell] += w;
+        return false;
+      }
+      if (coded) part[1 + cell] += w;
+      const double r = y - p;
+      if (v != 0) part[0] += w * r * r / v;
+      if (mc == 0) return false;
+      res[k] = r * w;
+      vw[k] = v * w;
+      for (int32_t i = 0; i < m + mc; ++i) column(i)[k] = x[i];
+      return true;
+    };
+    auto span = [&](int32_t n) {
       for (int32_t j = 0; j < mc; ++j) {
-        const double xj = f.row[f.estCand[j]];
-        xcand[j] = xj;
-        candscore[j] += xj * r * c.weight;
-        for (int32_t i = 0; i < m; ++i) cross[static_cast<int64_t>(j) * m + i] += f.xc[i] * xj * vw;
-        for (int32_t k = 0; k <= j; ++k) candinfo[static_cast<int64_t>(k) * mc + j] += xj * xcand[k] * vw;
+        const double* xj = column(m + j);
+        candscore[j] += dot(res.data(), xj, n);
+        scale(xj, vw.data(), n, scaled.data());
+        for (int32_t i = 0; i < m; ++i)
+          cross[static_cast<int64_t>(j) * m + i] += dot(scaled.data(), column(i), n);
+        for (int32_t k = 0; k <= j; ++k)
+          candinfo[static_cast<int64_t>(k) * mc + j] += dot(scaled.data(), column(m + k), n);
       }
-    } else if (coded) {
-      unsel[cell - 1] += c.weight;
-    }
-  }
-  if (status > 0) return 3;
+    };
+    bySpans(chunk, width, false, visit, span);
+  };
+  std::vector<double> total;
+  if (f.rows->sumChunks(partSize, work, total) != 0) return 3;
+  LRMOD.fitstat = f.rows->unselectedWeight();
+  st[kStGoodness - 1] = total[0];
+  std::copy_n(total.begin() + 1, 4, sel);
+  std::copy_n(total.begin() + 5, 4, unsel);
+  std::copy_n(total.begin() + 9, mc, candscore.begin());
+  std::copy_n(total.begin() + 9 + mc, static_cast<size_t>(m) * mc, cross.begin());
+  std::copy_n(total.begin() + 9 + mc + static_cast<size_t>(m) * mc, static_cast<size_t>(mc) * mc,
+              candinfo.begin());
   for (int32_t j = 0; j < mc; ++j)
     for (int32_t k = j + 1; k < mc; ++k)
       candinfo[static_cast<int64_t>(k) * mc + j] = candinfo[static_cast<int64_t>(j) * mc + k];

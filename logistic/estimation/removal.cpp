@@ -16,9 +16,9 @@
 #include "host/rowprint.h"
 #include "logistic/command/lr_blocks.h"
 #include "logistic/estimation/estimation_support.h"
+#include "logistic/estimation/fit_rows.h"
 #include "logistic/estimation/lr_models.h"
 #include "logistic/estimation/lr_reports.h"
-#include "logistic/estimation/row_source.h"
 
 namespace lgr {
 
@@ -165,22 +165,39 @@ int32_t LrConditionalRemoval(host::WorkArea& wa, int32_t model, const int32_t* s
     }
   }
   // One pass over the cases of the fit for the log likelihood at each column.
-  std::vector<double> ll(static_cast<size_t>(T), 0.0), row(static_cast<size_t>(P));
-  LrRowSource& rows = LrRows();
-  rows.rewind(wa, 2, model, 2);
-  LrRowCase c;
-  while (rows.next(wa, row.data(), P, c, status)) {
-    for (int32_t k = 0; k < T; ++k) {
-      const double* col = cond.data() + static_cast<size_t>(k) * P;
-      double eta = 0;
-      for (int32_t i = 0; i < P; ++i)
-        if (col[i] != 0) eta += col[i] * row[i];
-      double p = 0, q = 0, l = 0;
-      LrProbability(eta, c.y, true, p, q, l);
-      ll[k] += c.weight * l;
+  std::vector<int32_t> columns(static_cast<size_t>(P));
+  for (int32_t i = 0; i < P; ++i) columns[i] = i;
+  LrFitRows cases(wa, model, P + rec->ncandparms, std::move(columns), !LRSPL.onscratch);
+  // The columns side by side (row i holds element i of every column), so that one sweep
+  // along a case's row gives every column's linear predictor at once. A zero element adds
+  // nothing to a predictor, as when it is passed over.
+  std::vector<double> across(static_cast<size_t>(P) * T);
+  for (int32_t k = 0; k < T; ++k)
+    for (int32_t i = 0; i < P; ++i)
+      across[static_cast<size_t>(i) * T + k] = cond[static_cast<size_t>(k) * P + i];
+  auto work = [P, T, &across](const LrFitChunk& chunk, double* part) {
+    std::vector<double> eta(static_cast<size_t>(T));
+    for (int64_t r = 0; r < chunk.n; ++r) {
+      if (!chunk.selected[r]) continue;
+      const double* row = chunk.x + r * P;
+      std::fill(eta.begin(), eta.end(), 0.0);
+      for (int32_t i = 0; i < P; ++i) {
+        const double xi = row[i];
+        const double* a = across.data() + static_cast<size_t>(i) * T;
+        for (int32_t k = 0; k < T; ++k) eta[k] += a[k] * xi;
+      }
+      for (int32_t k = 0; k < T; ++k) {
+        double p = 0, q = 0, l = 0;
+        LrProbability(eta[k], chunk.y[r], true, p, q, l);
+        part[k] += chunk.w[r] * l;
+      }
     }
+  };
+  std::vector<double> ll;
+  if (cases.sumChunks(static_cast<size_t>(T), work, ll) != 0) {
+    status = kLrScratchFailed;
+    return 0;
   }
-  if (status > 0) return 0;
   status = kLrOk;
   rec = LrModelInUse(wa, model);
   const double LL = Doubles(wa, rec->stats)[kStLL - 1];

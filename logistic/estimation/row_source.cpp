@@ -1,7 +1,6 @@
 // The design rows of the estimation: by default from the case side's design-row reader.
 #include "logistic/estimation/row_source.h"
 
-#include "logistic/cases/design_rows.h"
 
 namespace lgr {
 
@@ -18,6 +17,10 @@ class DesignRowReader final : public LrRowSource {
     LrNextDesignRow(c.y, row, ncol, c.weight, c.selected, c.sign, c.valuemissing, c.depmissing,
                     eof, wa, status);
     return !eof && status <= 0;
+  }
+  bool gather(host::WorkArea& wa, int32_t model, int32_t ncol, const std::vector<int32_t>& columns,
+              LrDenseRows& out) override {
+    return LrGatherNumericRows(model, ncol, columns, out, wa);
   }
 };
 

@@ -3,6 +3,9 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
+
+#include "logistic/cases/design_rows.h"
 
 #include "host/workarea.h"
 
@@ -27,6 +30,14 @@ class LrRowSource {
   // The next case into row(1..ncol); false at the end of the pass or on failure (status 3).
   virtual bool next(host::WorkArea& wa, double* row, int32_t ncol, LrRowCase& c,
                     int32_t& status) = 0;
+  // A whole pass over every case of `model` at once, the row places `columns` of each case
+  // without a missing mark, where the source can deliver them faster than row by row; false
+  // (nothing read) where it cannot.
+  virtual bool gather(host::WorkArea& wa, int32_t model, int32_t ncol,
+                      const std::vector<int32_t>& columns, LrDenseRows& out) {
+    (void)wa, (void)model, (void)ncol, (void)columns, (void)out;
+    return false;
+  }
 };
 
 // The installed source, else the case side's design-row reader.

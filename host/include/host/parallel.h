@@ -1,0 +1,21 @@
+// Work split in fixed chunks and spread over worker threads. Each chunk writes only its own
+// results and the caller combines them in chunk order, so a result never depends on how many
+// threads ran: the chunking is fixed by the data, not by the thread count.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+
+namespace host {
+
+// The worker threads a parallel loop may use: by default the machine's processors (at most 8).
+int32_t workerThreads();
+// Sets the count; 0 restores the default, 1 runs every chunk on the caller's thread.
+void setWorkerThreads(int32_t count);
+
+// Calls work(chunk) once for every chunk 0 .. nchunks - 1, on up to workerThreads() threads.
+// work must not call the host's services. The first exception thrown by a chunk is rethrown
+// on the caller's thread once every thread has stopped.
+void parallelChunks(int64_t nchunks, const std::function<void(int64_t)>& work);
+
+}  // namespace host
