@@ -12,6 +12,7 @@
 #include "loglinear/command/ll_listing.h"
 #include "loglinear/fit/ll_newton.h"
 #include "loglinear/fit/ll_residuals.h"
+#include "loglinear/report/ll_plots.h"
 #include "loglinear/report/ll_reports.h"
 
 namespace loglinear {
@@ -126,6 +127,10 @@ void LlFitDesign(host::WorkArea& wa) {
     host::PSBEND();
     host::PRTSTR(b.line, b.linelen);
     LlReserveLines(5);
+  } else if (b.plotany && fit.converged) {
+    // Without a converged fit there are no adjusted residuals to plot (they are computed
+    // into the predictor block).
+    LlResidualPlots(wa, a.predictor, a.fitted, a.obs);
   }
   cleanUp();
 }
