@@ -44,7 +44,7 @@ struct RCase {
 };
 
 const RCase kRCases[] = {
-    {"haireye", "CASEWEIGHT count.",
+    {"haireye", "CASEWEIGHT Freq.",
      "LOGLINEAR hair(1,4) eye(1,4) /PRINT=NONE /PLOT=RESID NORMPROB /DESIGN=hair eye."},
     // Structural zeros on the diagonal: residual 0 in the residual chart, out of the normal
     // plots.
@@ -56,9 +56,8 @@ const RCase kRCases[] = {
 TEST(ResidualPlots, PointsMatchR) {
   for (const auto& c : kRCases) {
     SCOPED_TRACE(c.name);
-    const std::string file = std::string(c.name) == "haireye"
-                                 ? std::string(VELK_SOURCE_DIR) + "/examples/haireye.csv"
-                                 : std::string(VELK_TEST_DATA) + "/loglinear/occstatus.csv";
+    const std::string file = std::string(VELK_TEST_DATA) +
+                             (std::string(c.name) == "haireye" ? "/loglinear/haireye.csv" : "/loglinear/occstatus.csv");
     lltest::runHost("LOAD CSV FILE = '" + file + "'.\n" + c.setup + "\n");
     host::clearChartRecord();
     lltest::runCommand(c.command);
