@@ -7,6 +7,18 @@
 namespace host::dlg {
 namespace {
 
+// A term item without its marks: every parenthesised group dropped ("age*sex(Cat)" is age*sex).
+std::string withoutMarks(const std::string& item) {
+  std::string out;
+  int depth = 0;
+  for (char c : item) {
+    if (c == '(') ++depth;
+    if (depth == 0) out += c;
+    if (c == ')' && depth > 0) --depth;
+  }
+  return out;
+}
+
 class Expander {
  public:
   Expander(const DialogRecord& d, std::string_view line) : d_(d), t_(line) {}
@@ -78,6 +90,7 @@ class Expander {
       for (const Element& e : v.items->elements) {
         std::string item = e.text;
         if (form == "names") item = item.substr(0, item.find('('));
+        if (form == "terms") item = withoutMarks(item);
         size_t mark = item.find(DlgStringMark());
         if (mark != std::string::npos) item.resize(mark);
         if (form == "each")
@@ -85,7 +98,7 @@ class Expander {
         else
           value += (value.empty() ? "" : " ") + item;
       }
-      if (form != "each" && form != "names" && !form.empty()) return fail("unknown form '" + form + "'");
+      if (form != "each" && form != "names" && form != "terms" && !form.empty()) return fail("unknown form '" + form + "'");
     } else if (c->kind == ControlKind::ListButton) {
       if (v.state >= 0 && v.state < static_cast<int16_t>(c->choices.size())) value = c->choices[static_cast<size_t>(v.state)];
     } else if (c->kind == ControlKind::Check || c->kind == ControlKind::Option) {
