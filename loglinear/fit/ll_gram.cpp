@@ -20,23 +20,34 @@ inline size_t pk0(int32_t k, int32_t l) {  // 0-based (k, l), l <= k
 }
 
 constexpr int32_t kRows = 4;  // columns k of a tile
-constexpr int32_t kCols = 2;  // columns l of a tile
+constexpr int32_t kCols = 2;  // columns l of a tile (the loop of tile() names both)
 
 constexpr int32_t kLanes = 4;  // partial sums per pair, over rows r with the same r % 4
 
+// Four doubles, one per partial sum; GCC and Clang map it onto the widest vector
+// registers the function is compiled for.
+typedef double Lanes __attribute__((vector_size(kLanes * sizeof(double))));
+// The same, read from any double's address (the columns start where a block of cells does).
+typedef double LanesAt __attribute__((vector_size(kLanes * sizeof(double)), aligned(sizeof(double))));
+
 // s[i][j] = column (k0 + i) . column (l0 + j) over the len rows, for a full tile.
-VELK_VECTOR_CLONES inline void tile(const double* g, int32_t ld, int32_t len, int32_t k0,
-                                    int32_t l0, double s[kRows][kCols]) {
-  double part[kRows][kCols][kLanes] = {};
+VELK_VECTOR_CLONES void tile(const double* g, int32_t ld, int32_t len, int32_t k0, int32_t l0,
+                             double s[kRows][kCols]) {
+  Lanes part[kRows][kCols] = {};
   const double* a[kRows];
   const double* b[kCols];
   for (int32_t i = 0; i < kRows; ++i) a[i] = g + static_cast<size_t>(k0 + i) * ld;
   for (int32_t j = 0; j < kCols; ++j) b[j] = g + static_cast<size_t>(l0 + j) * ld;
   int32_t r = 0;
-  for (; r + kLanes <= len; r += kLanes)
-    for (int32_t i = 0; i < kRows; ++i)
-      for (int32_t j = 0; j < kCols; ++j)
-        for (int32_t v = 0; v < kLanes; ++v) part[i][j][v] += a[i][r + v] * b[j][r + v];
+  for (; r + kLanes <= len; r += kLanes) {
+    const Lanes b0 = *reinterpret_cast<const LanesAt*>(b[0] + r);
+    const Lanes b1 = *reinterpret_cast<const LanesAt*>(b[1] + r);
+    for (int32_t i = 0; i < kRows; ++i) {
+      const Lanes ai = *reinterpret_cast<const LanesAt*>(a[i] + r);
+      part[i][0] += ai * b0;
+      part[i][1] += ai * b1;
+    }
+  }
   for (int32_t i = 0; i < kRows; ++i)
     for (int32_t j = 0; j < kCols; ++j) {
       double t = (part[i][j][0] + part[i][j][1]) + (part[i][j][2] + part[i][j][3]);
@@ -81,7 +92,7 @@ void LlAddCrossProducts(const double* g, int32_t ld, int32_t len, int32_t ncol,
       packed[pk0(k, l)] += pair(g + static_cast<size_t>(k) * ld, g + static_cast<size_t>(l) * ld, len);
 }
 
-void LlRowQuadraticForms(const double* g, int32_t ld, int32_t len, int32_t ncol,
+VELK_VECTOR_CLONES void LlRowQuadraticForms(const double* g, int32_t ld, int32_t len, int32_t ncol,
                          std::span<const double> packed, double* h) {
   // h = sum over k of d_k (C_kk d_k + 2 sum_{l<k} C_kl d_l): per row of C, a combination of
   // the columns of G below it, four rows of C at a time so that each column is read once
