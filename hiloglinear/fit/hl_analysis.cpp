@@ -78,36 +78,67 @@ std::vector<HlPartial> HlPartialAssociations(const HlFitContext& c,
   return out;
 }
 
+namespace {
+
+// Along axis `axis` of a table with last axis fastest, replaces each line M(1..k) over that
+// axis by a M(j) + b (M(1) + ... + M(k)) for j = 1..k-1.
+std::vector<double> contrastAxis(const std::vector<double>& m, std::vector<int64_t>& dims,
+                                 size_t axis, double a, double b) {
+  int64_t outer = 1, inner = 1;
+  for (size_t g = 0; g < axis; ++g) outer *= dims[g];
+  for (size_t g = axis + 1; g < dims.size(); ++g) inner *= dims[g];
+  const int64_t k = dims[axis];
+  std::vector<double> out(size_t(outer * (k - 1) * inner));
+  for (int64_t o = 0; o < outer; ++o)
+    for (int64_t i = 0; i < inner; ++i) {
+      double total = 0.0;
+      for (int64_t l = 0; l < k; ++l) total += m[size_t((o * k + l) * inner + i)];
+      for (int64_t j = 0; j < k - 1; ++j)
+        out[size_t((o * (k - 1) + j) * inner + i)] = a * m[size_t((o * k + j) * inner + i)] + b * total;
+    }
+  dims[axis] = k - 1;
+  return out;
+}
+
+}  // namespace
+
+// A deviation-coded parameter's weight of a cell is the product over the effect's factors of
+// (k - 1 at the parameter's level, -1 elsewhere), so its sums over the cells are those over
+// the effect's marginal table, taken one factor at a time: linear in the number of cells.
 std::vector<HlEstimate> HlEffectEstimates(std::span<const int32_t> nlev, int32_t nfac,
                                           std::span<const int32_t> effect,
                                           std::span<const double> observed, float delta) {
   const int32_t order = HlClassOrder(effect, nfac);
-  std::vector<int32_t> levm1(order);
-  int64_t nparam = 1;
-  for (int32_t i = 0; i < order; ++i) nparam *= (levm1[i] = nlev[effect[i] - 1] - 1);
+  std::vector<int64_t> dims(order);
+  int64_t nparam = 1, msize = 1;
+  for (int32_t i = 0; i < order; ++i) {
+    dims[i] = nlev[effect[i] - 1];
+    nparam *= dims[i] - 1;
+    msize *= dims[i];
+  }
+  std::vector<int64_t> stride(order);
+  for (int32_t i = order - 1, st = 1; i >= 0; st *= static_cast<int32_t>(dims[i]), --i) stride[i] = st;
   const double ncells = double(observed.size());
-  // log x and 1/x once per cell; the levels of the effect's factors per cell.
-  std::vector<double> lx(observed.size()), ix(observed.size());
-  std::vector<int32_t> cellLevels(observed.size() * order), lv(nfac);
+  // Marginal sums of log x and 1/x over the effect's factors.
+  std::vector<double> sumLog(size_t(msize), 0.0), sumInv(size_t(msize), 0.0);
+  std::vector<int32_t> lv(nfac);
   for (size_t i = 0; i < observed.size(); ++i) {
     const double x = std::max(observed[i], double(delta));
-    lx[i] = std::log(x);
-    ix[i] = 1.0 / x;
     HlCellLevels(int64_t(i) + 1, lv, nfac, nlev, false);
-    for (int32_t j = 0; j < order; ++j) cellLevels[i * order + j] = lv[effect[j] - 1];
+    int64_t at = 0;
+    for (int32_t f = 0; f < order; ++f) at += (lv[effect[f] - 1] - 1) * stride[f];
+    sumLog[size_t(at)] += std::log(x);
+    sumInv[size_t(at)] += 1.0 / x;
+  }
+  std::vector<int64_t> dimsInv = dims;
+  for (int32_t f = 0; f < order; ++f) {
+    const double km1 = double(dims[f] - 1);
+    sumLog = contrastAxis(sumLog, dims, size_t(f), km1 + 1.0, -1.0);
+    sumInv = contrastAxis(sumInv, dimsInv, size_t(f), km1 * km1 - 1.0, 1.0);
   }
   std::vector<HlEstimate> out(nparam);
-  std::vector<int32_t> j(order);
   for (int64_t p = 1; p <= nparam; ++p) {
-    HlCellLevels(p, j, order, levm1, false);
-    double sc = 0, sv = 0;
-    for (size_t i = 0; i < observed.size(); ++i) {
-      double w = 1.0;
-      for (int32_t f = 0; f < order; ++f)
-        w *= cellLevels[i * order + f] == j[f] ? levm1[f] : -1.0;
-      sc += w * lx[i];
-      sv += w * w * ix[i];
-    }
+    const double sc = sumLog[size_t(p - 1)], sv = sumInv[size_t(p - 1)];
     HlEstimate& e = out[p - 1];
     e.coef = sc / ncells;
     const double var = sv / ncells / ncells;

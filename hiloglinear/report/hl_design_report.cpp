@@ -17,14 +17,6 @@ namespace hiloglinear {
 
 namespace {
 
-void put(std::string_view text) { host::PSBH(text, int32_t(text.size())); }
-
-HlFitContext fitContext(host::WorkArea& wa) {
-  HlBlock& b = hlBlock();
-  return {b.nfac, {b.nlev.data(), size_t(b.nfac)}, HlObserved(wa), static_cast<float>(b.conv),
-          b.iterate, &wa};
-}
-
 // False, with the note, when no observed count lies in a cell of positive weight.
 bool cellWeightsLeaveData(host::WorkArea& wa) {
   HlBlock& b = hlBlock();
@@ -36,7 +28,7 @@ bool cellWeightsLeaveData(host::WorkArea& wa) {
   if (!b.bannered) HlReserveLines(0);
   host::PRTBLK(1);
   HlStartLine();
-  put("DESIGN ");
+  HlPut("DESIGN ");
   host::PSBI(b.ndesign);
   HlPrintLine();
   host::PRTBLK(1);
@@ -48,11 +40,11 @@ bool cellWeightsLeaveData(host::WorkArea& wa) {
 
 void chiLine(std::string_view lead, double lr, int32_t df) {
   HlStartLine();
-  put(lead);
+  HlPut(lead);
   HlPutReal(lr, 12, 5);
-  put("    DF = ");
+  HlPut("    DF = ");
   host::PSBI(df);
-  put("  P =");
+  HlPut("  P =");
   HlPutReal(host::SIGCHI(lr, df), 6, 3);
   HlPrintLine();
 }
@@ -73,18 +65,18 @@ void initialModel(host::WorkArea& wa, std::span<const int32_t> classes, int32_t 
   if (!b.bannered) HlReserveLines(0);
   host::PRTBLK(1);
   HlStartLine();
-  put("Backward Elimination (p = ");
+  HlPut("Backward Elimination (p = ");
   HlPutReal(b.pval, 4, 3);
-  put(") for DESIGN ");
+  HlPut(") for DESIGN ");
   host::PSBI(b.ndesign);
   if (nclass > 0) {
-    put(" with generating class ");
+    HlPut(" with generating class ");
     HlPrintLine();
     host::PRTBLK(1);
     HlReserveLines(3);
     HlPrintEffectList(wa, classes, b.nfac, nclass, 2);
   } else {
-    put(" has no factors (constant only model)");
+    HlPut(" has no factors (constant only model)");
     HlPrintLine();
     HlReserveLines(2);
   }
@@ -101,11 +93,11 @@ void candidateLine(host::WorkArea& wa, const HlCandidate& c, bool first) {
     char head[kHlLineLength];
     int32_t len = 0;
     host::PSBSET(head, len);
-    put("If Deleted Simple Effect is");
+    HlPut("If Deleted Simple Effect is");
     host::PSBX(h - 24);
-    put(" DF   L.R. Chisq Change");
-    put("    Prob");
-    put("  Iter");
+    HlPut(" DF   L.R. Chisq Change");
+    HlPut("    Prob");
+    HlPut("  Iter");
     host::PSBEND();
     showTitleLine4({head, size_t(len)});
   }
@@ -134,20 +126,20 @@ void stepSummary(host::WorkArea& wa, int32_t s, const HlStep& step) {
   char head[16];
   int32_t len = 0;
   host::PSBSET(head, len);
-  put("Step ");
+  HlPut("Step ");
   host::PSBI(s);
   host::PSBEND();
   showTitleLine4({head, size_t(len)});
   HlStartLine();
-  put("  The best model has ");
+  HlPut("  The best model has ");
   if (step.nbest > 0) {
-    put("generating class");
+    HlPut("generating class");
     HlPrintLine();
     host::PRTBLK(1);
     HlReserveLines(2);
     HlPrintEffectList(wa, step.best, hlBlock().nfac, step.nbest, 6);
   } else {
-    put("no factors (constant only model)");
+    HlPut("no factors (constant only model)");
     HlPrintLine();
     HlReserveLines(1);
   }
@@ -182,9 +174,9 @@ void skipNote() {
   host::PRTBLK(1);
   HlPrintText(" Probability of Chi-square for the initial model is less than the criterion");
   HlStartLine();
-  put(" value of ");
+  HlPut(" value of ");
   HlPutReal(b.pval, 5, 4);
-  put(" .   Backwards elimination will be skipped.");
+  HlPut(" .   Backwards elimination will be skipped.");
   HlPrintLine();
   host::PRTBLK(1);
   HlReserveLines(4);
@@ -197,7 +189,7 @@ void HlAnalyzeDesign(host::WorkArea& wa) {
   HlBlock& b = hlBlock();
   if (b.satur && b.method != 2) return;
   if (!cellWeightsLeaveData(wa)) return;
-  const HlFitContext c = fitContext(wa);
+  const HlFitContext c = HlGroupFitContext(wa);
   auto cls = HlClasses(wa);
   std::vector<int32_t> classes(cls.begin(), cls.end());
   HlModelFit fit;

@@ -28,42 +28,46 @@ std::span<int32_t> HlClasses(host::WorkArea& wa) {
   return wa.i32s(host::Idx4{hlBlock().classx}, hlBlock().nfac * hlBlock().maxeff);
 }
 
-namespace {
+HlFitContext HlGroupFitContext(host::WorkArea& wa) {
+  HlBlock& b = hlBlock();
+  return {b.nfac, {b.nlev.data(), size_t(b.nfac)}, HlObserved(wa), static_cast<float>(b.conv),
+          b.iterate, &wa};
+}
 
-void put(std::string_view text) { host::PSBH(text, int32_t(text.size())); }
+namespace {
 
 void frequencyHeader(bool narrow, bool pct) {
   HlBlock& b = hlBlock();
   HlSetTitle("Observed, Expected Frequencies and Residuals.", 45);
   host::PSBSET(b.tline, b.tpos);
   host::PSBX(6);
-  put(" Factor");
+  HlPut(" Factor");
   host::PSBX(10);
-  put("Code");
+  HlPut("Code");
   host::PSBX(12);
   if (!narrow) {
     if (b.prfreq) {
-      put(pct ? "OBS. count  & PCT." : "OBS. count");
+      HlPut(pct ? "OBS. count  & PCT." : "OBS. count");
       host::PSBX(3);
-      put(pct ? "EXP. count  & PCT." : "EXP. count");
+      HlPut(pct ? "EXP. count  & PCT." : "EXP. count");
       host::PSBX(3);
     }
     if (b.prresid) {
       host::PSBX(2);
-      put("Residual");
+      HlPut("Residual");
       host::PSBX(3);
-      put("Std. Resid.");
+      HlPut("Std. Resid.");
     }
   } else {
     if (b.prfreq) {
-      put("OBS count");
+      HlPut("OBS count");
       host::PSBX(2);
-      put("EXP count");
+      HlPut("EXP count");
     }
     if (b.prresid) {
       host::PSBX(2);
-      put("Residual ");
-      put(" Std Resid");
+      HlPut("Residual ");
+      HlPut(" Std Resid");
     }
   }
   host::PSBEND();
@@ -156,20 +160,20 @@ void goodnessOfFit(HlChiPair chi, int32_t df, int32_t nzero) {
     if (c[m] < b.eps) c[m] = 0;
     const float p = host::SIGCHI(c[m], df);
     HlStartLine();
-    put(m == 0 ? "    Likelihood ratio chi square =" : "             Pearson chi square =");
+    HlPut(m == 0 ? "    Likelihood ratio chi square =" : "             Pearson chi square =");
     HlPutReal(c[m], 12, 5);
     const bool adjusted = !b.satur && nzero != 0;
-    put(adjusted ? "  DF (UNADJUSTED) = " : "    DF = ");
+    HlPut(adjusted ? "  DF (UNADJUSTED) = " : "    DF = ");
     host::PSBI(df);
-    put("  P =");
+    HlPut("  P =");
     HlPutReal(p, 6, 3);
     HlPrintLine();
     if (adjusted) {
       HlStartLine();
       host::PSBX(45);
-      put("  DF (ADJUSTED)   = ");
+      HlPut("  DF (ADJUSTED)   = ");
       host::PSBI(dfa);
-      put("  P =");
+      HlPut("  P =");
       HlPutReal(host::SIGCHI(c[m], dfa), 6, 3);
       HlPrintLine();
     }
@@ -187,19 +191,19 @@ void HlPrintFittedModel(host::WorkArea& wa, std::span<const int32_t> classes, in
   host::PRTBLK(1);
   HlStartLine();
   if (r.iter != 0) {
-    put("DESIGN ");
+    HlPut("DESIGN ");
     host::PSBI(b.ndesign);
   } else {
-    put("The final model");
+    HlPut("The final model");
   }
   if (nclass > 0) {
-    put(" has generating class");
+    HlPut(" has generating class");
     HlPrintLine();
     host::PRTBLK(1);
     HlReserveLines(3);
     HlPrintEffectList(wa, classes, b.nfac, nclass, 4);
   } else {
-    put(" has no factors (constant only model)");
+    HlPut(" has no factors (constant only model)");
     HlPrintLine();
     HlReserveLines(2);
     HlReserveLines(0);
@@ -208,9 +212,9 @@ void HlPrintFittedModel(host::WorkArea& wa, std::span<const int32_t> classes, in
     host::DSPLCK(1, 4);
     host::PRTBLK(1);
     HlStartLine();
-    put(" Note: For saturated models ");
+    HlPut(" Note: For saturated models ");
     HlPutReal(b.delta, 6, 3);
-    put(" has been added to all observed cells.");
+    HlPut(" has been added to all observed cells.");
     HlPrintLine();
     HlPrintText(" This value may be changed by using the CRITERIA = DELTA subcommand.");
     HlPrintText(" ");
@@ -218,23 +222,23 @@ void HlPrintFittedModel(host::WorkArea& wa, std::span<const int32_t> classes, in
   }
   host::PRTBLK(1);
   HlStartLine();
-  put("The Iterative Proportional Fit algorithm");
+  HlPut("The Iterative Proportional Fit algorithm");
   if (r.converged) {
-    put(" converged at iteration ");
+    HlPut(" converged at iteration ");
     host::PSBI(r.iter);
   } else {
-    put(" did not converge in ");
+    HlPut(" did not converge in ");
     host::PSBI(r.iter);
-    put(" iterations");
+    HlPut(" iterations");
   }
-  put(".");
+  HlPut(".");
   HlPrintLine();
   HlStartLine();
-  put("The maximum difference between observed and fitted marginal totals is ");
+  HlPut("The maximum difference between observed and fitted marginal totals is ");
   HlPutReal(r.maxdiff, 8, 3);
   HlPrintLine();
   HlStartLine();
-  put("and the convergence criterion is ");
+  HlPut("and the convergence criterion is ");
   HlPutReal(b.conv, 8, 3);
   HlPrintLine();
   HlReserveLines(4);

@@ -4,8 +4,11 @@
 
 #include <cstdint>
 #include <span>
+#include <string_view>
 
+#include "hiloglinear/fit/hl_analysis.h"
 #include "hiloglinear/fit/hl_ipf.h"
+#include "host/linebuffer.h"
 #include "host/workarea.h"
 
 namespace hiloglinear {
@@ -26,6 +29,11 @@ std::span<double> HlObserved(host::WorkArea& wa);
 std::span<double> HlFitted(host::WorkArea& wa);
 std::span<double> HlCellWeights(host::WorkArea& wa);
 std::span<int32_t> HlClasses(host::WorkArea& wa);
+// The current group's table and fit criteria, for the fitting routines.
+HlFitContext HlGroupFitContext(host::WorkArea& wa);
+
+// Appends text to the line being composed.
+inline void HlPut(std::string_view text) { host::PSBH(text, int32_t(text.size())); }
 
 void HlPrintFittedModel(host::WorkArea& wa, std::span<const int32_t> classes, int32_t nclass,
                         HlFitReport r);

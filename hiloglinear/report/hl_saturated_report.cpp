@@ -20,14 +20,6 @@ namespace hiloglinear {
 
 namespace {
 
-void put(std::string_view text) { host::PSBH(text, int32_t(text.size())); }
-
-HlFitContext fitContext(host::WorkArea& wa) {
-  HlBlock& b = hlBlock();
-  return {b.nfac, {b.nlev.data(), size_t(b.nfac)}, HlObserved(wa), static_cast<float>(b.conv),
-          b.iterate, &wa};
-}
-
 // DELTA on the observed cells for a while; the cells are put back exactly as they were, so
 // later designs see the same table whatever the weights' fractions.
 class DeltaAdded {
@@ -78,7 +70,7 @@ void testLine(int32_t k, HlChiPair chi, int32_t df, int32_t iter, bool converged
     host::PSBX(2);
   }
   if (converged) HlPutInt(iter, 10);
-  else put("        NA");
+  else HlPut("        NA");
   HlPrintLine();
   HlReserveLines(1);
 }
@@ -98,7 +90,7 @@ void partialAssociations(host::WorkArea& wa, const HlFitContext& c,
   }
   for (const HlPartial& p : HlPartialAssociations(c, orders, b.eps)) {
     HlStartLine();
-    put("  ");
+    HlPut("  ");
     HlAppendEffectName(wa, p.effect, b.nfac);
     host::PSBEND();
     const std::string name(b.line, size_t(b.pos));
@@ -177,9 +169,9 @@ void deltaNote(double delta) {
   host::DSPLCK(1, 4);
   host::PRTBLK(1);
   HlStartLine();
-  put(" Note: For saturated models ");
+  HlPut(" Note: For saturated models ");
   HlPutReal(delta, 6, 3);
-  put(" has been added to all observed cells.");
+  HlPut(" has been added to all observed cells.");
   HlPrintLine();
   HlPrintText(" This value may be changed by using the CRITERIA = DELTA subcommand.");
   HlPrintText(" ");
@@ -246,7 +238,7 @@ void HlSaturatedTests(host::WorkArea& wa) {
   std::copy(obs.begin(), obs.end(), fit.begin());
   if (host::CMNGLB.linesleft < 18) HlReserveLines(0);
   testHeading(true);
-  const HlFitContext c = fitContext(wa);
+  const HlFitContext c = HlGroupFitContext(wa);
   const std::vector<HlModelFit> orders = HlOrderFits(c);
   int32_t zeros = 0;
   for (int32_t j = 1; j <= b.nfac; ++j) {

@@ -145,16 +145,6 @@ void countLine(int32_t n, std::string_view text) {
   host::PRTSTR(b.line, b.linelen);
 }
 
-std::string_view factorName(host::WorkArea& wa, int32_t f) {
-  return {wa.bytes(host::Idx4{llBlock().ixvars + 2 * (f - 1)}), 8};
-}
-
-std::string_view levelLabel(host::WorkArea& wa, int32_t f, int32_t l) {
-  const LlBlock& b = llBlock();
-  const char* base = reinterpret_cast<const char*>(&wa.f64(host::Idx8{b.ixlabel}));
-  return {base + (static_cast<size_t>(f - 1) * b.maxlev + (l - 1)) * 8, 8};
-}
-
 // Lists the factor levels without observations; true when there is one.
 bool emptyCategories(host::WorkArea& wa) {
   LlBlock& b = llBlock();
@@ -187,13 +177,13 @@ bool emptyCategories(host::WorkArea& wa) {
         host::PRTBLK(1);
       }
       host::PSBSET(b.line, b.linelen);
-      host::PSBH(factorName(wa, f), 8);
+      host::PSBH(LlFactorName(wa, f), 8);
       host::PSBX(1);
       char field[8];
       host::ENCDIC(b.loff[static_cast<size_t>(f - 1)] + l, field, 1, 8);
       host::PSBH({field, 8}, 8);
       host::PSBX(1);
-      if (host::INAMCP(levelLabel(wa, f, l), {field, 8}, 8) != 0) host::PSBH(levelLabel(wa, f, l), 8);
+      if (host::INAMCP(LlLevelLabel(wa, f, l), {field, 8}, 8) != 0) host::PSBH(LlLevelLabel(wa, f, l), 8);
       host::PSBEND();
       host::PRTSTR(b.line, b.linelen);
     }
@@ -253,7 +243,7 @@ void LlDataPass(host::WorkArea& wa) {
   for (int32_t f = 1; f <= b.nfac; ++f) {
     host::PSBSET(b.line, b.linelen);
     host::PSBX(3);
-    host::PSBH(factorName(wa, f), 8);
+    host::PSBH(LlFactorName(wa, f), 8);
     char field[5];
     host::ENCDIC(b.nlev[static_cast<size_t>(f - 1)], field, 1, 5);
     host::PSBH({field, 5}, 5);

@@ -66,4 +66,14 @@ void LlGiveAll() {
   }
 }
 
+std::string_view LlFactorName(host::WorkArea& wa, int32_t f) {
+  return {wa.bytes(host::Idx4{llBlock().ixvars + 2 * (f - 1)}), 8};
+}
+
+std::string_view LlLevelLabel(host::WorkArea& wa, int32_t f, int32_t l) {
+  const LlBlock& b = llBlock();
+  const char* base = reinterpret_cast<const char*>(&wa.f64(host::Idx8{b.ixlabel}));
+  return {base + (static_cast<size_t>(f - 1) * b.maxlev + (l - 1)) * 8, 8};
+}
+
 }  // namespace loglinear

@@ -18,6 +18,9 @@
 
 #include <array>
 #include <cstdint>
+#include <string_view>
+
+#include "host/workarea.h"
 
 namespace loglinear {
 
@@ -217,5 +220,10 @@ void LlGive(int32_t& index);
 int32_t LlTakenCount(int32_t index);
 // Gives back every block still held (the clean-up's last step).
 void LlGiveAll();
+
+// The 8-character name of factor f (1-based) and the label of its level l, from the
+// variable list and the level-label table of the work area.
+std::string_view LlFactorName(host::WorkArea& wa, int32_t f);
+std::string_view LlLevelLabel(host::WorkArea& wa, int32_t f, int32_t l);
 
 }  // namespace loglinear

@@ -13,6 +13,7 @@
 #include "host/listing.h"
 #include "loglinear/command/ll_block.h"
 #include "loglinear/command/ll_listing.h"
+#include "loglinear/fit/ll_gram.h"
 
 namespace loglinear {
 
@@ -179,6 +180,8 @@ LlFitOutcome LlFitCells(const LlFitSettings& s, const LlFitArrays& a, host::Work
 
   std::vector<double> chunk(static_cast<size_t>(kChunk) * static_cast<size_t>(ncol));
   std::vector<double> resid(N);
+  std::vector<double> rootm(kChunk);
+  std::vector<size_t> meanRow(kChunk);
   double change = huge;
   int32_t rank = ncol;
   const int32_t passes = s.iterate + 1;
@@ -201,21 +204,17 @@ LlFitOutcome LlFitCells(const LlFitSettings& s, const LlFitArrays& a, host::Work
     for (int32_t first = 0; first < ncell; first += kChunk) {
       host::ATNJMP(wa);
       const int32_t len = std::min(kChunk, ncell - first);
+      for (int32_t r = 0; r < len; ++r) {
+        const size_t q = static_cast<size_t>(first + r);
+        rootm[r] = std::sqrt(m[q]);
+        meanRow[r] = (q / static_cast<size_t>(nI)) * ncol;
+      }
       for (int32_t k = 1; k <= ncol; ++k) {
         const double* x = column(k) + first;
         double* g = &chunk[static_cast<size_t>(k - 1) * kChunk];
-        for (int32_t r = 0; r < len; ++r) {
-          const size_t q = static_cast<size_t>(first + r);
-          const double mean = a.means[(q / static_cast<size_t>(nI)) * ncol + (k - 1)];
-          g[r] = (x[r] - mean) * std::sqrt(m[q]);
-        }
+        for (int32_t r = 0; r < len; ++r) g[r] = (x[r] - a.means[meanRow[r] + (k - 1)]) * rootm[r];
       }
-      for (int32_t k = 1; k <= ncol; ++k) {
-        const double* gk = &chunk[static_cast<size_t>(k - 1) * kChunk];
-        for (int32_t l = 1; l <= k; ++l)
-          a.cov[pk(k, l)] +=
-              host::DOTP(0.0, gk, 1, len, &chunk[static_cast<size_t>(l - 1) * kChunk], 1);
-      }
+      LlAddCrossProducts(chunk.data(), kChunk, len, ncol, a.cov);
     }
     for (auto& h : a.cov)
       if (std::abs(h) <= tiny) h = 0.0;

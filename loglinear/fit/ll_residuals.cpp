@@ -1,8 +1,11 @@
 // Chi-squares, adjusted and generalized residuals.
 #include "loglinear/fit/ll_residuals.h"
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
+
+#include "loglinear/fit/ll_gram.h"
 
 namespace loglinear {
 
@@ -31,18 +34,28 @@ void LlAdjustedResiduals(std::span<const double> o, std::span<const double> desi
                          std::span<const double> means, std::span<double> r, int32_t ncellx,
                          int32_t ncellby, int32_t ncol) {
   const auto ncell = static_cast<size_t>(ncellx) * static_cast<size_t>(ncellby);
-  std::vector<double> d(static_cast<size_t>(ncol));
-  for (int32_t p = 0; p < ncellby; ++p) {
-    double total = 0.0;
-    for (int32_t i = 0; i < ncellx; ++i) total += m[static_cast<size_t>(i) * ncellby + p];
-    for (int32_t i = 0; i < ncellx; ++i) {
-      const size_t c = static_cast<size_t>(i) * ncellby + p;
-      for (int32_t k = 0; k < ncol; ++k)
-        d[k] = design[k * ncell + static_cast<size_t>(p) * ncellx + i] -
-               means[static_cast<size_t>(p) * ncol + k];
-      const double h = LlQuadraticForm(cov, d, ncol);
-      double v = m[c] * (1.0 - m[c] * h);
-      if (total > 0.0) v -= m[c] * m[c] / total;
+  const auto nI = static_cast<size_t>(ncellx), nP = static_cast<size_t>(ncellby);
+  std::vector<double> total(nP, 0.0);
+  for (size_t p = 0; p < nP; ++p)
+    for (size_t i = 0; i < nI; ++i) total[p] += m[i * nP + p];
+  // The centred design rows of a block of cells (fitting order), then their leverages.
+  constexpr size_t kBlock = 256;
+  std::vector<double> rows(kBlock * static_cast<size_t>(ncol)), h(kBlock);
+  for (size_t first = 0; first < ncell; first += kBlock) {
+    const size_t len = std::min(kBlock, ncell - first);
+    for (int32_t k = 0; k < ncol; ++k) {
+      const double* x = &design[static_cast<size_t>(k) * ncell + first];
+      double* d = &rows[static_cast<size_t>(k) * kBlock];
+      for (size_t j = 0; j < len; ++j)
+        d[j] = x[j] - means[((first + j) / nI) * static_cast<size_t>(ncol) + static_cast<size_t>(k)];
+    }
+    LlRowQuadraticForms(rows.data(), static_cast<int32_t>(kBlock), static_cast<int32_t>(len), ncol,
+                        cov, h.data());
+    for (size_t j = 0; j < len; ++j) {
+      const size_t p = (first + j) / nI, i = (first + j) % nI;
+      const size_t c = i * nP + p;
+      double v = m[c] * (1.0 - m[c] * h[j]);
+      if (total[p] > 0.0) v -= m[c] * m[c] / total[p];
       r[c] = v > 1.0e-8 ? (o[c] - m[c]) / std::sqrt(v) : 0.0;
     }
   }

@@ -50,16 +50,6 @@ LlDispersion LlDispersionOf(std::span<const double> obs, std::span<const double>
 
 namespace {
 
-std::string_view factorName(host::WorkArea& wa, int32_t f) {
-  return {wa.bytes(host::Idx4{llBlock().ixvars + 2 * (f - 1)}), 8};
-}
-
-std::string_view levelLabel(host::WorkArea& wa, int32_t f, int32_t l) {
-  const LlBlock& b = llBlock();
-  const char* base = reinterpret_cast<const char*>(&wa.f64(host::Idx8{b.ixlabel}));
-  return {base + (static_cast<size_t>(f - 1) * b.maxlev + (l - 1)) * 8, 8};
-}
-
 double shown(double x) { return std::abs(x) <= llBlock().eps ? 0.0 : x; }
 
 void blankLine() {
@@ -133,18 +123,18 @@ void frequencyPass(host::WorkArea& wa, bool counts, bool residuals, bool secondP
       for (int32_t j = first; j < b.nfac; ++j) {
         host::PSBSET(b.line, b.linelen);
         host::PSBX(j + 1);
-        host::PSBH(factorName(wa, j), 8);
+        host::PSBH(LlFactorName(wa, j), 8);
         host::PSBX(8);
-        host::PSBH(levelLabel(wa, j, levels[static_cast<size_t>(j - 1)]), 8);
+        host::PSBH(LlLevelLabel(wa, j, levels[static_cast<size_t>(j - 1)]), 8);
         LlPrintLine();
         LlReserveLines(1);
       }
     }
     host::PSBSET(b.line, b.linelen);
     host::PSBX(b.nfac + 1);
-    host::PSBH(factorName(wa, b.nfac), 8);
+    host::PSBH(LlFactorName(wa, b.nfac), 8);
     host::PSBX(8);
-    host::PSBH(levelLabel(wa, b.nfac, levels[static_cast<size_t>(b.nfac - 1)]), 8);
+    host::PSBH(LlLevelLabel(wa, b.nfac, levels[static_cast<size_t>(b.nfac - 1)]), 8);
     host::PSBX(13 - b.nfac);
     if (counts) {
       for (const auto [count, percent] : {std::array{o, po}, std::array{e, pe}}) {
