@@ -7,6 +7,7 @@
 #include "logistic/command/lr_blocks.h"
 #include "logistic/estimation/estimation_support.h"
 #include "logistic/estimation/lr_models.h"
+#include "logistic/estimation/lr_reports.h"
 
 namespace lrtest {
 namespace {
@@ -245,6 +246,37 @@ TEST_F(FitTest, AliasedCategoryAndInteractionParametersAreReportedByTheirLabels)
     TearDown();  // each case on a fresh group
     SetUp();
   }
+}
+
+}  // namespace
+}  // namespace lrtest
+
+namespace lrtest {
+namespace {
+
+// Variables in the Equation needs 72 columns (the label column of 8 and the value columns up
+// to 64); on a narrower page it prints nothing and reports no failure.
+TEST_F(FitTest, VariablesInTheEquationNeedsSeventyTwoColumns) {
+  struct WidthCase {
+    int32_t width;
+    bool printed;
+  };
+  const int32_t saved = host::CMNGLB.pagewidth;
+  loadGroup("birthwt", kBirthwt, true, readKeys("fit_birthwt.csv").at("ll0"));
+  tightCriteria();
+  const int32_t m = modelWith({1, 2, 3, 4, 5, 6, 7, 8});
+  fit(m);
+  for (const WidthCase c : {WidthCase{71, false}, WidthCase{72, true}, WidthCase{80, true}}) {
+    SCOPED_TRACE(c.width);
+    listing_.str("");
+    host::CMNGLB.pagewidth = c.width;
+    int32_t status = -1;
+    lgr::LrVariablesInEquation(wa(), m, status);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(listing().find(" Variables in the Equation ") != std::string::npos, c.printed);
+    EXPECT_EQ(listing().find("RACE(1)") != std::string::npos, c.printed) << listing();
+  }
+  host::CMNGLB.pagewidth = saved;
 }
 
 }  // namespace
