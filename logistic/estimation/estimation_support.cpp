@@ -59,6 +59,9 @@ int32_t VariableWord(host::WorkArea& wa, int32_t t, int32_t field) {
 
 }  // namespace lgr::est
 
+#include <array>
+
+#include "logistic/command/lr_terms.h"
 #include "logistic/estimation/lr_models.h"
 
 namespace lgr::est {
@@ -81,12 +84,18 @@ std::string TermName(host::WorkArea& wa, int32_t t) {
 std::string ParameterLabel(host::WorkArea& wa, int32_t model, int32_t j) {
   int32_t v = 0, n = 0, c = 0;
   LrParameterTerm(wa, model, j, v, n, c);
-  if (v == 0) return "Constant";
-  std::string s = TermName(wa, v);
-  if (n == 0) return s;
-  const int32_t list = ValueTableWord(wa, v, tbl::kVtColList);
-  const int32_t col = list > 0 ? wa.i32(host::Idx4{list + n - 1}) : n;
-  return s + "(" + std::to_string(col) + ")";
+  const int32_t tables = wa.i32(host::Idx4{LRSPL.valuetables + LRSPL.split - 1});
+  std::array<char, 80> text{};
+  text.fill(' ');
+  int32_t position = 1;
+  bool done = false;
+  if (v > 0 && VariableWord(wa, v, tbl::kVeType) == kEntryInteraction)
+    LrTermLabel(v, n, tables, text.data(), 80, position, true, done, wa);
+  else
+    LrCategoryLabel(v, n, tables, text.data(), 80, position, false, done, wa);
+  std::string s(text.data(), done ? static_cast<size_t>(position - 1) : text.size());
+  while (!s.empty() && s.back() == ' ') s.pop_back();
+  return s;
 }
 
 }  // namespace lgr::est

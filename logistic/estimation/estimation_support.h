@@ -57,7 +57,8 @@ namespace lgr::est {
 std::string LabelText(host::WorkArea& wa, int32_t block);
 // The name of term t: its variable's name, or the group's name of an interaction.
 std::string TermName(host::WorkArea& wa, int32_t t);
-// The label of parameter j of the model: "Constant", a covariate's name, or the term's name
-// with the parameter's retained coding column in parentheses.
+// The label of parameter j of the model in 80 characters: an interaction parameter's factors
+// with their categories, parenthesised ("(A(1) by B)"); otherwise the term's name with the
+// parameter's retained coding column ("A(2)"), a covariate's name alone; nothing for the constant.
 std::string ParameterLabel(host::WorkArea& wa, int32_t model, int32_t j);
 }  // namespace lgr::est

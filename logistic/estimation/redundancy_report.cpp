@@ -10,6 +10,7 @@
 #include "host/listing.h"
 #include "host/rowprint.h"
 #include "logistic/command/lr_blocks.h"
+#include "logistic/command/lr_listing.h"
 #include "logistic/estimation/estimation_support.h"
 #include "logistic/estimation/model_build.h"
 #include "coxreg/shared/output_line.h"
@@ -24,16 +25,18 @@ int32_t lineLength(std::span<const char> line) { return static_cast<unsigned cha
 void reportReducedDf(host::WorkArea& wa, int32_t model, int32_t r) {
   int32_t v = 0, n = 0, c = 0;
   LrParameterTerm(wa, model, r, v, n, c);
-  if (v <= 0 || n == 0) return;  // a covariate: nothing to say
+  const int32_t type = v > 0 ? est::VariableWord(wa, v, tbl::kVeType) : kEntryNumeric;
+  if (type == kEntryNumeric) return;  // a covariate: nothing to say
   const LrModelRecord* rec = LrModelInUse(wa, model);
   const int32_t newDf = c - est::FlagsSet(est::Ints(wa, rec->redund), r - n + 1, c);
   const std::string name = est::TermName(wa, v);
-  if (est::VariableWord(wa, v, tbl::kVeType) == kEntryCategorical) {
+  if (type == kEntryCategorical) {
     host::PUT3S("The variable ", 13, name, static_cast<int32_t>(name.size()),
                 " will have its degrees of freedom", 33);
     host::PUT2SI("reduced from ", 13, true, newDf + 1, " to ", 4, true, newDf);
   } else {
-    host::PUT3S("The interaction ", 16, name, static_cast<int32_t>(name.size()), "", 0);
+    // A long interaction name wraps as it does in every other term list.
+    LrPrintTermList("The interaction ", 16, name, 1, static_cast<int32_t>(name.size()), "", 0);
     host::PUT2SI("will have its degrees of freedom reduced from ", 46, true, newDf + 1, " to ",
                  4, true, newDf);
   }

@@ -7,6 +7,7 @@
 #include "logistic/command/lr_blocks.h"
 #include "logistic/estimation/estimation_support.h"
 #include "logistic/estimation/lr_models.h"
+#include "logistic/estimation/lr_reports.h"
 
 namespace lrtest {
 namespace {
@@ -189,6 +190,93 @@ TEST_F(FitTest, AliasedCovariateIsReportedAndLeftOut) {
   expectRel(parm(r, 4, 1), k.at("b_lwt"), 1E-7, "LWT");
   EXPECT_EQ(stat(r, lgr::kStModelDf), 3);
   EXPECT_EQ(stat(r, lgr::kStResidDf), 0);
+}
+
+}  // namespace
+}  // namespace lrtest
+
+namespace lrtest {
+namespace {
+
+// An aliased parameter of a categorical variable and of an interaction: the parameter flagged
+// is the one glm gives NA for (tests/r/logistic_fit.R), and the report names it with the
+// labels of the coefficient tables, followed by the term's reduced degrees of freedom.
+struct AliasCase {
+  std::string name;
+  std::vector<TermSpec> terms;
+  std::vector<std::string> lines;  // in this order in the report
+};
+
+TEST_F(FitTest, AliasedCategoryAndInteractionParametersAreReportedByTheirLabels) {
+  const std::vector<AliasCase> cases = {
+      {"aliased_race",
+       {{1, "WHITE", 1}, {2, "RACE", 2}, {1, "LWT", 1}},
+       {"Redundancies in Design Matrix:", "RACE(1) = WHITE",
+        "The variable RACE will have its degrees of freedom", "reduced from 2 to 1"}},
+      {"aliased_interaction",
+       {{2, "RACE", 2}, {1, "SMOKE", 1}, {1, "WSMK", 1}, {3, "RACE * SMOKE", 2, {1, 2}}},
+       {"Redundancies in Design Matrix:", "(RACE(1) by SMOKE) = WSMK",
+        "The interaction RACE * SMOKE",
+        "will have its degrees of freedom reduced from 2 to 1"}},
+  };
+  for (const AliasCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    listing_.str("");
+    const auto k = readKeys("fit_" + c.name + ".csv");
+    loadGroup(c.name, c.terms, true, readKeys("fit_birthwt.csv").at("ll0"));
+    std::vector<int32_t> all;
+    int32_t nparms = 1;
+    for (size_t t = 0; t < c.terms.size(); ++t) {
+      all.push_back(static_cast<int32_t>(t) + 1);
+      nparms += c.terms[t].ncols;
+    }
+    const int32_t m = modelWith(all);
+    const LrModelRecord& r = *lgr::LrModelInUse(wa(), m);
+    ASSERT_EQ(r.nparms, nparms);
+    EXPECT_EQ(r.nredund, 1);
+    const int32_t* flags = lgr::est::Ints(wa(), r.redund);
+    for (int32_t i = 1; i <= r.nparms; ++i)
+      EXPECT_EQ(flags[i - 1], i == static_cast<int32_t>(k.at("aliased_param")) ? 1 : 0) << i;
+    size_t at = 0;
+    for (const std::string& line : c.lines) {
+      const size_t found = listing().find(line, at);
+      ASSERT_NE(found, std::string::npos) << line << "\n" << listing();
+      at = found + line.size();
+    }
+    TearDown();  // each case on a fresh group
+    SetUp();
+  }
+}
+
+}  // namespace
+}  // namespace lrtest
+
+namespace lrtest {
+namespace {
+
+// Variables in the Equation needs 72 columns (the label column of 8 and the value columns up
+// to 64); on a narrower page it prints nothing and reports no failure.
+TEST_F(FitTest, VariablesInTheEquationNeedsSeventyTwoColumns) {
+  struct WidthCase {
+    int32_t width;
+    bool printed;
+  };
+  const int32_t saved = host::CMNGLB.pagewidth;
+  loadGroup("birthwt", kBirthwt, true, readKeys("fit_birthwt.csv").at("ll0"));
+  tightCriteria();
+  const int32_t m = modelWith({1, 2, 3, 4, 5, 6, 7, 8});
+  fit(m);
+  for (const WidthCase c : {WidthCase{71, false}, WidthCase{72, true}, WidthCase{80, true}}) {
+    SCOPED_TRACE(c.width);
+    listing_.str("");
+    host::CMNGLB.pagewidth = c.width;
+    int32_t status = -1;
+    lgr::LrVariablesInEquation(wa(), m, status);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(listing().find(" Variables in the Equation ") != std::string::npos, c.printed);
+    EXPECT_EQ(listing().find("RACE(1)") != std::string::npos, c.printed) << listing();
+  }
+  host::CMNGLB.pagewidth = saved;
 }
 
 }  // namespace

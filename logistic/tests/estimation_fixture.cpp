@@ -151,7 +151,15 @@ void LrEstimationTest::loadGroup(const std::string& name, const std::vector<Term
     const int32_t list = cells(s.ncols);
     for (int32_t j = 0; j < s.ncols; ++j) w.i32(host::Idx4{list + j}) = j + 1;
     vv(lgr::tbl::kVtColList) = list;
-    if (s.type == lgr::kEntryInteraction) vv(lgr::tbl::kVtTermName) = labelBlock(s.name);
+    if (s.type == lgr::kEntryCategorical) vv(lgr::tbl::kVtNcats) = s.ncols + 1;
+    if (s.type == lgr::kEntryInteraction) {
+      vv(lgr::tbl::kVtTermName) = labelBlock(s.name);
+      const int32_t factors = cells(static_cast<int32_t>(s.factors.size()) + 1);
+      w.i32(host::Idx4{factors}) = static_cast<int32_t>(s.factors.size());
+      for (size_t f = 0; f < s.factors.size(); ++f)
+        w.i32(host::Idx4{factors + 1 + static_cast<int32_t>(f)}) = s.factors[f];
+      vv(lgr::tbl::kVtFactors) = factors;
+    }
     rows_.fullFirst.push_back(col);
     col += s.ncols;
   }

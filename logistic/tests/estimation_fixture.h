@@ -19,11 +19,12 @@
 namespace lrtest {
 
 // A term of the group's full design: its type (1 covariate, 2 categorical, 3 interaction),
-// its name and its number of design columns.
+// its name, its number of design columns and, for an interaction, its factors' term numbers.
 struct TermSpec {
   int32_t type;
   std::string name;
   int32_t ncols;
+  std::vector<int32_t> factors = {};
 };
 
 // The birthwt design of the reference files: low on age, lwt, race (two indicator columns,

@@ -119,3 +119,24 @@ ft <- glm(y ~ ptl + ftv + lwt, binomial, dt, control = glm.control(epsilon = 1e-
 put("b_ptl", coef(ft)["ptl"]); put("b_ftv", coef(ft)["ftv"]); put("b_lwt", coef(ft)["lwt"])
 put("ll", as.numeric(logLik(ft)))
 write_keys("aliased")
+
+# ---- aliased design columns of a categorical variable and of an interaction ----
+# The parameter glm gives NA for is the one reported dependent (parameters counted as glm
+# counts its coefficients, the constant first).
+alias_keys <- function(name, Xa) {
+  write_data(name, y, w, rep(1, nrow(d)), Xa)
+  fa <- glm(y ~ Xa, binomial)
+  na <- which(is.na(coef(fa)))
+  stopifnot(length(na) == 1)
+  put("aliased_param", na)
+  write_keys(name)
+}
+white <- as.integer(d$race == 1)
+# white entered before race (indicator, reference 3): race(1) duplicates white.
+alias_keys("aliased_race", cbind(white = white, race1 = race[, 1], race2 = race[, 2],
+                                 lwt = d$lwt))
+# race, smoke and white x smoke before race by smoke: race(1) by smoke duplicates white x smoke.
+alias_keys("aliased_interaction",
+           cbind(race1 = race[, 1], race2 = race[, 2], smoke = d$smoke,
+                 wsmk = white * d$smoke, race1smoke = race[, 1] * d$smoke,
+                 race2smoke = race[, 2] * d$smoke))
