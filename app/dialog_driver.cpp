@@ -185,7 +185,8 @@ int runDialogScript(const std::string& scriptPath, const DriverOptions& options,
   Run r{script.get("dialog") ? script.get("dialog")->asInt() : 0, script.get("subdialogs"), script.get("expect"), out, {}};
   if (options.run) setCommandRunner([](std::string_view text) { return runCommandText(text); });
   refreshMirror();
-  if (const DialogRecord* proto = DlgDialogTable(r.dialog)) registerLibraryCallback(*proto);
+  // Before the dialog opens: a form B callback is called as it opens.
+  if (const DialogRecord* proto = DlgDialogPrototype(r.dialog)) registerLibraryCallback(*proto);
   setModalRunner([&r](int32_t, int32_t number) {
     const Json* sub = r.subScripts ? r.subScripts->get(std::to_string(number)) : nullptr;
     replayAll(r, sub);

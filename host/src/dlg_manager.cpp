@@ -123,6 +123,11 @@ void resetDialogManager() {
 
 DialogRecord* DlgDialogTable(int32_t dialog) { return detail::dialog(dialog); }
 
+const DialogRecord* DlgDialogPrototype(int32_t dialog) {
+  auto it = state().prototypes.find(dialog);
+  return it == state().prototypes.end() ? nullptr : &it->second;
+}
+
 std::vector<int32_t> knownDialogs() {
   std::vector<int32_t> out;
   for (const auto& [n, d] : state().prototypes) out.push_back(n);

@@ -40,6 +40,9 @@ void resetDialogManager();
 
 // The dialog-record table entry, null when no such dialog is known.
 DialogRecord* DlgDialogTable(int32_t dialog);
+// The template a dialog's records are made from, null when none is registered (the records
+// themselves exist only once the dialog has been opened).
+const DialogRecord* DlgDialogPrototype(int32_t dialog);
 std::vector<int32_t> knownDialogs();
 
 // Opens a dialog's main window: its records are (re)built when the dictionary changed since
