@@ -28,22 +28,6 @@ bool sameIgnoringCase(const std::string& a, const std::string& b) {
          });
 }
 
-// until the platform provides it (DlgTextUsesName): 1 when `name` stands in the text as a
-// whole word (any letter case), 0 otherwise.
-int32_t DlgTextUsesName(const std::string& text, const std::string& name) {
-  auto isNameChar = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '.' || c == '@' || c == '#' || c == '$'; };
-  for (size_t at = 0; at + name.size() <= text.size(); ++at) {
-    if (!sameIgnoringCase(text.substr(at, name.size()), name)) continue;
-    bool before = at == 0 || !isNameChar(text[at - 1]);
-    bool after = at + name.size() == text.size() || !isNameChar(text[at + name.size()]);
-    if (before && after) return 1;
-  }
-  return 0;
-}
-
-// until the platform provides it (DlgConfirmDialog): the headless host has nothing to confirm.
-int32_t DlgConfirmDialog(int32_t, int32_t, int32_t) { return 1; }
-
 // The variable of the status list's first item, -1 when the list is empty.
 int32_t firstStatusVariable(int32_t dialog, int32_t list) {
   StringList* items = ListOf(dialog, list);

@@ -14,12 +14,12 @@ namespace {
 
 std::string meanText() { return resourceString(4525); }
 
-// Quotes a string value for the command: in apostrophes, an apostrophe inside doubled.
-// until the platform provides it (DlgQuoteString)
-std::string QuoteValue(const std::string& value) {
-  std::string quoted = "'";
-  for (char ch : value) quoted += ch == '\'' ? std::string("''") : std::string(1, ch);
-  return quoted + "'";
+// A string value as the command needs it, through the dialog manager's quoting.
+std::string quoted(const std::string& value) {
+  std::string out(static_cast<size_t>(DlgQuoteString(value, nullptr)), '\0');
+  DlgQuoteString(value, out.data());
+  out.pop_back();  // the terminating zero
+  return out;
 }
 
 }  // namespace
@@ -110,7 +110,7 @@ void vCoxChangeCovValue(int32_t dialog, int32_t values, int32_t meanOption, int3
     bool isString = e.data && IsStringVariable(e.data->key);
     std::string value = typed;
     if (!atMean && isString) {
-      value = QuoteValue(typed);
+      value = quoted(typed);
     } else if (!atMean) {
       size_t comma = value.find(DlgDecimalChar());
       if (comma != std::string::npos) value[comma] = '.';
