@@ -8,6 +8,7 @@
 
 #include "command_fixture.h"
 #include "host/blocks.h"
+#include "host/listing.h"
 #include "logistic/command/lr_listing.h"
 
 namespace lrcmd {
@@ -19,6 +20,8 @@ class ListingTest : public CommandTest {
     CommandTest::SetUp();
     run("Y WITH A");  // a command in progress, so that the listing takes lines
     savedWidth_ = host::CMNGLB.pagewidth;
+    // A fresh page, so that what earlier tests printed never puts a page break in a case.
+    host::listing().newPage();
   }
   void TearDown() override {
     host::CMNGLB.pagewidth = savedWidth_;
