@@ -164,5 +164,26 @@ TEST_F(ClassificationTest, PlotBinsAndScaleMatchR) {
   }
 }
 
+// A 60-character value label leaves no room beside the row labels on an 80-column page: the
+// group stops with the coding table's status, reported as an error, and nothing is fitted;
+// a 132-column page has the room.
+TEST_F(ClassificationTest, CodingTableWiderThanThePageStopsTheGroup) {
+  for (const int32_t width : {80, 132}) {
+    SCOPED_TRACE(width);
+    load("logistic/birthwt.csv");
+    host::Variable& race = host::activeFile().dict.at(host::activeFile().dict.find("RACE"));
+    race.valueLabels[host::LabelKey{velktest::num(1.0), false}] = std::string(60, 'w');
+    page(width);
+    const size_t before = listingText().size();
+    runCommand("low WITH age race /CATEGORICAL race");
+    const bool narrow = width == 80;
+    const std::vector<Msg> want = narrow ? std::vector<Msg>{{18705, 1, 3}} : std::vector<Msg>{};
+    EXPECT_EQ(messages(), want);
+    EXPECT_EQ(listingText().find("Parameter", before) == std::string::npos, narrow);
+    EXPECT_EQ(listingText().find("Variables in the Equation", before) == std::string::npos,
+              narrow);
+  }
+}
+
 }  // namespace
 }  // namespace lrcmd
