@@ -245,15 +245,20 @@ void CxBuildMemoryStore(host::WorkArea& wa, int32_t designTable, DropCounts& cou
   CoxBlock& b = CXBLK;
   const int32_t n = b.ncases;  // the pre-pass count; the arrays keep this length
   int32_t error = 0;
+  const int64_t bytesAsked =
+      4 * 2 * int64_t(n) + 8 * int64_t(b.ncovar + 2 + (b.stratvar ? 1 : 0)) * n;
+  const int64_t bytesFree = freeWorkspaceBytes(wa);
   b.cstat = takeArray(wa, kStoreLevel, n, 4);
   b.cwgt = takeArray(wa, kStoreLevel, n, 8);
   b.cdata = takeArray(wa, kStoreLevel, int64_t(b.ncovar + 1) * n, 8);
   const int32_t strataIndex = b.stratvar != 0 ? takeArray(wa, kBuildLevel, n, 8) : 0;
   b.cseq = takeArray(wa, kStoreLevel, n, 4);
   if (b.cstat == 0 || b.cwgt == 0 || b.cdata == 0 || b.cseq == 0 ||
-      (b.stratvar != 0 && strataIndex == 0))
-    error = kMsgStoreNoRoom;
-  if (error == 0) {
+      (b.stratvar != 0 && strataIndex == 0)) {
+    reportStoreNoRoom(wa, bytesAsked, bytesFree);
+    return host::SPLFRE(wa, kBuildLevel);
+  }
+  {
     MemoryCases m{b.ncovar, &wa.i32(host::Idx4{b.cstat}), &wa.f64(host::Idx8{b.cwgt}),
                   &wa.f64(host::Idx8{b.cdata}), &wa.i32(host::Idx4{b.cseq}),
                   strataIndex ? &wa.cell(host::Idx8{strataIndex}) : nullptr};

@@ -2,9 +2,12 @@
 #include "coxreg/cases/store_support.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <limits>
+#include <string>
 
 #include "coxreg/cases/categorical_table.h"
+#include "coxreg/cases/data_pass.h"
 #include "coxreg/command/cox_block.h"
 #include "host/errors.h"
 #include "host/memutil.h"
@@ -15,10 +18,33 @@
 namespace cox {
 
 int32_t takeArray(host::WorkArea& wa, int32_t level, int64_t count, int32_t size) {
-  if (count < 0 || count > std::numeric_limits<int32_t>::max() / 8) return 0;
+  // The work area itself refuses what it cannot hold; only the request's own width limits it.
+  if (count < 0 || count > std::numeric_limits<int32_t>::max()) return 0;
   int32_t index = 0;
   host::SPLGTB(wa, level, index, size, static_cast<int32_t>(count), size);
   return index;
+}
+
+int64_t freeWorkspaceBytes(const host::WorkArea& wa) {
+  return 8 * std::max<int64_t>(wa.usableSlots() - wa.usedSlots(), 0);
+}
+
+void reportStoreNoRoom(const host::WorkArea& wa, int64_t bytesAsked, int64_t bytesFree) {
+  host::ERROR(kMsgStoreNoRoom, 2, 3);
+  auto amount = [](int64_t bytes) {
+    static constexpr const char* kUnits[] = {"KiB", "MiB", "GiB"};
+    if (bytes < 1024) return std::to_string(bytes) + " bytes";
+    double scaled = double(bytes) / 1024.0;
+    int unit = 0;
+    for (; unit < 2 && scaled >= 1024.0; ++unit) scaled /= 1024.0;
+    char text[32];
+    std::snprintf(text, sizeof text, "%.1f %s", scaled, kUnits[unit]);
+    return std::string(text);
+  };
+  host::logMessageLine("The cases of this split group ask for " + amount(bytesAsked) + ".", 3);
+  host::logMessageLine("The workspace holds " + amount(8 * wa.usableSlots()) + ", of which " +
+                           amount(bytesFree) + " were free.",
+                       3);
 }
 
 bool lookUpCategories(host::WorkArea& wa, const double* values, const char* routine) {

@@ -10,8 +10,15 @@
 namespace cox {
 
 // A block of `count` elements of `size` bytes at a pool level, as an index in units of `size`;
-// 0 when refused or when the count does not fit a 32-bit request.
+// 0 when refused (the work area cannot hold it, or the count does not fit a 32-bit request).
+// One block may take the whole workspace.
 int32_t takeArray(host::WorkArea& wa, int32_t level, int64_t count, int32_t size);
+
+// The bytes the work area has left.
+int64_t freeWorkspaceBytes(const host::WorkArea& wa);
+// Reports that a case store did not fit: the message, then lines saying how much the store
+// asked for and how much the workspace holds and had free, so the user knows what to set.
+void reportStoreNoRoom(const host::WorkArea& wa, int64_t bytesAsked, int64_t bytesFree);
 
 // Rearranges positions 1..n so that new position p holds the case that stood at order[p-1]+1,
 // using only exchanges of two positions (swap(i, j), 1-based). `order` is consumed. The cases

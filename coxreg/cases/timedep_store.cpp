@@ -27,6 +27,7 @@ namespace {
 constexpr int32_t kStoreLevel = 8;
 constexpr int32_t kBuildLevel = 4;
 constexpr int32_t kAnalysisLevel = 7;
+constexpr int32_t kAlreadyReported = -1;
 
 // Whether a term has a variable at or after T_ in the dictionary.
 bool termDependsOnTime(host::WorkArea& wa, const int32_t* trm, int32_t t, int32_t tvar) {
@@ -227,7 +228,12 @@ void CxBuildTimeDependentStore(host::WorkArea& wa, int32_t designTable, int32_t 
   }
   const int32_t n = b.ncases;
   b.tdrows = wa.i32(host::Idx4{b.grptdrows + group - 1});
-  b.tdvals = takeArray(wa, kStoreLevel, int64_t(b.tdrows) * b.ncovar, 8);
+  // A row holds the time-dependent columns only; the fixed ones stay in cdata.
+  const int64_t tdvalues = int64_t(b.tdrows) * b.ntdc;
+  const int64_t bytesAsked =
+      8 * (tdvalues + int64_t(b.ncovar + 2) * n + (b.stratvar ? n : 0)) + 4 * 3 * int64_t(n);
+  const int64_t bytesFree = freeWorkspaceBytes(wa);
+  b.tdvals = takeArray(wa, kStoreLevel, tdvalues, 8);
   b.cdata = takeArray(wa, kStoreLevel, int64_t(b.ncovar + 1) * n, 8);
   b.cwgt = takeArray(wa, kStoreLevel, n, 8);
   b.tdrowix = takeArray(wa, kStoreLevel, n, 4);
@@ -237,8 +243,10 @@ void CxBuildTimeDependentStore(host::WorkArea& wa, int32_t designTable, int32_t 
   const int32_t matrix = wa.i32(host::Idx4{b.grptm + group - 1});
   const host::Idx4 refs = host::TMPOIN(wa, matrix);
   if (b.tdvals == 0 || b.cdata == 0 || b.cwgt == 0 || b.tdrowix == 0 || b.cseq == 0 ||
-      b.cstat == 0 || (b.stratvar != 0 && strataIndex == 0) || refs.v == 0)
-    error = kMsgStoreNoRoom;
+      b.cstat == 0 || (b.stratvar != 0 && strataIndex == 0) || refs.v == 0) {
+    reportStoreNoRoom(wa, bytesAsked, bytesFree);
+    error = kAlreadyReported;
+  }
   TimeDependentCases t;
   if (error == 0) {
     t = TimeDependentCases{n,
@@ -294,7 +302,7 @@ void CxBuildTimeDependentStore(host::WorkArea& wa, int32_t designTable, int32_t 
     b.tdsum3 = takeArray(wa, kStoreLevel, b.ncovar, 8);
     if (b.tdsum1 == 0 || b.tdsum2 == 0 || b.tdsum3 == 0) error = kMsgSumsNoRoom;
   }
-  if (error != 0) host::ERROR(error, 2, 3);
+  if (error != 0 && error != kAlreadyReported) host::ERROR(error, 2, 3);
 }
 
 }  // namespace cox

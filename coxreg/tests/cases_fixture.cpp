@@ -245,11 +245,14 @@ StoreSnapshot CoxCasesTest::snapshot(const cox::DropCounts& counts) {
     s.weight.push_back(wa().f64(host::Idx8{b.cwgt + k - 1}));
     s.design.push_back(design);
   }
-  if (b.tvar != 0)
+  if (b.tvar != 0) {
     for (int32_t q = 1; q <= b.tdrows; ++q) {
       const double* row = &wa().f64(host::Idx8{b.tdvals}) + int64_t(q - 1) * b.ntdc;
       s.rows.emplace_back(row, row + b.ntdc);
     }
+    if (const host::BlockInfo* block = wa().blockAt(host::Idx8{b.tdvals}))
+      s.rowSlots = block->slots;
+  }
   return s;
 }
 

@@ -50,6 +50,7 @@ struct StoreSnapshot {
   std::vector<std::vector<double>> design;  // per case, ncovar values
   std::vector<host::Cell8> strval;
   std::vector<std::vector<double>> rows;    // time-dependent rows, in tdvals order
+  int64_t rowSlots = 0;                      // the 8-byte slots the rows' block takes
   cox::DropCounts counts;
 };
 

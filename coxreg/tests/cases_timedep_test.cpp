@@ -147,4 +147,37 @@ TEST_F(TimeDependentStoreTest, OnlyTermsWithVariablesFromTOnAreTimeDependent) {
   EXPECT_EQ(wa().i32(host::Idx4{CXBLK.tdclist + 1}), 3);
 }
 
+TEST_F(TimeDependentStoreTest, RowsHoldOnlyTheTimeDependentColumns) {
+  // Three design columns, one of them (Z) time-dependent: the five risk-set rows of the
+  // hand-worked group take five values, not fifteen.
+  makeTimeFile({{10, 1, 1, 1}, {5, 1, 1, 2}, {8, 0, 1, 3}, {3, 0, 1, 4}, {5, 0, 1, 5}}, "X * T_");
+  ASSERT_TRUE(prepare(ModelSpec{"TIME", "STATUS", "", {1.0}, {{"X"}, {"Z"}, {"S"}}, {}}));
+  ASSERT_EQ(CXBLK.ncovar, 3);
+  ASSERT_EQ(CXBLK.ntdc, 1);
+  const auto groups = loadGroups();
+  ASSERT_EQ(groups.size(), 1u);
+  EXPECT_EQ(groups[0].rows, (std::vector<std::vector<double>>{{-8}, {-3}, {-3}, {2}, {12}}));
+  EXPECT_EQ(groups[0].rowSlots, 5);
+}
+
+TEST_F(TimeDependentStoreTest, AStoreThatDoesNotFitSaysWhatItAskedAndWhatIsFree) {
+  makeTimeFile({{10, 1, 1, 1}, {5, 1, 1, 2}, {8, 0, 1, 3}, {3, 0, 1, 4}, {5, 0, 1, 5}}, "X * T_");
+  ASSERT_TRUE(prepare(ModelSpec{"TIME", "STATUS", "", {1.0}, {{"X"}, {"Z"}}, {}}));
+  host::test::setCapacityLimit(wa().usedSlots() + 8);
+  loadGroups();
+  host::test::clearAllocationFaults();
+  EXPECT_TRUE(messageLogged(cox::kMsgStoreNoRoom));
+  EXPECT_TRUE(host::CMNGLB.errflag);
+  // 5 rows of one double, 4 cases of 2 design values, time and weight (doubles) and 3
+  // integers: 8 * (5 + 4 * 4) + 12 * 4 = 216 bytes.
+  bool asked = false, holds = false;
+  for (const auto& m : host::messageLog()) {
+    asked = asked || m.text == "The cases of this split group ask for 216 bytes.";
+    holds = holds || (m.text.find("The workspace holds ") == 0 &&
+                      m.text.find(" were free.") != std::string::npos);
+  }
+  EXPECT_TRUE(asked) << "the message says how much the store asked for";
+  EXPECT_TRUE(holds) << "and how much the workspace holds and had free";
+}
+
 }  // namespace

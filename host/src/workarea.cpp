@@ -190,6 +190,10 @@ int64_t WorkArea::liveBlocks(int32_t level) const {
 
 int64_t WorkArea::usedSlots() const { return impl_->used; }
 
+int64_t WorkArea::usableSlots() const {
+  return gCapacityLimit > 0 ? std::min(capacity_, gCapacityLimit) : capacity_;
+}
+
 void WorkArea::checkLive(int64_t slot) const {
   if (slot == 1) return;  // the reserved slot is valid memory that is never live
   const BlockInfo* b = impl_->lastHit;

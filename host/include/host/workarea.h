@@ -109,6 +109,8 @@ class WorkArea {
   const BlockInfo* blockContaining(Idx8 i) const;
   int64_t liveBlocks(int32_t level) const;
   int64_t capacitySlots() const { return capacity_; }
+  // The slots requests may take in all: the capacity, less a test's cap.
+  int64_t usableSlots() const;
   int64_t usedSlots() const;
 
   // Checked views are on in debug builds by default; a test may turn them off for speed.
