@@ -7,6 +7,7 @@
 #include <set>
 
 #include "csv_reader.h"
+#include "test_active_file.h"
 #include "coxreg/cases/categories.h"
 #include "coxreg/cases/design_columns.h"
 #include "coxreg/cases/memory_store.h"
@@ -82,15 +83,11 @@ void CoxCasesTest::TearDown() {
 
 void CoxCasesTest::makeFile(std::vector<host::Variable> vars,
                             const std::vector<std::vector<host::Cell8>>& rows) {
-  for (auto& v : vars) host::activeFile().dict.add(std::move(v));
-  host::activeFile().setRowWidth(host::activeFile().dict.size());
-  for (const auto& r : rows) host::activeFile().appendRow(r.data());
+  velktest::fillActiveFile(std::move(vars), rows);
 }
 
 void CoxCasesTest::loadCsv(const std::string& path, const std::vector<std::string>& strings) {
-  velk::CsvOptions options;
-  options.stringColumns = strings;
-  const velk::CsvResult r = velk::loadCsvFile(path, options, host::activeFile());
+  const velk::CsvResult r = velktest::loadCsvIntoActiveFile(path, strings);
   ASSERT_TRUE(r.ok) << r.error;
 }
 

@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "csv_reader.h"
+#include "test_active_file.h"
 #include "host/blocks.h"
 #include "host/cases.h"
 #include "host/dict.h"
@@ -103,18 +104,13 @@ void LrCasesTest::TearDown() {
 
 void LrCasesTest::makeFile(std::vector<host::Variable> vars,
                            const std::vector<std::vector<host::Cell8>>& rows) {
-  for (auto& v : vars) {
+  for (auto& v : vars)
     for (char& ch : v.name) ch = char(std::toupper(static_cast<unsigned char>(ch)));
-    host::activeFile().dict.add(std::move(v));
-  }
-  host::activeFile().setRowWidth(host::activeFile().dict.size());
-  for (const auto& r : rows) host::activeFile().appendRow(r.data());
+  velktest::fillActiveFile(std::move(vars), rows);
 }
 
 void LrCasesTest::loadCsv(const std::string& path, const std::vector<std::string>& strings) {
-  velk::CsvOptions options;
-  options.stringColumns = strings;
-  const velk::CsvResult r = velk::loadCsvFile(path, options, host::activeFile());
+  const velk::CsvResult r = velktest::loadCsvIntoActiveFile(path, strings);
   ASSERT_TRUE(r.ok) << r.error;
 }
 
