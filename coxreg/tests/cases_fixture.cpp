@@ -7,6 +7,7 @@
 #include <set>
 
 #include "csv_reader.h"
+#include "reference_csv.h"
 #include "test_active_file.h"
 #include "coxreg/cases/categories.h"
 #include "coxreg/cases/design_columns.h"
@@ -34,19 +35,7 @@ using cox::CXBLK;
 std::string dataPath(const std::string& name) { return std::string(VELK_TEST_DATA) + "/" + name; }
 
 std::vector<std::vector<std::string>> readReference(const std::string& name) {
-  std::ifstream in(dataPath(name));
-  EXPECT_TRUE(in.good()) << name;
-  std::vector<std::vector<std::string>> rows;
-  std::string line;
-  std::getline(in, line);
-  while (std::getline(in, line)) {
-    std::vector<std::string> fields;
-    std::stringstream fieldStream(line);
-    std::string field;
-    while (std::getline(fieldStream, field, ',')) fields.push_back(field);
-    rows.push_back(fields);
-  }
-  return rows;
+  return velktest::readCsvRows(dataPath(name));
 }
 
 

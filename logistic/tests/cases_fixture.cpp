@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "csv_reader.h"
+#include "reference_csv.h"
 #include "test_active_file.h"
 #include "host/blocks.h"
 #include "host/cases.h"
@@ -32,23 +33,7 @@ namespace tbl = lgr::tbl;
 std::string dataPath(const std::string& name) { return std::string(VELK_TEST_DATA) + "/" + name; }
 
 std::vector<std::vector<std::string>> readReference(const std::string& name) {
-  std::ifstream in(dataPath(name));
-  EXPECT_TRUE(in.good()) << name;
-  std::vector<std::vector<std::string>> rows;
-  std::string line;
-  std::getline(in, line);
-  while (std::getline(in, line)) {
-    std::vector<std::string> fields;
-    size_t start = 0;
-    for (;;) {
-      const size_t comma = line.find(',', start);
-      fields.push_back(line.substr(start, comma - start));
-      if (comma == std::string::npos) break;
-      start = comma + 1;
-    }
-    rows.push_back(fields);
-  }
-  return rows;
+  return velktest::readCsvRows(dataPath(name));
 }
 
 double field(const std::string& text) {
