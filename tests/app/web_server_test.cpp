@@ -127,6 +127,28 @@ class WebServer : public ::testing::Test {
     ASSERT_EQ(press(241).status, 200);
   }
 
+  // Sex categorical and in the plots' separate lines: moving it back out of the categorical
+  // list asks first (box 4551), and the box waits.
+  void askAboutSeparateLines() {
+    coxWithEventWindow();
+    ASSERT_EQ(press(22).status, 200);
+    ASSERT_EQ(select(100, "\"AGE\",\"SEX\"").status, 200);
+    ASSERT_EQ(press(163).status, 200);
+    ASSERT_EQ(press(190).status, 200);
+    ASSERT_EQ(select(320, "\"SEX\"").status, 200);
+    ASSERT_EQ(press(330).status, 200);
+    ASSERT_EQ(press(23).status, 200);
+    ASSERT_EQ(press(300).status, 200);
+    ASSERT_EQ(select(399, "\"SEX(Cat)(Mean)\"").status, 200);
+    ASSERT_EQ(press(450).status, 200);
+    ASSERT_EQ(press(25).status, 200);
+    ASSERT_EQ(press(190).status, 200);
+    ASSERT_EQ(select(340, "\"SEX(INDICATOR)\"").status, 200);
+    Reply asked = press(330);
+    ASSERT_EQ(asked.status, 200);
+    ASSERT_NE(asked.body.find("\"box\":{\"kind\":\"yesno\",\"number\":4551"), std::string::npos) << asked.body;
+  }
+
   std::filesystem::path work_;
   std::thread server_;
   int status_ = -1;
@@ -160,6 +182,7 @@ TEST_F(WebServer, RefusesBadRequestsClearlyAndChangesNothing) {
       {"another host name", {http::verb::post, "/api/state", "{}", cookie_, "evil.example:" + port}, 403, "only at 127.0.0.1"},
       {"the token without the client", {http::verb::post, "/api/state", "{}", "velk_token=" + token_, ""}, 409, "another browser window"},
       {"malformed JSON", {http::verb::post, "/api/event", "{\"dialog\":76,", cookie_, ""}, 400, "not valid JSON"},
+      {"JSON nested too deeply", {http::verb::post, "/api/event", std::string(100000, '[') , cookie_, ""}, 400, "nested too deeply"},
       {"JSON that is not an object", {http::verb::post, "/api/event", "[1]", cookie_, ""}, 400, "JSON object"},
       {"an unknown request", {http::verb::post, "/api/launch", "{}", cookie_, ""}, 404, "no request \"launch\""},
       {"GET of an action", {http::verb::get, "/api/open", "", cookie_, ""}, 405, "POST"},
@@ -170,7 +193,7 @@ TEST_F(WebServer, RefusesBadRequestsClearlyAndChangesNothing) {
       {"an unknown action", {http::verb::post, "/api/event", "{\"dialog\":76,\"control\":250,\"action\":\"paint\"}", cookie_, ""}, 400, "no action"},
       {"a control behind the front window", {http::verb::post, "/api/event", "{\"dialog\":76,\"control\":1,\"action\":\"press\"}", cookie_, ""}, 409, "not in the window in front"},
       {"an over-long text", {http::verb::post, "/api/event", "{\"dialog\":76,\"control\":250,\"action\":\"type\",\"text\":\"" + longText + "\"}", cookie_, ""}, 400, "longer than 4096"},
-      {"text typed into a list", {http::verb::post, "/api/event", "{\"dialog\":76,\"control\":250,\"action\":\"choose\",\"item\":\"x\"}", cookie_, ""}, 400, "not a list button"},
+      {"a choice made in an edit field", {http::verb::post, "/api/event", "{\"dialog\":76,\"control\":250,\"action\":\"choose\",\"item\":\"x\"}", cookie_, ""}, 400, "not a list button"},
       {"an answer with no box", {http::verb::post, "/api/answer", "{\"button\":1}", cookie_, ""}, 409, "no message box"},
       {"commands while a dialog is open", {http::verb::post, "/api/run", "{\"text\":\"DESCRIBE.\"}", cookie_, ""}, 409, "close the open dialog"},
       {"an over-long request", {http::verb::post, "/api/run", "{\"text\":\"" + std::string(2 << 20, 'x') + "\"}", cookie_, ""}, 413, "longer than"},
@@ -201,25 +224,7 @@ TEST_F(WebServer, OneBrowserWindowAtATime) {
 }
 
 TEST_F(WebServer, AMessageBoxHoldsEverythingButItsAnswer) {
-  // Sex categorical and in the plots' separate lines; moving it back out of the categorical
-  // list asks first.
-  coxWithEventWindow();
-  ASSERT_EQ(press(22).status, 200);
-  ASSERT_EQ(select(100, "\"AGE\",\"SEX\"").status, 200);
-  ASSERT_EQ(press(163).status, 200);
-  ASSERT_EQ(press(190).status, 200);
-  ASSERT_EQ(select(320, "\"SEX\"").status, 200);
-  ASSERT_EQ(press(330).status, 200);
-  ASSERT_EQ(press(23).status, 200);
-  ASSERT_EQ(press(300).status, 200);
-  ASSERT_EQ(select(399, "\"SEX(Cat)(Mean)\"").status, 200);
-  ASSERT_EQ(press(450).status, 200);
-  ASSERT_EQ(press(25).status, 200);
-  ASSERT_EQ(press(190).status, 200);
-  ASSERT_EQ(select(340, "\"SEX(INDICATOR)\"").status, 200);
-  Reply asked = press(330);
-  ASSERT_EQ(asked.status, 200);
-  EXPECT_NE(asked.body.find("\"box\":{\"kind\":\"yesno\",\"number\":4551"), std::string::npos) << asked.body;
+  askAboutSeparateLines();
   const std::string during = state();
   EXPECT_EQ(press(23).status, 409);
   EXPECT_EQ(api("answer", "{\"button\":7}").status, 400);
@@ -247,23 +252,7 @@ TEST_F(WebServer, ADialogOpenedWhileTheEngineRunsWaits) {
 }
 
 TEST_F(WebServer, StopsCleanlyWhileABoxWaits) {
-  coxWithEventWindow();
-  ASSERT_EQ(api("event", "{\"dialog\":76,\"control\":250,\"action\":\"type\",\"text\":\"2\"}").status, 200);
-  ASSERT_EQ(press(21).status, 200);
-  // A box that waits: moving a categorical covariate out of the separate lines list.
-  ASSERT_EQ(select(100, "\"SEX\"").status, 200);
-  ASSERT_EQ(press(163).status, 200);
-  ASSERT_EQ(press(190).status, 200);
-  ASSERT_EQ(select(320, "\"SEX\"").status, 200);
-  ASSERT_EQ(press(330).status, 200);
-  ASSERT_EQ(press(23).status, 200);
-  ASSERT_EQ(press(300).status, 200);
-  ASSERT_EQ(select(399, "\"SEX(Cat)(Mean)\"").status, 200);
-  ASSERT_EQ(press(450).status, 200);
-  ASSERT_EQ(press(25).status, 200);
-  ASSERT_EQ(press(190).status, 200);
-  ASSERT_EQ(select(340, "\"SEX(INDICATOR)\"").status, 200);
-  ASSERT_NE(press(330).body.find("\"number\":4551"), std::string::npos);
+  askAboutSeparateLines();
   // TearDown stops the server now; it must end (and give every record back) at once.
 }
 

@@ -201,6 +201,16 @@ function drawWindow(open, w, isFront, depth) {
   const defaultButton = [...buttons.children].find((b) => b.dataset.action === wanted);
   if (defaultButton) defaultButton.classList.add("default");
   win.addEventListener("keydown", (e) => keys(e, open.dialog, win));
+  // A window's first list (the variables) stands on the left of the rest.
+  const first = body.firstElementChild;
+  if (first && first.querySelector("select[multiple]")) {
+    const rest = document.createElement("div");
+    rest.className = "rest";
+    rest.append(...[...body.children].slice(1));
+    first.classList.add("source");
+    body.classList.add("split");
+    body.append(rest);
+  }
   win.append(title, body, buttons);
   return win;
 }
@@ -249,7 +259,8 @@ function drawControl(dialog, c, labels) {
       const list = document.createElement("select");
       list.id = id;
       list.multiple = true;
-      list.size = c.max === 1 ? 1 : Math.max(4, Math.min(10, c.items.length));
+      // A one-item list keeps two rows: one row would draw as a drop-down.
+      list.size = c.max === 1 ? 2 : Math.max(4, Math.min(10, c.items.length));
       if (c.max === 1) list.classList.add("single");
       list.disabled = !c.enabled;
       c.items.forEach((text, i) => {

@@ -30,8 +30,25 @@ function checkFigure(listing, row, want, where) {
   check(Math.abs(got - want) <= tolerance, `${where}: ${row} is ${m[1]}, R gives ${want} (tolerance ${tolerance})`);
 }
 
+// What the window shows now (a result is scrolled into view first).
 async function shot(page, name) {
-  await page.screenshot({ path: path.join(outDir, name + ".png"), fullPage: true });
+  await page.screenshot({ path: path.join(outDir, name + ".png") });
+}
+
+// Scrolls the last run's listing so that a text stands in the upper part of the window.
+async function scrollToText(page, text) {
+  await page.$eval("#output .run:last-child", (run, text) => {
+    const walker = document.createTreeWalker(run, NodeFilter.SHOW_TEXT);
+    for (let node = walker.nextNode(); node; node = walker.nextNode()) {
+      const at = node.textContent.indexOf(text);
+      if (at < 0) continue;
+      const range = document.createRange();
+      range.setStart(node, at);
+      range.setEnd(node, at + text.length);
+      window.scrollBy(0, range.getBoundingClientRect().top - 360);
+      return;
+    }
+  }, text);
 }
 
 async function noProblems(page, where) {
@@ -74,10 +91,7 @@ async function coxDialog(page) {
   checkFigure(listing, "AGE", expected.cox.AGE, "Cox");
   checkFigure(listing, "SEX", expected.cox.SEX, "Cox");
   await noProblems(page, "Cox");
-  await page.$$eval("#output .run:last-child pre", (pres) => {
-    const at = pres.find((p) => /Variables in the Equation/.test(p.textContent));
-    if (at) at.scrollIntoView();
-  });
+  await scrollToText(page, "Variables in the Equation");
   await shot(page, "cox-result");
 }
 
