@@ -10,6 +10,7 @@
 #include <array>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <iterator>
 #include <map>
 #include <memory>
@@ -113,7 +114,14 @@ class Connection : public std::enable_shared_from_this<Connection> {
       return write(refusal(head, http::status::payload_too_large,
                            "the request is longer than " + std::to_string(kMaxBody) + " bytes"), Then::Drain);
     }
-    if (ec) return close();  // closed, timed out, or not HTTP: nothing to answer
+    bool notHttp = ec && ec.category() == beast::error_code(http::error::bad_method).category() &&
+                   ec != http::error::end_of_stream && ec != http::error::partial_message;
+    if (notHttp) {
+      Request head;
+      head.version(11);
+      return write(refusal(head, http::status::bad_request, "the request is not valid HTTP: " + ec.message()), Then::Drain);
+    }
+    if (ec) return close();  // closed or timed out: nobody to answer
     stream_.expires_never();
     request_ = parser_->release();
     dispatch();
@@ -252,11 +260,11 @@ void shutDown(Server& s) {
   s.io.stop();
 }
 
-bool readPages(Server& s, const std::string& dir, std::ostream& out) {
+bool readPages(Server& s, const std::string& dir) {
   for (const auto& [target, file] : kPageFiles) {
     std::ifstream in(std::filesystem::path(dir) / file.name, std::ios::binary);
     if (!in) {
-      out << "velk: the dialogs page is missing: " << (std::filesystem::path(dir) / file.name).string() << "\n";
+      std::cerr << "velk: the dialogs page is missing: " << (std::filesystem::path(dir) / file.name).string() << "\n";
       return false;
     }
     s.pages[target].assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
@@ -270,21 +278,21 @@ int runDialogServer(const WebOptions& options, std::ostream& out,
                     const std::function<void(uint16_t, const std::string&)>& ready) {
   Server s;
   s.token = randomToken();
-  if (s.token.empty()) return out << "velk: the system's random source cannot be read\n", 1;
-  if (!readPages(s, options.pageDir, out)) return 1;
+  if (s.token.empty()) return std::cerr << "velk: the system's random source cannot be read\n", 1;
+  if (!readPages(s, options.pageDir)) return 1;
   beast::error_code ec;
   tcp::endpoint at(asio::ip::make_address("127.0.0.1"), options.port);
   s.acceptor.open(at.protocol(), ec);
   if (!ec) s.acceptor.set_option(asio::socket_base::reuse_address(true), ec);
   if (!ec) s.acceptor.bind(at, ec);
   if (!ec) s.acceptor.listen(asio::socket_base::max_listen_connections, ec);
-  if (ec) return out << "velk: cannot listen on 127.0.0.1:" << options.port << ": " << ec.message() << "\n", 1;
+  if (ec) return std::cerr << "velk: cannot listen on 127.0.0.1:" << options.port << ": " << ec.message() << "\n", 1;
   s.port = s.acceptor.local_endpoint().port();
   s.busyText = host::dlg::dialogMessageText(3405);
   DialogSession::Engine engine = options.engine;
   if (!engine) engine = [](std::string_view text) { return runCommandText(text); };
   s.session = std::make_unique<DialogSession>(options.templates, options.workDir, std::move(engine));
-  for (const std::string& p : s.session->start()) out << "velk: dialog template: " << p << "\n";
+  for (const std::string& p : s.session->start()) std::cerr << "velk: dialog template: " << p << "\n";
   s.signals.async_wait([&s](beast::error_code e, int) {
     if (!e) shutDown(s);
   });

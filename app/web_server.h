@@ -21,7 +21,7 @@ struct WebOptions {
 
 // Serves until SIGINT or SIGTERM; prints the address to open on `out` once it listens, and
 // `ready` (tests) is then called with the port and the token. 0 after a clean stop, 1 when
-// it could not start.
+// it could not start (said on the error stream).
 int runDialogServer(const WebOptions& options, std::ostream& out,
                     const std::function<void(uint16_t port, const std::string& token)>& ready = {});
 // Stops a server that runs (tests; the signals do the same).

@@ -211,6 +211,19 @@ TEST_F(WebServer, RefusesBadRequestsClearlyAndChangesNothing) {
   EXPECT_NE(state().find("\"windows\":[{\"number\":76,"), std::string::npos);
 }
 
+TEST_F(WebServer, TextThatIsNotHttpGetsAnAnswer) {
+  boost::asio::io_context io;
+  tcp::socket socket(io);
+  socket.connect(tcp::endpoint(boost::asio::ip::make_address("127.0.0.1"), port_));
+  boost::asio::write(socket, boost::asio::buffer(std::string("HELLO \x01\x02 THERE\r\n\r\n")));
+  boost::beast::flat_buffer buffer;
+  http::response<http::string_body> res;
+  http::read(socket, buffer, res);
+  EXPECT_EQ(res.result_int(), 400u);
+  EXPECT_NE(res.body().find("not valid HTTP"), std::string::npos) << res.body();
+  EXPECT_EQ(api("state", "{}").status, 200);
+}
+
 TEST_F(WebServer, OneBrowserWindowAtATime) {
   Reply second = send({http::verb::get, "/?token=" + token_, "", "", ""});
   EXPECT_EQ(second.status, 409);
