@@ -181,7 +181,7 @@ bool parseRow(std::string_view line, const RowShape& shape, host::Cell8* row, st
         double x;
         const char* after = scanPlainDecimal(q, e, x);
         if (after && (after == e || *after == delim)) {
-          row[c].d = host::normaliseNumber(x);
+          row[c].d = x == 0.0 ? 0.0 : x;  // normaliseNumber's rule for a finite number
           q = after;
           if (q == e) break;
           ++q;

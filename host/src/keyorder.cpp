@@ -50,8 +50,12 @@ int digitOf(uint64_t key, int d) {
 constexpr size_t kChunkItems = size_t(1) << 18;
 
 size_t chunkCount(size_t n) { return (n + kChunkItems - 1) / kChunkItems; }
-std::pair<size_t, size_t> chunkRange(size_t c, size_t n) {
-  return {c * kChunkItems, std::min(n, (c + 1) * kChunkItems)};
+// work(chunk, begin, end) for every chunk of the n items, on the worker threads.
+template <class Work>
+void eachChunk(size_t n, Work work) {
+  parallelPieces(int64_t(n), int64_t(kChunkItems), [&](int64_t c, int64_t lo, int64_t hi) {
+    work(size_t(c), size_t(lo), size_t(hi));
+  });
 }
 
 using Histogram = std::array<size_t, kBuckets>;
@@ -63,10 +67,9 @@ void radixPairs(size_t n, uint64_t*& keys, uint32_t*& order, uint64_t*& keys2,
   const size_t nchunks = chunkCount(n);
   // Totals of every digit, to pass over the digits that all keys share.
   std::vector<std::array<Histogram, kDigits>> partial(nchunks);
-  parallelChunks(int64_t(nchunks), [&](int64_t c) {
-    auto& h = partial[size_t(c)];
+  eachChunk(n, [&](size_t c, size_t lo, size_t hi) {
+    auto& h = partial[c];
     for (auto& d : h) d.fill(0);
-    auto [lo, hi] = chunkRange(size_t(c), n);
     for (size_t i = lo; i < hi; ++i)
       for (int d = 0; d < kDigits; ++d) ++h[d][digitOf(keys[i], d)];
   });
@@ -76,10 +79,9 @@ void radixPairs(size_t n, uint64_t*& keys, uint32_t*& order, uint64_t*& keys2,
     for (const auto& h : partial)
       for (size_t b = 0; b < kBuckets; ++b) total[b] += h[d][b];
     if (total[digitOf(keys[0], d)] == n) continue;  // moves nothing
-    parallelChunks(int64_t(nchunks), [&](int64_t c) {
-      Histogram& h = chunkCounts[size_t(c)];
+    eachChunk(n, [&](size_t c, size_t lo, size_t hi) {
+      Histogram& h = chunkCounts[c];
       h.fill(0);
-      auto [lo, hi] = chunkRange(size_t(c), n);
       for (size_t i = lo; i < hi; ++i) ++h[digitOf(keys[i], d)];
     });
     // Each chunk's first place in each bucket: after the smaller buckets, then after the
@@ -87,9 +89,8 @@ void radixPairs(size_t n, uint64_t*& keys, uint32_t*& order, uint64_t*& keys2,
     size_t sum = 0;
     for (size_t b = 0; b < kBuckets; ++b)
       for (Histogram& h : chunkCounts) sum += std::exchange(h[b], sum);
-    parallelChunks(int64_t(nchunks), [&](int64_t c) {
-      Histogram& place = chunkCounts[size_t(c)];
-      auto [lo, hi] = chunkRange(size_t(c), n);
+    eachChunk(n, [&](size_t c, size_t lo, size_t hi) {
+      Histogram& place = chunkCounts[c];
       for (size_t i = lo; i < hi; ++i) {
         size_t to = place[digitOf(keys[i], d)]++;
         keys2[to] = keys[i];
@@ -102,12 +103,10 @@ void radixPairs(size_t n, uint64_t*& keys, uint32_t*& order, uint64_t*& keys2,
 }
 
 bool keysAscend(const uint64_t* keys, size_t n) {
-  const size_t nchunks = chunkCount(n);
-  std::vector<char> ascends(nchunks);
-  parallelChunks(int64_t(nchunks), [&](int64_t c) {
-    auto [lo, hi] = chunkRange(size_t(c), n);
+  std::vector<char> ascends(chunkCount(n));
+  eachChunk(n, [&](size_t c, size_t lo, size_t hi) {
     // Each chunk also checks the step from the previous chunk's last key.
-    ascends[size_t(c)] = std::is_sorted(keys + (lo > 0 ? lo - 1 : 0), keys + hi);
+    ascends[c] = std::is_sorted(keys + (lo > 0 ? lo - 1 : 0), keys + hi);
   });
   return std::all_of(ascends.begin(), ascends.end(), [](char a) { return a != 0; });
 }
@@ -130,8 +129,7 @@ void radixOrder(std::span<uint32_t> order, int32_t keyCount, const KeySource& so
   uint32_t* current = orderStore.data();
   uint32_t* order2 = orderScratch.data();
   for (int32_t k = keyCount - 1; k >= 0; --k) {
-    parallelChunks(int64_t(chunkCount(n)), [&](int64_t c) {
-      auto [lo, hi] = chunkRange(size_t(c), n);
+    eachChunk(n, [&](size_t, size_t lo, size_t hi) {
       source.fill(k, {current + lo, hi - lo}, {keys + lo, hi - lo});
     });
     // Keys already in order (a case number, often) need no pass at all.

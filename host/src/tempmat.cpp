@@ -413,10 +413,8 @@ int32_t TMSORT(WorkArea&, WorkArea&, int32_t matrix, Idx4 vector, const int32_t*
       return kSortNoRoom;
     std::vector<int32_t> sorted(n);
     // Each chunk gathers its own part: the result does not depend on the threads.
-    constexpr int64_t kChunk = int64_t(1) << 18;
-    parallelChunks((n + kChunk - 1) / kChunk, [&](int64_t c) {
-      const int64_t end = std::min<int64_t>(n, (c + 1) * kChunk);
-      for (int64_t i = c * kChunk; i < end; ++i) sorted[size_t(i)] = entries[order[size_t(i)]];
+    parallelPieces(n, int64_t(1) << 18, [&](int64_t, int64_t lo, int64_t hi) {
+      for (int64_t i = lo; i < hi; ++i) sorted[size_t(i)] = entries[order[size_t(i)]];
     });
     std::copy(sorted.begin(), sorted.end(), entries);
   } catch (const std::bad_alloc&) {

@@ -47,9 +47,7 @@ void clearBlock(uint64_t* s, int64_t dirty, int64_t count) {
     for (int64_t i = split; i < hi; i += kPageSlots) s[i] = 0;
   };
   if (count < kParallelClearSlots) return clear(0, std::min(dirty, count));
-  parallelChunks((count + kClearChunkSlots - 1) / kClearChunkSlots, [&](int64_t c) {
-    clear(c * kClearChunkSlots, std::min(count, (c + 1) * kClearChunkSlots));
-  });
+  parallelPieces(count, kClearChunkSlots, [&](int64_t, int64_t lo, int64_t hi) { clear(lo, hi); });
 }
 
 [[noreturn]] void fault(const std::string& what) {
