@@ -1,5 +1,6 @@
 // CBLOGLINEAR: keeps the loglinear dialogs' controls consistent (the number of cells, the model
-// terms in step with the factors), checks a custom model at OK and fills the hidden design lists.
+// terms and contrast items in step with the factors, the factor ranges), checks a custom model
+// at OK and fills the hidden design lists and the contrast syntax.
 #pragma once
 
 #include <cstdint>
