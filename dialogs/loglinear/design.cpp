@@ -19,6 +19,13 @@ bool inModel(const StringList& terms, const Element& candidate) {
   return false;
 }
 
+// A design list's items give way to new ones; the count follows once they are in.
+StringList& restart(ValueRecord& v) {
+  DlgDisposeList(v.items, true);
+  v.items = newStringList();
+  return *v.items;
+}
+
 // The hidden design list's items are replaced by the factor names, sorted.
 void vLoglinSortedFactors(int32_t dialog, int32_t hidden, int32_t factors) {
   ControlRecord* h = findControl(dialog, hidden);
@@ -26,9 +33,8 @@ void vLoglinSortedFactors(int32_t dialog, int32_t hidden, int32_t factors) {
   if (!h) return MgrErrorBox(1068, hidden);
   if (!f) return MgrErrorBox(1068, factors);
   ValueRecord& v = h->current();
-  DlgDisposeList(v.items, true);
-  v.items = newStringList();
-  for (const Element& e : f->elements) SlistAddSorted(*v.items, cutAtParenthesis(e.text), copyData(e.data));
+  StringList& design = restart(v);
+  for (const Element& e : f->elements) SlistAddSorted(design, cutAtParenthesis(e.text), copyData(e.data));
   v.state = static_cast<int16_t>(v.items->count());
 }
 
@@ -50,11 +56,10 @@ void vLoglinLogitDesign(int32_t dialog, int32_t hidden) {
   if (!h) return MgrErrorBox(1068, hidden);
   if (!t) return MgrErrorBox(1068, kTerms);
   ValueRecord& v = h->current();
-  DlgDisposeList(v.items, true);
-  v.items = newStringList();
-  const std::string dependent = findControl(dialog, kDependentName) ? findControl(dialog, kDependentName)->current().text : "";
-  for (const Element& e : t->elements)
-    SlistAdd(*v.items, (dependent.empty() ? "" : dependent + "*") + e.text, copyData(e.data));
+  StringList& design = restart(v);
+  const ControlRecord* name = findControl(dialog, kDependentName);
+  const std::string dependent = name ? name->current().text : "";
+  for (const Element& e : t->elements) SlistAdd(design, (dependent.empty() ? "" : dependent + "*") + e.text, copyData(e.data));
   v.state = static_cast<int16_t>(v.items->count());
   vLoglinInsertDependent(dialog, hidden);
 }
