@@ -182,3 +182,39 @@ TEST_F(LoglinearDialog, BuildingATermAgainSelectsItRightAfterItsBuild) {
 }
 
 }  // namespace
+
+namespace {
+using namespace loglineartest;
+
+// Argument 3 of the arrows and the model button names a flag that says whether the lists allow
+// a command; the callback checks or unchecks it.
+TEST_F(LoglinearDialog, TheFlagOfArgumentThreeFollowsTheLists) {
+  struct Case {
+    const char* name;
+    int32_t dialog, control, flag;
+    Steps steps;
+    bool checked;
+  } cases[] = {
+      {"two factors", 43, 110, 340, {sel(100, {"A", "B"}), press(110)}, true},
+      {"one factor", 43, 110, 340, {sel(100, {"A"}), press(110)}, false},
+      {"one factor and a covariate", 43, 120, 340, {sel(100, {"A"}), press(110), sel(100, {"X"}), press(120)}, true},
+      {"hierarchical, one factor", 44, 110, 205, {sel(100, {"A"}), press(110)}, false},
+      {"hierarchical, two factors", 44, 110, 205, {sel(100, {"A", "B"}), press(110)}, true},
+      {"custom model with a term", 43, 190, 340,
+       {sel(100, {"A"}), press(110), press(190), press(206), sel(210, {"A"}), press(230), press(21)}, true},
+      {"custom model without terms", 43, 190, 340, {sel(100, {"A"}), press(110), press(190), press(206), press(21)}, false},
+      {"logit custom model of the dependent alone", 100, 190, 340,
+       {sel(100, {"D"}), press(130), press(190), press(206), press(21)}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    open(c.dialog);
+    run(c.steps);
+    findControl(dialog, c.flag)->current().state = c.checked ? 0 : 1;
+    const int32_t window = velkdlg::kLogitLoglinearDialog == c.dialog ? 200 : c.dialog == 43 ? 143 : 144;
+    velkdlg::CBLOGLINEAR(c.control, kEventPressed, c.flag, 0, 0, c.dialog, window);
+    EXPECT_EQ(DlgIsChecked(dialog, c.flag), c.checked);
+  }
+}
+
+}  // namespace
