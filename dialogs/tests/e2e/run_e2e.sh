@@ -1,9 +1,9 @@
 #!/bin/sh
 # An end-to-end dialog run: the script drives the dialog through velk-dialog over a data file
-# and velk runs the composed command; the same command is then run by velk directly. The
-# goodness-of-fit lines of the two listings must be the same, and their chi-squares and degrees
-# of freedom those of R (the reference table's rows for the script, within half a unit of the
-# printed fifth decimal).
+# and velk runs the composed command; the same command is then run by velk directly (both on
+# the default page). The two listings must be the same (but for the numbers of the echoed
+# command lines), and their chi-squares and degrees of freedom those of R (the reference
+# table's rows for the script, within half a unit of the printed fifth decimal).
 #   run_e2e.sh VELK-DIALOG VELK SCRIPT.json DATA.csv REFERENCE.csv
 set -u
 dialog=$1
@@ -28,20 +28,33 @@ sed -n '/^composed:$/,/^submitted/p' "$work/dialog.txt" | sed '1d;$d' >"$work/co
   sed -n 's/^ *"before": *\[\(.*\)\],*$/\1/p' "$script" | tr ',' '\n' | sed 's/^ *"//; s/" *$//'
   cat "$work/command.txt"
 } >"$work/direct.vlk"
-if ! "$velk" --width 80 --length 0 "$work/direct.vlk" >"$work/direct.txt" 2>&1; then
+if ! "$velk" "$work/direct.vlk" >"$work/direct.txt" 2>&1; then
   cat "$work/direct.txt"
   echo "the direct run failed"
   exit 1
 fi
 
-grep -i 'chi square =' "$work/dialog.txt" >"$work/dialog-fit.txt"
-grep -i 'chi square =' "$work/direct.txt" >"$work/direct-fit.txt"
-if [ ! -s "$work/dialog-fit.txt" ]; then
-  echo "the dialog run printed no goodness-of-fit statistics"
+# The listing the dialog's run printed ends where the driver's report begins. An echoed
+# command line, "  n  text" with a text of the command file, loses its number: each command
+# the driver runs starts the count afresh.
+sed -n '/^dialog [0-9]* \(open\|closed\)$/q;p' "$work/dialog.txt" >"$work/dialog-listing.txt"
+unnumbered() {
+  awk -v commands="$work/direct.vlk" '
+    BEGIN { while ((getline line < commands) > 0) echoed[line] = 1 }
+    {
+      if (match($0, /^ +[0-9]+  /) && (substr($0, RLENGTH + 1) in echoed)) print "echo  " substr($0, RLENGTH + 1)
+      else print
+    }' "$1"
+}
+unnumbered "$work/direct.txt" >"$work/direct-plain.txt"
+unnumbered "$work/dialog-listing.txt" >"$work/dialog-plain.txt"
+if ! diff -u "$work/direct-plain.txt" "$work/dialog-plain.txt"; then
+  echo "the dialog's run and the direct run differ"
   exit 1
 fi
-if ! diff -u "$work/direct-fit.txt" "$work/dialog-fit.txt"; then
-  echo "the dialog's run and the direct run differ"
+grep -i 'chi square =' "$work/dialog-listing.txt" >"$work/dialog-fit.txt"
+if [ ! -s "$work/dialog-fit.txt" ]; then
+  echo "the dialog run printed no goodness-of-fit statistics"
   exit 1
 fi
 # lr and pearson rows of the reference against the listing's lines, in that order.
