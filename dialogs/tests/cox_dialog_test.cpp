@@ -138,7 +138,7 @@ TEST_F(CoxDialog, ContrastChangeAndReferenceCategory) {
   press(330);
   EXPECT_EQ(texts(340).back(), "AGE(INDICATOR)");
   ControlRecord* contrast = findControl(dialog, 350);
-  contrast->current().state = 7;  // POLYNOMIAL
+  contrast->current().state = 6;  // POLYNOMIAL
   select(340, {"SEX(INDICATOR)" + kMark, "GRP(INDICATOR)" + kMark, "AGE(INDICATOR)"});
   press(360);
   EXPECT_EQ(messages(4550), 1);  // once per Change, whatever the number of string variables

@@ -2,6 +2,7 @@
 // sends, the stay-open veto, item-data ownership, the composer, and every template opening.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 
@@ -282,6 +283,9 @@ TEST(Templates, EveryDialogAndSubDialogOpensAndClosesCleanly) {
     std::string problem;
     ASSERT_TRUE(openDialog(n, problem)) << problem;
     DialogRecord& d = *DlgDialogTable(n);
+    for (const ControlRecord& c : d.controls)
+      for (size_t i = 0; i < c.choices.size(); ++i)
+        EXPECT_EQ(std::count(c.choices.begin(), c.choices.end(), c.choices[i]), 1) << n << "/" << c.id << " offers " << c.choices[i] << " twice";
     for (const WindowTemplate& w : std::vector<WindowTemplate>(d.windows)) {
       if (w.number == d.mainWindow) continue;
       openWindow(d, w.number);
