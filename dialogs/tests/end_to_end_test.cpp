@@ -75,7 +75,8 @@ bool isNumber(const std::string& w, double& value) {
 }
 
 // The numbers of the first row after `section` that starts with the label's words and then
-// holds exactly `count` numbers; empty when there is none.
+// holds exactly `count` numbers; empty when there is none. A label word "#" stands for a number
+// in the middle of the row ("Chi Square = # DF = #"); those numbers come first.
 std::vector<double> findRow(const std::vector<std::string>& listing, const std::string& section, const std::string& label,
                             size_t count) {
   const std::vector<std::string> want = words(label);
@@ -83,10 +84,18 @@ std::vector<double> findRow(const std::vector<std::string>& listing, const std::
   while (i < listing.size() && listing[i].find(section) == std::string::npos) ++i;
   for (; i < listing.size(); ++i) {
     std::vector<std::string> w = words(listing[i]);
-    if (w.size() != want.size() + count || !std::equal(want.begin(), want.end(), w.begin())) continue;
-    std::vector<double> numbers(count);
+    if (w.size() != want.size() + count) continue;
+    std::vector<double> numbers;
     bool all = true;
-    for (size_t k = 0; k < count && all; ++k) all = isNumber(w[want.size() + k], numbers[k]);
+    for (size_t k = 0; k < w.size() && all; ++k) {
+      double value = 0;
+      if (k < want.size() && want[k] != "#") {
+        all = w[k] == want[k];
+      } else {
+        all = isNumber(w[k], value);
+        numbers.push_back(value);
+      }
+    }
     if (all) return numbers;
   }
   return {};
@@ -134,7 +143,7 @@ TEST_P(EndToEnd, DialogRunEqualsCommandFileAndR) {
     const size_t count = std::stoul(r[3]), column = std::stoul(r[4]);
     const double reference = std::stod(r[5]), tolerance = std::stod(r[6]);
     const std::vector<double> row = findRow(fromDialog, r[1], r[2], count);
-    ASSERT_EQ(row.size(), count) << "no row '" << r[2] << "' with " << count << " numbers after '" << r[1] << "'";
+    ASSERT_GT(row.size(), column) << "no row '" << r[2] << "' with " << count << " numbers after '" << r[1] << "'";
     EXPECT_NEAR(row[column], reference, tolerance) << r[2] << " column " << column << " after '" << r[1] << "'";
     ++compared;
   }
@@ -144,7 +153,9 @@ TEST_P(EndToEnd, DialogRunEqualsCommandFileAndR) {
 INSTANTIATE_TEST_SUITE_P(Dialogs, EndToEnd,
                          ::testing::Values(Case{"cox76_lung", "examples/lung.csv"}, Case{"cox22_veteran", "tests/data/veteran.csv"},
                                            Case{"logistic79_birthwt", "tests/data/logistic/birthwt.csv"},
-                                           Case{"km78_veteran", "tests/data/veteran.csv"}),
+                                           Case{"km78_veteran", "tests/data/veteran.csv"},
+                                           Case{"loglinear43_ucb", "examples/ucbadmissions.csv"},
+                                           Case{"hiloglinear44_haireye", "examples/haireye.csv"}),
                          [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
 
 }  // namespace

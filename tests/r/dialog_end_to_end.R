@@ -10,7 +10,8 @@
 #   value     the reference figure
 #   tolerance half a unit in the last place the listing prints, and 1% more for the rounding
 #             of a figure that lies on a half
-# Every figure comes from survival::coxph(ties = "breslow"), survfit, survdiff and glm; the
+#             ("#" in a label stands for a number inside the row, counted before those after it)
+# Every figure comes from survival::coxph(ties = "breslow"), survfit, survdiff, glm and loglm; the
 # Breslow and Tarone-Ware statistics (not in survdiff) are written out from their definition.
 suppressMessages({
   library(survival)
@@ -117,6 +118,28 @@ for (name in names(tests)) {
   put("km78_veteran", "Test Statistics", name, 3, 1, 1, 0)
   put("km78_veteran", "Test Statistics", name, 3, 2, pchisq(tests[[name]], 1, lower.tail = FALSE), 4)
 }
+
+# ---- General loglinear dialog 43 on UCBAdmissions: Admit*Dept + Gender*Dept ----------------
+# The chi-squares (5 decimals), their degrees of freedom and probabilities (3 decimals).
+fit_rows <- function(case, section, labels, lr, pearson, df) {
+  for (k in 1:2) {
+    x <- c(lr, pearson)[k]
+    put(case, section, labels[k], 0, 0, x, 5)
+    put(case, section, labels[k], 0, 1, df, 0)
+    put(case, section, labels[k], 0, 2, pchisq(x, df, lower.tail = FALSE), 3)
+  }
+}
+ucb <- as.data.frame(UCBAdmissions)
+g <- glm(Freq ~ Admit * Dept + Gender * Dept, family = poisson, data = ucb)
+fit_rows("loglinear43_ucb", "Goodness-of-Fit",
+         c("Likelihood Ratio Chi Square = # DF = # P = #", "Pearson Chi Square = # DF = # P = #"),
+         deviance(g), sum(residuals(g, type = "pearson")^2), df.residual(g))
+
+# ---- Hierarchical loglinear dialog 44 on HairEyeColor: Hair*Eye + Sex from the term builder --
+h <- loglm(~ Hair * Eye + Sex, data = HairEyeColor)
+fit_rows("hiloglinear44_haireye", "Goodness-of-fit",
+         c("Likelihood ratio chi square = # DF = # P = #", "Pearson chi square = # DF = # P = #"),
+         h$lrt, h$pearson, h$df)
 
 dir.create("tests/data/dialogs", showWarnings = FALSE, recursive = TRUE)
 write.csv(do.call(rbind, rows), "tests/data/dialogs/end_to_end.csv", row.names = FALSE, quote = FALSE)
