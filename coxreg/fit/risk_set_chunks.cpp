@@ -288,8 +288,10 @@ void CxRiskSetSumsMemory(host::WorkArea& wa, int32_t ncovar, const int32_t* csta
                          const double* cwgt, const double* cdata, int32_t nstrat,
                          const int32_t* strlast, const ModelColumns& model,
                          const RiskSetOutputs* out, double& loglik) {
-  const int64_t tri = int64_t(model.mcols) * (model.mcols + 1) / 2;
-  // Large models get longer chunks, so the per-chunk sums stay small beside the cases.
+  // Many columns get longer chunks, so the per-chunk sums stay small beside the cases. The
+  // length follows the store, not the model, so that every model's log likelihood is summed
+  // in the same order and a model and its columns padded with zero coefficients agree.
+  const int64_t tri = int64_t(ncovar) * (ncovar + 1) / 2;
   const int64_t size = std::max<int64_t>(kRiskSetChunkCases, 8 * tri);
   CxRiskSetSumsChunked(wa, ncovar, cstat, cwgt, cdata, nstrat, strlast, model, out, loglik,
                        int32_t(std::min<int64_t>(size, INT32_MAX)));
