@@ -1,7 +1,7 @@
 // Partial-likelihood sums over the risk sets of one split group, one variant per case store.
-// Breslow's method for ties; strata; whole-number case weights. Every variant makes one pass
-// over the store (the time-dependent one rebuilds each risk set, as its covariates change
-// with the event time).
+// Breslow's method for ties; strata; whole-number case weights. The memory store's evaluation
+// makes two sweeps over the cases on the worker threads, the scratch file's one serial pass;
+// the time-dependent one rebuilds each risk set, as its covariates change with the event time.
 #pragma once
 
 #include <cstdint>
@@ -46,7 +46,8 @@ void CxRiskSetSumsChunked(host::WorkArea& wa, int32_t ncovar, const int32_t* cst
                           const int32_t* strlast, const ModelColumns& model,
                           const RiskSetOutputs* out, double& loglik, int32_t chunkCases);
 // Scratch-file store: record k of the direct-access unit holds the design values, then time,
-// stratum, status, sequence number and weight (recl doubles read into recbuf).
+// stratum, status, sequence number and weight (recl doubles read into recbuf). sumv1, sumtr
+// and sumv2 are no longer used: the pass keeps its sums itself.
 void CXCMS2(int32_t unit, int32_t ncovar, int32_t recl, int32_t nstrat, const int32_t* strlast,
             const ModelColumns& model, const RiskSetOutputs* out, double& loglik, double* sumv1,
             double* sumtr, double* sumv2, double* recbuf);
