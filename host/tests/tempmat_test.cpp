@@ -17,7 +17,7 @@
 #include "host/session.h"
 #include "host/tempmat.h"
 #include "host/workarea.h"
-#include "../src/rowtable.h"
+#include "../src/sorting/rowtable.h"
 
 namespace {
 
