@@ -4,6 +4,7 @@
 suppressMessages(library(survival))
 lung <- read.csv("examples/lung.csv")
 birthwt <- read.csv("tests/data/logistic/birthwt.csv")
+haireye <- read.csv("examples/haireye.csv")
 
 # Cox: time, status 2 the event, age and sex with an indicator coding whose reference is the
 # last category (2), so the coefficient is that of sex = 1. Ties as Breslow.
@@ -20,12 +21,20 @@ logrank <- survdiff(Surv(time, status == 2) ~ sex, data = lung)$chisq
 lr <- glm(low ~ smoke + ui + smoke:ui, family = binomial, data = birthwt,
           control = glm.control(epsilon = 1e-14, maxit = 100))
 
+# The hierarchical loglinear model sex + eye*hair of HairEyeColor (one line per cell, the
+# counts as case weights): its likelihood-ratio and Pearson chi-squares.
+ll <- glm(Freq ~ factor(sex) + factor(eye) * factor(hair), family = poisson, data = haireye)
+ll.lr <- deviance(ll)
+ll.pearson <- sum(residuals(ll, type = "pearson")^2)
+
 num <- function(x) formatC(x, digits = 10, format = "g")
 lines <- c(
   "{",
   sprintf('  "cox": {"AGE": %s, "SEX": %s},', num(coef(cox)[1]), num(coef(cox)[2])),
   sprintf('  "km": {"medians": [%s, %s], "logrank": %s},', num(medians[1]), num(medians[2]), num(logrank)),
-  sprintf('  "logistic": {"SMOKE": %s, "UI": %s, "SMOKE by UI": %s, "Constant": %s}',
+  sprintf('  "logistic": {"SMOKE": %s, "UI": %s, "SMOKE by UI": %s, "Constant": %s},',
           num(coef(lr)["smoke"]), num(coef(lr)["ui"]), num(coef(lr)["smoke:ui"]), num(coef(lr)["(Intercept)"])),
+  sprintf('  "hiloglinear": {"Likelihood ratio chi square": %s, "Pearson chi square": %s, "DF": %d}',
+          num(ll.lr), num(ll.pearson), df.residual(ll)),
   "}")
 writeLines(lines, "web/tests/expected.json")

@@ -5,7 +5,7 @@
 //   node tests/run.mjs --velk PATH --root REPO --out DIR [--only NAME]
 import fs from "node:fs";
 import path from "node:path";
-import puppeteer from "puppeteer-core";
+import { launchBrowser } from "./browser.mjs";
 import { Dialog, idle, lastListing, runCount, startVelk, stopVelk, waitForRun } from "./velk.mjs";
 
 const args = Object.fromEntries(
@@ -201,43 +201,82 @@ async function logistic(page) {
   await noProblems(page, "logistic");
 }
 
-// Model selection loglinear: factors and the custom model's term builder.
+// Factors with their ranges given in the modal Define Range window, one pair at a time.
+async function defineRanges(page, dialog, ranges) {
+  for (const [factor, low, high] of ranges) {
+    await dialog.select(100, [factor]);
+    await dialog.press(110);
+    await dialog.select(140, [`${factor}(? ?)`]);
+    await dialog.press(150);
+    check((await dialog.frontWindow()) === "w-5280", "Define Range did not open its window");
+    await dialog.type(300, String(low));
+    await dialog.type(301, String(high));
+    await dialog.press(20);
+  }
+}
+
+// Model selection loglinear on HairEyeColor: the counts weigh the cases (a command typed in
+// the syntax pane), the factors' ranges, and the custom model's term builder.
 async function hiloglinear(page) {
+  await page.$eval("#syntax", (t) => (t.value = "CASEWEIGHT FREQ.\n"));
+  let before = await runCount(page);
+  await page.click("#syntax-run");
+  await waitForRun(page, before);
+  check(/FREQ/.test(await lastListing(page)), "the typed command did not run:\n" + (await lastListing(page)));
+
   const hl = new Dialog(page, 44);
   await hl.open();
-  await hl.select(100, ["SEX", "STATUS"]);
-  await hl.press(141);
-  await hl.press(170);
-  await hl.press(241);
+  await defineRanges(page, hl, [["HAIR", 1, 4], ["EYE", 1, 4], ["SEX", 1, 2]]);
+  check((await hl.items(140)).join() === "HAIR(1 4),EYE(1 4),SEX(1 2)", "factors: " + (await hl.items(140)));
+  await hl.press(180);
+  await hl.press(206);
+  check((await hl.items(210)).join() === "HAIR,EYE,SEX", "the term builder's factors: " + (await hl.items(210)));
+  await hl.select(210, ["HAIR", "EYE"]);
+  await hl.choose(270, "Interaction");
+  await hl.press(230);
+  await hl.select(210, ["SEX"]);
+  await hl.choose(270, "Main effects");
+  await hl.press(230);
+  const terms = (await hl.items(250)).join();
+  check(terms === "SEX,EYE*HAIR", "terms in the model: " + terms);
   await shot(page, "hiloglinear-model");
-  const factors = await hl.items(245);
-  if (factors.length === 0) {
-    // The loglinear callbacks do not fill the term builder's list yet.
-    await hl.press(22);
-    await hl.press(2);
-    return "skipped: the term builder's factor list is not filled by the loglinear callback yet";
-  }
-  await hl.select(245, factors);
-  await hl.choose(247, "Interaction");
-  await hl.press(246);
-  check((await hl.items(250)).length === 1, "the term builder built no term");
   await hl.press(21);
+  await hl.press(185);
+  await hl.press(205);  // no backward elimination: the model as built
+  await hl.press(23);
+  await shot(page, "hiloglinear-dialog");
+
+  await page.$eval("#syntax", (t) => (t.value = ""));
   await hl.press(6);
-  check(/\/DESIGN\s+\S+\*\S+/.test(await page.$eval("#syntax", (t) => t.value)), "no interaction term in the pasted command");
+  const pasted = await page.$eval("#syntax", (t) => t.value);
+  const want = "HILOGLINEAR HAIR(1 4) EYE(1 4) SEX(1 2)\n  /DESIGN SEX EYE*HAIR.\n";
+  check(pasted === want, `the syntax pane holds ${JSON.stringify(pasted)}, not ${JSON.stringify(want)}`);
+  await hl.open();
+  before = await runCount(page);
+  await hl.press(1);
+  await waitForRun(page, before);
+  const listing = await lastListing(page);
+  for (const [name, want] of Object.entries(expected.hiloglinear)) {
+    if (name === "DF") continue;
+    const m = new RegExp(`${name} =\\s+(-?\\d+\\.(\\d+))\\s+DF =\\s*(\\d+)`).exec(listing);
+    check(m, `hiloglinear: no "${name}" in the listing:\n${listing}`);
+    const tolerance = 0.5 * 10 ** -m[2].length + 1e-9;
+    check(Math.abs(Number(m[1]) - want) <= tolerance, `hiloglinear: ${name} is ${m[1]}, R gives ${want}`);
+    check(Number(m[3]) === expected.hiloglinear.DF, `hiloglinear: ${name} has ${m[3]} degrees of freedom, R ${expected.hiloglinear.DF}`);
+  }
+  await scrollToText(page, "Goodness-of-fit");
+  await shot(page, "hiloglinear-result");
+  await noProblems(page, "hiloglinear");
 }
 
 const cases = [
   ["cox", "examples/lung.csv", [coxDialog, pasteAndRun, messageBox]],
   ["km", "examples/lung.csv", [kaplanMeier]],
   ["logistic", "tests/data/logistic/birthwt.csv", [logistic]],
-  ["hiloglinear", "examples/lung.csv", [hiloglinear]],
+  ["hiloglinear", "examples/haireye.csv", [hiloglinear]],
 ];
 
-const browser = await puppeteer.launch({
-  executablePath: process.env.CHROMIUM || "/usr/bin/chromium",
-  headless: true,
-  args: ["--no-sandbox", "--disable-gpu", "--disable-dev-shm-usage"],
-});
+const browser = await launchBrowser();
 let failed = 0;
 try {
   for (const [name, data, steps] of cases) {
