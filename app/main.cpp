@@ -87,7 +87,11 @@ int runDialogs(const std::string& data, int64_t workspace, uint16_t port) {
     return 1;
   }
   velk::WebOptions options{port, VELK_WEB_PAGE, VELK_DIALOG_TEMPLATES, work, {}};
-  return velk::runDialogServer(options, std::cout);
+  int status = velk::runDialogServer(options, std::cout);
+  // A server that could not start has not taken the folder over.
+  std::error_code ignored;
+  std::filesystem::remove_all(work, ignored);
+  return status;
 }
 
 }  // namespace
