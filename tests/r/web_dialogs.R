@@ -10,9 +10,10 @@ haireye <- read.csv("examples/haireye.csv")
 # last category (2), so the coefficient is that of sex = 1. Ties as Breslow.
 cox <- coxph(Surv(time, status == 2) ~ age + I(sex == 1), data = lung, ties = "breslow")
 
-# Kaplan-Meier by sex: the medians and the log rank statistic.
+# Kaplan-Meier by sex: the medians and the log rank statistic; the median of all cases.
 km <- survfit(Surv(time, status == 2) ~ sex, data = lung)
 medians <- unname(summary(km)$table[, "median"])
+median.all <- unname(summary(survfit(Surv(time, status == 2) ~ 1, data = lung))$table["median"])
 logrank <- survdiff(Surv(time, status == 2) ~ sex, data = lung)$chisq
 
 # Logistic regression of low birth weight on smoking, uterine irritability and their
@@ -31,7 +32,8 @@ num <- function(x) formatC(x, digits = 10, format = "g")
 lines <- c(
   "{",
   sprintf('  "cox": {"AGE": %s, "SEX": %s},', num(coef(cox)[1]), num(coef(cox)[2])),
-  sprintf('  "km": {"medians": [%s, %s], "logrank": %s},', num(medians[1]), num(medians[2]), num(logrank)),
+  sprintf('  "km": {"medians": [%s, %s], "logrank": %s, "median": %s},', num(medians[1]), num(medians[2]),
+          num(logrank), num(median.all)),
   sprintf('  "logistic": {"SMOKE": %s, "UI": %s, "SMOKE by UI": %s, "Constant": %s},',
           num(coef(lr)["smoke"]), num(coef(lr)["ui"]), num(coef(lr)["smoke:ui"]), num(coef(lr)["(Intercept)"])),
   sprintf('  "hiloglinear": {"Likelihood ratio chi square": %s, "Pearson chi square": %s, "DF": %d}',

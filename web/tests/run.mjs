@@ -79,9 +79,11 @@ async function coxDialog(page) {
   await cox.select(320, ["SEX"]);
   await cox.press(330);
   check((await cox.items(340)).join() === "SEX(INDICATOR)", "sex did not become categorical: " + (await cox.items(340)));
+  await labelledControls(page, "Cox Categorical");
   await shot(page, "cox-categorical");
   await cox.press(23);
   check((await cox.items(165)).join() === "AGE,SEX(Cat)", "covariates: " + (await cox.items(165)));
+  await labelledControls(page, "Cox");
   await shot(page, "cox-dialog");
   const before = await runCount(page);
   await cox.press(1);
@@ -145,6 +147,88 @@ async function messageBox(page) {
   await noProblems(page, "message box");
 }
 
+// Every control of the open dialog's windows has a name a screen reader can say: its own
+// label, or for the arrows the list they move items to.
+async function labelledControls(page, where) {
+  const unnamed = await page.$$eval("#desk .window select, #desk .window input, #desk .window button, #desk .window output",
+    (els) => els.filter((el) => {
+      const name = (el.getAttribute("aria-label") || [...(el.labels || [])].map((l) => l.textContent).join(" ") ||
+        (el.tagName === "BUTTON" ? el.textContent : "")).trim();
+      return !/\p{L}/u.test(name) || /^(control|button|list) \d+$/.test(name);  // "▶" says nothing
+    }).map((el) => el.id));
+  check(unnamed.length === 0, `${where}: controls without a name: ${unnamed.join(", ")}`);
+}
+
+// Tab until `selector` has the focus; the focus never lands in a window behind the front one.
+async function tabTo(page, selector) {
+  for (let i = 0; i < 60; i++) {
+    const where = await page.evaluate((sel) => {
+      const el = document.activeElement;
+      const win = el && el.closest(".window");
+      return { there: Boolean(el && el.matches(sel)), behind: Boolean(win && !win.classList.contains("front")), id: el && el.id };
+    }, selector);
+    check(!where.behind, `the focus went to ${where.id}, in a window behind the front one`);
+    if (where.there) return;
+    await page.keyboard.press("Tab");
+  }
+  check(false, `Tab never reached ${selector}`);
+}
+
+// Picks one item of the focused list with the arrow keys alone.
+async function arrowToItem(page, dialog, list, item) {
+  await page.keyboard.press("Home");
+  await idle(page);
+  for (let i = 0; i < 30; i++) {
+    const selected = await page.$eval(dialog.id(list), (s) => [...s.selectedOptions].map((o) => o.value).join());
+    if (selected === item) return;
+    await page.keyboard.press("ArrowDown");
+    await idle(page);
+  }
+  check(false, `the arrow keys never reached ${item}`);
+}
+
+// Kaplan-Meier without the mouse: the focus starts in the variables list, the arrow keys
+// pick, Tab reaches the arrows and buttons, Space presses them, Enter presses the default.
+async function keyboardOnly(page) {
+  const km = new Dialog(page, 78);
+  await page.focus("#open-78");
+  await page.keyboard.press("Enter");
+  await idle(page);
+  await page.waitForSelector(km.id(1));
+  check(await page.$eval(km.id(100), (l) => l === document.activeElement), "the variables list does not have the focus");
+  await labelledControls(page, "Kaplan-Meier");
+  const move = async (item, arrow) => {
+    await page.focus(km.id(100));
+    await arrowToItem(page, km, 100, item);
+    await tabTo(page, km.id(arrow));
+    await page.keyboard.press("Space");
+    await idle(page);
+  };
+  await move("TIME", 111);
+  await move("STATUS", 141);
+  await tabTo(page, km.id(251));
+  await page.keyboard.press("Space");
+  await idle(page);
+  check((await km.frontWindow()) === "w-5310", "Define Event did not open");
+  await labelledControls(page, "Define Event");
+  // Around the whole page once: the main window behind stays out of reach.
+  await tabTo(page, km.id(21));
+  await tabTo(page, km.id(260));
+  await page.keyboard.type("2");
+  await page.keyboard.press("Enter");
+  await idle(page);
+  check((await km.frontWindow()) === "w-78", "Enter did not close Define Event");
+  await page.focus(km.id(100));
+  const before = await runCount(page);
+  await page.keyboard.press("Enter");
+  await waitForRun(page, before);
+  const command = await page.$eval("#output .run:last-child .command", (c) => c.textContent);
+  check(/^KM TIME\s+\/STATUS=STATUS\(2\)/.test(command), "the command run: " + command);
+  const medians = [...(await lastListing(page)).matchAll(/^\s*Median:\s+(\d+)/gm)].map((m) => Number(m[1]));
+  check(medians.length === 1 && Math.abs(medians[0] - expected.km.median) <= 0.5, "the median of all cases: " + medians);
+  await noProblems(page, "keyboard");
+}
+
 // Kaplan-Meier by sex with the log rank test.
 async function kaplanMeier(page) {
   const km = new Dialog(page, 78);
@@ -160,6 +244,7 @@ async function kaplanMeier(page) {
   await km.press(121);
   await km.press(220);
   await km.press(340);
+  await labelledControls(page, "KM Compare Factor");
   await shot(page, "km-compare");
   await km.press(23);
   await km.press(230);
@@ -192,6 +277,7 @@ async function logistic(page) {
   await lr.select(100, ["SMOKE", "UI"]);
   await lr.press(134);
   check((await lr.items(135)).join() === "SMOKE,UI,SMOKE*UI", "covariates: " + (await lr.items(135)));
+  await labelledControls(page, "logistic");
   await shot(page, "logistic-dialog");
   const before = await runCount(page);
   await lr.press(1);
@@ -239,6 +325,7 @@ async function hiloglinear(page) {
   await hl.press(230);
   const terms = (await hl.items(250)).join();
   check(terms === "SEX,EYE*HAIR", "terms in the model: " + terms);
+  await labelledControls(page, "loglinear Model");
   await shot(page, "hiloglinear-model");
   await hl.press(21);
   await hl.press(185);
@@ -272,6 +359,7 @@ async function hiloglinear(page) {
 const cases = [
   ["cox", "examples/lung.csv", [coxDialog, pasteAndRun, messageBox]],
   ["km", "examples/lung.csv", [kaplanMeier]],
+  ["keyboard", "examples/lung.csv", [keyboardOnly]],
   ["logistic", "tests/data/logistic/birthwt.csv", [logistic]],
   ["hiloglinear", "examples/haireye.csv", [hiloglinear]],
 ];
