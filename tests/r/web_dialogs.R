@@ -5,6 +5,8 @@ suppressMessages(library(survival))
 lung <- read.csv("examples/lung.csv")
 birthwt <- read.csv("tests/data/logistic/birthwt.csv")
 haireye <- read.csv("examples/haireye.csv")
+ucb <- read.csv("examples/ucbadmissions.csv")
+veteran <- read.csv("tests/data/veteran.csv")
 
 # Cox: time, status 2 the event, age and sex with an indicator coding whose reference is the
 # last category (2), so the coefficient is that of sex = 1. Ties as Breslow.
@@ -28,6 +30,13 @@ ll <- glm(Freq ~ factor(sex) + factor(eye) * factor(hair), family = poisson, dat
 ll.lr <- deviance(ll)
 ll.pearson <- sum(residuals(ll, type = "pearson")^2)
 
+# The general loglinear model admit*dept + gender*dept of UCBAdmissions.
+gl <- glm(Freq ~ factor(admit) * factor(dept) + factor(gender) * factor(dept), family = poisson, data = ucb)
+
+# Cox on veteran with the time-dependent covariate karno * ln(t), trt and karno; Breslow ties.
+td <- coxph(Surv(time, status) ~ tt(karno) + trt + karno, data = veteran, ties = "breslow",
+            tt = function(x, t, ...) x * log(t))
+
 num <- function(x) formatC(x, digits = 10, format = "g")
 lines <- c(
   "{",
@@ -36,7 +45,11 @@ lines <- c(
           num(logrank), num(median.all)),
   sprintf('  "logistic": {"SMOKE": %s, "UI": %s, "SMOKE by UI": %s, "Constant": %s},',
           num(coef(lr)["smoke"]), num(coef(lr)["ui"]), num(coef(lr)["smoke:ui"]), num(coef(lr)["(Intercept)"])),
-  sprintf('  "hiloglinear": {"Likelihood ratio chi square": %s, "Pearson chi square": %s, "DF": %d}',
+  sprintf('  "hiloglinear": {"Likelihood ratio chi square": %s, "Pearson chi square": %s, "DF": %d},',
           num(ll.lr), num(ll.pearson), df.residual(ll)),
+  sprintf('  "loglinear": {"Likelihood Ratio Chi Square": %s, "Pearson Chi Square": %s, "DF": %d},',
+          num(deviance(gl)), num(sum(residuals(gl, type = "pearson")^2)), df.residual(gl)),
+  sprintf('  "coxTimeDependent": {"T_COV_": %s, "TRT": %s, "KARNO": %s}',
+          num(coef(td)[1]), num(coef(td)[2]), num(coef(td)[3])),
   "}")
 writeLines(lines, "web/tests/expected.json")

@@ -287,14 +287,35 @@ async function logistic(page) {
   await noProblems(page, "logistic");
 }
 
+// The goodness-of-fit chi-squares of a loglinear listing and their degrees of freedom.
+function checkChiSquares(listing, want, where) {
+  for (const [name, value] of Object.entries(want)) {
+    if (name === "DF") continue;
+    const m = new RegExp(`${name} =\\s+(-?\\d+\\.(\\d+))\\s+DF =\\s*(\\d+)`).exec(listing);
+    check(m, `${where}: no "${name}" in the listing:\n${listing}`);
+    const tolerance = 0.5 * 10 ** -m[2].length + 1e-9;
+    check(Math.abs(Number(m[1]) - value) <= tolerance, `${where}: ${name} is ${m[1]}, R gives ${value}`);
+    check(Number(m[3]) === want.DF, `${where}: ${name} has ${m[3]} degrees of freedom, R ${want.DF}`);
+  }
+}
+
+// A command typed into the syntax pane and run there.
+async function runTyped(page, text) {
+  await page.$eval("#syntax", (t, text) => (t.value = text), text);
+  const before = await runCount(page);
+  await page.click("#syntax-run");
+  await waitForRun(page, before);
+  await page.$eval("#syntax", (t) => (t.value = ""));
+}
+
 // Factors with their ranges given in the modal Define Range window, one pair at a time.
-async function defineRanges(page, dialog, ranges) {
+async function defineRanges(page, dialog, rangeWindow, ranges) {
   for (const [factor, low, high] of ranges) {
     await dialog.select(100, [factor]);
     await dialog.press(110);
     await dialog.select(140, [`${factor}(? ?)`]);
     await dialog.press(150);
-    check((await dialog.frontWindow()) === "w-5280", "Define Range did not open its window");
+    check((await dialog.frontWindow()) === `w-${rangeWindow}`, "Define Range did not open its window");
     await dialog.type(300, String(low));
     await dialog.type(301, String(high));
     await dialog.press(20);
@@ -304,15 +325,12 @@ async function defineRanges(page, dialog, ranges) {
 // Model selection loglinear on HairEyeColor: the counts weigh the cases (a command typed in
 // the syntax pane), the factors' ranges, and the custom model's term builder.
 async function hiloglinear(page) {
-  await page.$eval("#syntax", (t) => (t.value = "CASEWEIGHT FREQ.\n"));
-  let before = await runCount(page);
-  await page.click("#syntax-run");
-  await waitForRun(page, before);
+  await runTyped(page, "CASEWEIGHT FREQ.\n");
   check(/FREQ/.test(await lastListing(page)), "the typed command did not run:\n" + (await lastListing(page)));
 
   const hl = new Dialog(page, 44);
   await hl.open();
-  await defineRanges(page, hl, [["HAIR", 1, 4], ["EYE", 1, 4], ["SEX", 1, 2]]);
+  await defineRanges(page, hl, 5280, [["HAIR", 1, 4], ["EYE", 1, 4], ["SEX", 1, 2]]);
   check((await hl.items(140)).join() === "HAIR(1 4),EYE(1 4),SEX(1 2)", "factors: " + (await hl.items(140)));
   await hl.press(180);
   await hl.press(206);
@@ -333,27 +351,79 @@ async function hiloglinear(page) {
   await hl.press(23);
   await shot(page, "hiloglinear-dialog");
 
-  await page.$eval("#syntax", (t) => (t.value = ""));
   await hl.press(6);
   const pasted = await page.$eval("#syntax", (t) => t.value);
   const want = "HILOGLINEAR HAIR(1 4) EYE(1 4) SEX(1 2)\n  /DESIGN SEX EYE*HAIR.\n";
   check(pasted === want, `the syntax pane holds ${JSON.stringify(pasted)}, not ${JSON.stringify(want)}`);
   await hl.open();
-  before = await runCount(page);
+  const before = await runCount(page);
   await hl.press(1);
   await waitForRun(page, before);
   const listing = await lastListing(page);
-  for (const [name, want] of Object.entries(expected.hiloglinear)) {
-    if (name === "DF") continue;
-    const m = new RegExp(`${name} =\\s+(-?\\d+\\.(\\d+))\\s+DF =\\s*(\\d+)`).exec(listing);
-    check(m, `hiloglinear: no "${name}" in the listing:\n${listing}`);
-    const tolerance = 0.5 * 10 ** -m[2].length + 1e-9;
-    check(Math.abs(Number(m[1]) - want) <= tolerance, `hiloglinear: ${name} is ${m[1]}, R gives ${want}`);
-    check(Number(m[3]) === expected.hiloglinear.DF, `hiloglinear: ${name} has ${m[3]} degrees of freedom, R ${expected.hiloglinear.DF}`);
-  }
+  checkChiSquares(listing, expected.hiloglinear, "hiloglinear");
   await scrollToText(page, "Goodness-of-fit");
   await shot(page, "hiloglinear-result");
   await noProblems(page, "hiloglinear");
+}
+
+// General loglinear on UCBAdmissions: the model built from main effects and interactions.
+async function loglinear(page) {
+  await runTyped(page, "CASEWEIGHT FREQ.\n");
+  const ll = new Dialog(page, 43);
+  await ll.open();
+  await defineRanges(page, ll, 5210, [["ADMIT", 1, 2], ["GENDER", 1, 2], ["DEPT", 1, 6]]);
+  await ll.press(190);
+  await ll.press(206);
+  await ll.select(210, ["ADMIT", "GENDER", "DEPT"]);
+  await ll.choose(240, "Main effects");
+  await ll.press(230);
+  await ll.choose(240, "Interaction");
+  for (const pair of [["ADMIT", "DEPT"], ["GENDER", "DEPT"]]) {
+    await ll.select(210, pair);
+    await ll.press(230);
+  }
+  check((await ll.items(250)).length === 5, "terms in the model: " + (await ll.items(250)));
+  await labelledControls(page, "loglinear Model");
+  await ll.press(21);
+  await shot(page, "loglinear-dialog");
+  const before = await runCount(page);
+  await ll.press(1);
+  await waitForRun(page, before);
+  checkChiSquares(await lastListing(page), expected.loglinear, "loglinear");
+  await noProblems(page, "loglinear");
+}
+
+// Cox with a time-dependent covariate on veteran: the expression in the compute window goes
+// to the engine as a program of its own before the model runs.
+async function coxTimeDependent(page) {
+  const td = new Dialog(page, 22);
+  await page.click("#open-22");
+  await idle(page);
+  check((await td.frontWindow()) === "w-5303", "the compute window is not in front");
+  await labelledControls(page, "Compute Time-Dependent Covariate");
+  await td.type(704, "KARNO * LN(T_)");
+  await shot(page, "cox-timedep-compute");
+  await td.press(790);
+  check((await td.frontWindow()) === "w-22", "Model... did not bring the model window");
+  await td.select(100, ["TIME"]);
+  await td.press(131);
+  await td.select(100, ["STATUS"]);
+  await td.press(141);
+  await td.press(241);
+  await td.type(250, "1");
+  await td.press(21);
+  await td.select(100, ["T_COV_", "TRT", "KARNO"]);
+  await td.press(163);
+  await labelledControls(page, "Cox time-dependent");
+  await shot(page, "cox-timedep-dialog");
+  const before = await runCount(page);
+  await td.press(1);
+  await waitForRun(page, before);
+  const commands = await page.$$eval("#output .run .command", (c) => c.map((e) => e.textContent).join("\n"));
+  check(/TIMEVARS/.test(commands) && /T_COV_\s*=\s*KARNO \* LN\(T_\)/i.test(commands), "no program for T_COV_ ran:\n" + commands);
+  const listing = await lastListing(page);
+  for (const [row, want] of Object.entries(expected.coxTimeDependent)) checkFigure(listing, row, want, "time-dependent Cox");
+  await noProblems(page, "time-dependent Cox");
 }
 
 const cases = [
@@ -362,6 +432,8 @@ const cases = [
   ["keyboard", "examples/lung.csv", [keyboardOnly]],
   ["logistic", "tests/data/logistic/birthwt.csv", [logistic]],
   ["hiloglinear", "examples/haireye.csv", [hiloglinear]],
+  ["loglinear", "examples/ucbadmissions.csv", [loglinear]],
+  ["cox-timedep", "tests/data/veteran.csv", [coxTimeDependent]],
 ];
 
 const browser = await launchBrowser();
