@@ -328,6 +328,11 @@ void standardAction(DialogRecord& d, ControlRecord& c, int32_t event) {
   switch (c.tmpl.action) {
     case StandardAction::Ok:
     case StandardAction::Paste: {
+      // A dialog whose procedure velk lacks composes its command for Paste only.
+      if (c.tmpl.action == StandardAction::Ok && !d.available) {
+        MgrErrorBox(kProcedureUnavailable, d.title);
+        break;
+      }
       closeDialog(d, true);
       out.pasted = c.tmpl.action == StandardAction::Paste;
       out.problem.clear();

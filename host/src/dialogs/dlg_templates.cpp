@@ -93,6 +93,7 @@ bool dialogFromTemplate(const Json& j, DialogRecord& d, std::string& problem) {
   d.form = form == "A" ? CallForm::A : form == "B" ? CallForm::B : CallForm::None;
   if (!d.callback.empty() && d.form == CallForm::None) return problem = "a callback needs form A or B", false;
   d.procedure = textOf(j, "procedure");
+  d.available = !(j.get("available") && !j.get("available")->boolean);
   const Json* windows = j.get("windows");
   if (!windows || !windows->isArray() || windows->array.empty()) return problem = "the template has no windows", false;
   for (const Json& w : windows->array)

@@ -17,6 +17,9 @@ struct MessageEntry {
   std::string text;      // the catalogue text with the argument in place of %1
 };
 
+// OK of a dialog whose procedure is not in velk (the dialog's title is the argument).
+inline constexpr int32_t kProcedureUnavailable = 1090;
+
 void MgrErrorBox(int32_t number, std::string_view argument = {});
 void MgrErrorBox(int32_t number, int32_t argument);
 int32_t MgrWarningBox(int32_t number, int32_t secondButton, std::string_view argument = {});

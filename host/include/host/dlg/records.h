@@ -145,6 +145,7 @@ struct DialogRecord {
   std::vector<ControlRecord> controls;
   std::vector<std::string> command;   // command template lines
   std::string procedure;              // the procedure the command runs, "" when outside the system
+  bool available = true;              // false: the procedure is not in velk, OK refuses (Paste composes)
   int32_t window = 0;       // window in front, 0 when not on screen
   int32_t field28 = 0;
   int32_t stamp = 0;        // > 0 while the dialog exists: the dictionary stamp it was built at
