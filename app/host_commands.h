@@ -35,6 +35,8 @@ void runLabelValues(CommandParser& p, const CommandText& c);
 void runUserMissing(CommandParser& p, const CommandText& c);
 void runGroupBy(CommandParser& p, const CommandText& c);
 void runCaseWeight(CommandParser& p, const CommandText& c);
+// Case selection.
+void runUseCases(CommandParser& p, const CommandText& c);
 // New variables and the time program.
 void runCalculate(CommandParser& p, const CommandText& c);
 void runTimeVars(CommandParser& p, const CommandText& c);
