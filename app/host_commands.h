@@ -54,7 +54,7 @@ void applyPendingSettings();
 bool timeBlockOpen();
 // Drops an unfinished block (another command came, or the input ended); reports it.
 void abandonTimeBlock(std::string_view why);
-// Makes the active file empty (dictionary, cases, groups, weight and time program).
+// Makes the active file empty (dictionary, cases, groups, weight, selection and time program).
 void replaceActiveFile(host::ActiveFile&& file);
 
 }  // namespace velk

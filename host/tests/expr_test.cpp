@@ -258,6 +258,8 @@ TEST(ExprStrings, ComparisonsPadWithBlanks) {
       {"SHORT = 'ab", 9, "A quoted value is not closed."},
       {"SHORT < 'ab' + 1", 9, "A quoted value can only be compared"},
       {"SHORT - 'ab' = 1", 1, "SHORT is a string variable"},
+      {"SHORT = NOSUCH", 9, "NOSUCH is not a variable."},
+      {"SHORT = CELLTEXTLONG", 9, "CELLTEXTLONG cut to 8, CELLTEXT, is not a variable either."},
   };
   for (const auto& [text, column, says] : faults) {
     std::string error;

@@ -311,7 +311,11 @@ struct ExpressionCompiler {
     n.op = Op::StringRelation;
     n.left = stringOperand();
     if (!relationOperator(n.relation)) throw CompileError{inArithmetic(first), first.column};
-    if (!atStringOperand()) fail("A string cannot be compared with a number.");
+    if (!atStringOperand()) {
+      const Token& r = peek();
+      if (r.kind == Tok::Name && !isCall() && lookup(r.text) == 0) variable(Op::Var);  // says why
+      fail("A string cannot be compared with a number.");
+    }
     n.right = stringOperand();
     program.push_back(std::move(n));
   }
