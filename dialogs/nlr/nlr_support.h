@@ -23,17 +23,17 @@ inline host::dlg::ValueRecord& Current(int32_t dialog, int32_t id) { return Cont
 
 // Position of the first selected item of an on-screen list, none when it has no selection.
 inline std::optional<int32_t> FirstSelected(int32_t dialog, int32_t list) {
-  const host::dlg::ControlRecord& c = Control(dialog, list);
-  if (!c.onScreen) return std::nullopt;
-  for (size_t i = 0; i < c.box.selected.size(); ++i)
-    if (c.box.selected[i]) return static_cast<int32_t>(i);
+  const host::dlg::ControlRecord* c = host::dlg::findControl(dialog, list);
+  if (!c || !c->onScreen) return std::nullopt;
+  for (size_t i = 0; i < c->box.selected.size(); ++i)
+    if (c->box.selected[i]) return static_cast<int32_t>(i);
   return std::nullopt;
 }
 
 inline std::optional<std::string> FirstSelectedText(int32_t dialog, int32_t list) {
   std::optional<int32_t> at = FirstSelected(dialog, list);
   if (!at) return std::nullopt;
-  return Control(dialog, list).box.texts[static_cast<size_t>(*at)];
+  return host::dlg::findControl(dialog, list)->box.texts[static_cast<size_t>(*at)];
 }
 
 inline void StayOpen(int32_t dialog) {

@@ -173,10 +173,12 @@ void vLossDependentUpdate(int32_t dialog, int32_t dependent, int32_t lossUser) {
 
 void vParamSyntaxList(int32_t dialog, int32_t parameters, int32_t hidden, int32_t useLast) {
   if (!Have(dialog, {parameters, hidden, useLast})) return;
-  ValueRecord& target = Current(dialog, hidden);
-  DlgDisposeList(target.items, false);
-  target.items = newStringList();
-  target.state = 0;
+  // Its items carry no data: the old list goes without any, the box with it.
+  ControlRecord& target = Control(dialog, hidden);
+  DlgDisposeList(target.current().items, false);
+  target.current().items = newStringList();
+  target.current().state = 0;
+  WinListClear(target.box);
   std::string separator = NlrHostString(4553).substr(0, 1);
   // A disabled check box cannot ask for the previous values, whatever state it was left in.
   const ControlRecord& last = Control(dialog, useLast);
@@ -194,8 +196,7 @@ void vParamSyntaxList(int32_t dialog, int32_t parameters, int32_t hidden, int32_
       if (decimal != std::string::npos) value[decimal] = '.';
       entry += separator + value;
     }
-    SlistAdd(*target.items, entry, nullptr);
-    ++target.state;
+    addListItem(dialog, hidden, entry, nullptr);
   }
 }
 
