@@ -3,6 +3,7 @@
 #include "dialogs/cox/cbcox.h"
 #include "dialogs/km_logistic/callbacks.h"
 #include "dialogs/loglinear/cbloglinear.h"
+#include "dialogs/nlr/nlr.h"
 #include "dialogs/probit/probit.h"
 #include "host/plugin.h"
 
@@ -38,4 +39,9 @@ VELK_EXPORT int32_t GENFACTANOVA(int32_t dialog, int32_t control, int32_t event)
 
 VELK_EXPORT int32_t MULTIVARANOVA(int32_t dialog, int32_t control, int32_t event) {
   return velkdlg::MULTIVARANOVA(dialog, control, event);
+}
+
+VELK_EXPORT int32_t CBNLRE(int32_t control, int32_t arg2, int32_t arg3, int32_t arg4, int32_t arg5, int32_t dialog,
+                           int32_t window) {
+  return velkdlg::CBNLRE(control, arg2, arg3, arg4, arg5, dialog, window);
 }
