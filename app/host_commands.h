@@ -35,11 +35,20 @@ void runLabelValues(CommandParser& p, const CommandText& c);
 void runUserMissing(CommandParser& p, const CommandText& c);
 void runGroupBy(CommandParser& p, const CommandText& c);
 void runCaseWeight(CommandParser& p, const CommandText& c);
+// Case selection.
+void runUseCases(CommandParser& p, const CommandText& c);
 // New variables and the time program.
 void runCalculate(CommandParser& p, const CommandText& c);
 void runTimeVars(CommandParser& p, const CommandText& c);
 void runLet(CommandParser& p, const CommandText& c);
 void runEndTimeVars(CommandParser& p, const CommandText& c);
+// The model program of nonlinear regression, a procedure outside this system: the block is
+// read and checked, then reported as not run.
+void runModelProgram(CommandParser& p, const CommandText& c);
+void runNonlinearRegression(CommandParser& p, const CommandText& c);
+bool modelBlockOpen();
+// Drops an unfinished model program (another command came, or the input ended); reports it.
+void abandonModelBlock(std::string_view why);
 // Listings.
 void runShowCases(CommandParser& p, const CommandText& c);
 void runDescribe(CommandParser& p, const CommandText& c);
@@ -52,7 +61,7 @@ void applyPendingSettings();
 bool timeBlockOpen();
 // Drops an unfinished block (another command came, or the input ended); reports it.
 void abandonTimeBlock(std::string_view why);
-// Makes the active file empty (dictionary, cases, groups, weight and time program).
+// Makes the active file empty (dictionary, cases, groups, weight, selection and time program).
 void replaceActiveFile(host::ActiveFile&& file);
 
 }  // namespace velk
