@@ -82,7 +82,7 @@ void writeDialogMenu(JsonOut& out) {
   for (int32_t number : knownDialogs()) {
     const DialogRecord* d = DlgDialogPrototype(number);
     if (!d) continue;
-    out.beginObject().key("dialog").value(number).key("title").value(d->title).key("procedure").value(d->procedure).endObject();
+    out.beginObject().key("dialog").value(number).key("title").value(d->title).key("available").value(d->available).endObject();
   }
   out.endArray();
 }

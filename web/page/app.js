@@ -108,7 +108,7 @@ function drawMenu(s) {
     b.type = "button";
     b.id = "open-" + d.dialog;
     b.textContent = d.title + "…";
-    if (!d.procedure) {
+    if (!d.available) {
       const note = document.createElement("span");
       note.className = "outside";
       note.textContent = " (paste only)";

@@ -58,6 +58,10 @@ async function noProblems(page, where) {
 
 // Cox regression on lung: time, status with its event, covariates with sex categorical, OK.
 async function coxDialog(page) {
+  // The dialogs of procedures velk does not have are marked in the menu: OK cannot run them.
+  const marked = await page.$$eval("#menu button", (bs) => bs.filter((b) => b.querySelector(".outside")).map((b) => b.id));
+  for (const [id, outside] of [["open-37", true], ["open-36", true], ["open-76", false], ["open-44", false]])
+    check(marked.includes(id) === outside, `${id} is ${outside ? "not " : ""}marked as a dialog of a procedure outside velk`);
   const cox = new Dialog(page, 76);
   await cox.open();
   await cox.select(100, ["TIME"]);
