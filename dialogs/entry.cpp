@@ -2,6 +2,7 @@
 #include "dialogs/cox/cbcox.h"
 #include "dialogs/km_logistic/callbacks.h"
 #include "dialogs/loglinear/cbloglinear.h"
+#include "dialogs/repeated/callback.h"
 #include "host/plugin.h"
 
 VELK_VERSION_RECORD(DLG_VERSION);
@@ -24,4 +25,8 @@ VELK_EXPORT int32_t CBLREG(int32_t control, int32_t arg2, int32_t arg3, int32_t 
 VELK_EXPORT int32_t CBLOGLINEAR(int32_t control, int32_t arg2, int32_t arg3, int32_t arg4, int32_t arg5, int32_t dialog,
                                 int32_t window) {
   return velkdlg::CBLOGLINEAR(control, arg2, arg3, arg4, arg5, dialog, window);
+}
+
+VELK_EXPORT int32_t VREPEATEDMEASURESANOVA(int32_t dialog, int32_t control, int32_t event) {
+  return velkdlg::VREPEATEDMEASURESANOVA(dialog, control, event);
 }

@@ -139,6 +139,23 @@ int32_t DlgCurrentItem(int32_t dialog, int32_t listButton) {
   return v ? v->state : -1;
 }
 
+void DlgLinkControls(int32_t dialog, int32_t edit, int32_t list, int32_t) {
+  ControlRecord* l = findControl(dialog, list);
+  if (!l || !l->current().items) return;
+  std::vector<int32_t> sel = WinListGetSel(l->box);
+  if (sel.empty()) return;
+  if (const Element* e = DlgListElementAt(*l->current().items, sel.front())) DlgSetControlText(dialog, edit, e->text);
+}
+
+void DlgRedrawControl(int32_t, int32_t) {}
+
+void DlgAttachList(int32_t dialog, int32_t control, int32_t code) { state().attached[{dialog, control}] = code; }
+
+int32_t attachedCode(int32_t dialog, int32_t control) {
+  auto it = state().attached.find({dialog, control});
+  return it == state().attached.end() ? 0 : it->second;
+}
+
 bool DlgGetItemText(int32_t dialog, int32_t listButton, std::string& text) {
   ControlRecord* c = findControl(dialog, listButton);
   int32_t i = c ? c->current().state : -1;
