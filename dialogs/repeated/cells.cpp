@@ -191,6 +191,8 @@ void RepmCellListEvent(int32_t control, int32_t event, int32_t dialog) {
         return;
       }
       if (control == kCellVariables && event == kEventDoubleClick) return DlgSendEvent(kCellArrow, dialog, kEventTransferOut);
+      // The transfer handling points the arrow at the list that gained a selection.
+      if (event == kEventSelection || event == 7) (control == kCellSource ? DlgArrowForward : DlgArrowBack)(dialog, kCellArrow);
       if (control == kCellVariables && (event == kEventSelection || event == 7 || event == kEventSelectionLost))
         RepmMoveButtons(dialog, kCellVariables, kCellUp, kCellDown);
       if (control == kCellVariables && (event == kEventSelection || event == 7)) RepmCheckFreeOnly(dialog);

@@ -22,9 +22,17 @@ void showCount(int32_t dialog, int32_t count) {
   DlgSetControlText(dialog, kCellCount, text.substr(0, 10));
 }
 
+void transferMoves(int32_t dialog, int32_t control, int32_t event);
+
 // The host's transfer handling of the main dialog's table (100 -> 145 by 110, 100 -> 150 by
 // 120): arrows move, a double click on a target moves back, a selection points the arrows.
 void transferTable(int32_t dialog, int32_t control, int32_t event) {
+  transferMoves(dialog, control, event);
+  // The range button of the table serves the selected between-subjects factors.
+  (HasSelection(dialog, kBetween) ? DlgEnableControl : DlgDisableControl)(dialog, kDefineRange);
+}
+
+void transferMoves(int32_t dialog, int32_t control, int32_t event) {
   if ((control == kSlotArrow || control == kBetweenArrow) && (event == kEventTransferIn || event == kEventTransferOut))
     return DlgHandleTransfer(dialog, control, event);
   if (control == kBetween && event == kEventDoubleClick) return DlgHandleTransfer(dialog, kBetweenArrow, kEventTransferOut);
@@ -108,8 +116,8 @@ void RepmMainListEvent(int32_t control, int32_t event, int32_t dialog) {
       DlgHoldEvents(0);
       return;
     case kDefineRange:
-      DlgHoldEvents(1);
       DefineRangeRun(kBetween, kRangeLow, kRangeAccepted, kRangeWindow, dialog);
+      DlgHoldEvents(1);
       RepmUpdateFactorLevels(dialog, dialog, kBetween, kBetweenFactors, kBetweenTerms);
       RepmSlotsComplete(dialog);
       DlgHoldEvents(0);
@@ -120,15 +128,15 @@ void RepmMainListEvent(int32_t control, int32_t event, int32_t dialog) {
       DlgHoldEvents(1);
       vRepmModelFactorList(dialog, dialog, kBetween, kBetweenFactors);
       vRepmModelFactorList(kFactorsDialog, dialog, kFactorList, kWithinFactors);
+      DlgHoldEvents(0);  // the sub-dialog's own events are not held
       DlgOpenSubDialog(dialog, kModelWindow);
-      DlgHoldEvents(0);
       return;
     case kOptionsButton:
       DlgHoldEvents(1);
       vFactorNamesFill(kOptionNames, kBetween, dialog);
       DlgDisableControl(dialog, kOptionArrow);
-      DlgOpenSubDialog(dialog, kOptionsWindow);
       DlgHoldEvents(0);
+      DlgOpenSubDialog(dialog, kOptionsWindow);
       return;
     default: return;
   }
