@@ -208,6 +208,7 @@ void vRepmSyncSlots(int32_t dialog, bool) {
   if (!from || !slots) return;
   const StringList& t = ItemsOf(*from);
   StringList& s = ItemsOf(*slots);
+  const int32_t before = s.count();  // S is replaced below
   StringList* n = newStringList();
   for (int32_t i = 0; i < t.count(); ++i) {
     const std::string& cell = t.elements[static_cast<size_t>(i)].text;
@@ -234,7 +235,7 @@ void vRepmSyncSlots(int32_t dialog, bool) {
   DlgDisposeList(slots->current().items, true);
   slots->current().items = n;
   RefreshBox(*slots);
-  if (t.count() >= s.count() && HasSelection(dialog, kSource) && ItemCount(dialog, kPlaced) < ItemCount(dialog, kSlots))
+  if (t.count() >= before && HasSelection(dialog, kSource) && ItemCount(dialog, kPlaced) < ItemCount(dialog, kSlots))
     DlgEnableControl(dialog, kSlotArrow);
   setMaxItems(dialog, kPlaced, WinListCountAll(slots->box));
 }
