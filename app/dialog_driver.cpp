@@ -223,9 +223,13 @@ int runDialogScript(const std::string& scriptPath, const DriverOptions& options,
   resetDialogManager();
   for (const std::string& leak : leakReport()) r.problems.push_back("not released: " + leak);
   for (const std::string& p : r.problems) out << "problem: " << p << "\n";
-  bool failed = !r.problems.empty();
-  for (const SubmissionRecord& s : submissions()) failed = failed || s.result != 0;
-  return failed ? 1 : 0;
+  // A script may expect the engine to refuse what a dialog submits (a procedure outside the
+  // system): then exactly that many refusals are right.
+  int32_t refused = 0, expected = script.get("refused") ? script.get("refused")->asInt() : 0;
+  for (const SubmissionRecord& s : submissions()) refused += s.result != 0 ? 1 : 0;
+  if (refused != expected)
+    out << "problem: the engine refused " << refused << " submission(s); the script expects " << expected << "\n";
+  return !r.problems.empty() || refused != expected ? 1 : 0;
 }
 
 }  // namespace velk

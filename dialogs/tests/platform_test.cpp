@@ -15,7 +15,7 @@ using namespace host::dlg;
 namespace {
 
 constexpr const char* kSmall = R"({
-  "dialog": 900, "callback": "TESTCB", "form": "A",
+  "dialog": 900, "callback": "TESTCB", "form": "A", "procedure": "DO",
   "windows": [{"number": 900}, {"number": 901, "openNotice": 0}],
   "controls": [
     {"id": 100, "kind": "list", "source": true},

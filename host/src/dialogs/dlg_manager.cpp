@@ -1,5 +1,6 @@
 // The dialog-record table, windows and the dispatch of events.
 #include <algorithm>
+#include <cstdlib>
 
 #include "dialogs/dlg_state.h"
 #include "host/dlg/composer.h"
@@ -156,6 +157,7 @@ bool openDialog(int32_t number, std::string& problem) {
     d->remembered = 1;
   }
   d->stayOpen = 0;
+  ++d->openings;
   s.outcomes[number] = DialogOutcome{};
   openWindow(*d, d->mainWindow);
   if (d->form == CallForm::B) detail::invoke(*d, 0, kEventInitialise);
@@ -179,6 +181,9 @@ void openWindow(DialogRecord& d, int32_t number) {
   state().windows[d.number].push_back(number);
   d.window = number;
   for (const WindowTemplate& w : d.windows)
+    if (w.number == number)
+      for (auto [from, to] : w.copiesOnOpen) DlgCopyControl(d.number, from, d.number, to);
+  for (const WindowTemplate& w : d.windows)
     if (w.number == number && w.openNotice >= 0) detail::invoke(d, w.openNotice, 0);
 }
 
@@ -200,6 +205,10 @@ void closeWindow(DialogRecord& d, int32_t number, bool accept) {
   auto& open = state().windows[d.number];
   open.erase(std::remove(open.begin(), open.end(), number), open.end());
   d.window = open.empty() ? 0 : open.back();
+  if (accept)
+    for (const WindowTemplate& w : d.windows)
+      if (w.number == number)
+        for (auto [from, to] : w.copiesOnAccept) DlgCopyControl(d.number, from, d.number, to);
 }
 
 }  // namespace
@@ -236,7 +245,20 @@ int32_t DlgDialogHandle(int32_t dialog) {
 }
 
 void DlgSendEvent(int32_t control, int32_t dialog, int32_t event) {
-  if (DialogRecord* d = detail::dialog(dialog)) detail::invoke(*d, control, event);
+  DialogRecord* d = detail::dialog(dialog);
+  if (!d) return;
+  detail::invoke(*d, control, event);
+  // A changed text that Add and Change buttons take: the host offers them.
+  if (event == kEventTextChanged) detail::offerAddChange(*d, control);
+}
+
+void DispatchEvent(int32_t dialog, int32_t window, int32_t event) {
+  DialogRecord* d = detail::dialog(dialog);
+  if (!d || event != kEventOff || window == 0) return;
+  if (window == d->mainWindow)
+    detail::closeDialog(*d, false);
+  else
+    cancelWindow(*d, window);
 }
 
 void DlgForwardEvent(int32_t, int32_t target, int32_t event, int32_t dialog) {
@@ -264,6 +286,9 @@ void userEvent(int32_t dialog, int32_t control, int32_t event) {
   DialogRecord* d = detail::dialog(dialog);
   if (!d) return;
   d->stayOpen = 0;
+  // The host first brings its own composed texts up to date with the edit.
+  if (const ControlRecord* c = findControl(dialog, control); c && c->kind == ControlKind::Edit && event == kEventTextChanged)
+    detail::recomposeFrom(*d, control);
   detail::invoke(*d, control, event);
   ControlRecord* c = findControl(dialog, control);
   if (c && d->stayOpen == 0) detail::standardAction(*d, *c, event);
@@ -275,13 +300,67 @@ void clearCallTrace() { state().trace.clear(); }
 
 namespace detail {
 
-namespace {
-
 void closeDialog(DialogRecord& d, bool accept) {
   std::vector<int32_t> open = state().windows[d.number];
   for (auto it = open.rbegin(); it != open.rend(); ++it) closeWindow(d, *it, accept);
   state().outcomes[d.number].closed = true;
 }
+
+namespace {
+
+// "{440}({401})" with each reference replaced by the control's current text; empty while a
+// referenced control is empty or missing.
+std::string composedText(const DialogRecord& d, const std::string& pattern) {
+  std::string out;
+  for (size_t i = 0; i < pattern.size(); ++i) {
+    size_t close = pattern[i] == '{' ? pattern.find('}', i) : std::string::npos;
+    if (close == std::string::npos) {
+      out += pattern[i];
+      continue;
+    }
+    const ControlRecord* c = findControl(d.number, std::atoi(pattern.substr(i + 1, close - i - 1).c_str()));
+    if (!c || c->current().text.empty()) return {};
+    out += c->current().text;
+    i = close;
+  }
+  return out;
+}
+
+bool refersTo(const std::string& pattern, int32_t id) { return pattern.find("{" + std::to_string(id) + "}") != std::string::npos; }
+
+void recompose(DialogRecord& d, ControlRecord& c) {
+  if (!c.tmpl.compose.empty()) c.current().text = composedText(d, c.tmpl.compose);
+}
+
+}  // namespace
+
+void recomposeFrom(DialogRecord& d, int32_t edit) {
+  std::vector<int32_t> composed;
+  for (const ControlRecord& c : d.controls)
+    if (!c.tmpl.compose.empty() && refersTo(c.tmpl.compose, edit)) composed.push_back(c.id);
+  for (int32_t id : composed) {
+    if (ControlRecord* c = findControl(d.number, id)) recompose(d, *c);
+    invoke(d, id, kEventTextChanged);
+    offerAddChange(d, id);
+  }
+}
+
+void offerAddChange(DialogRecord& d, int32_t textControl) {
+  const ControlRecord* text = findControl(d.number, textControl);
+  if (!text) return;
+  bool filled = !text->current().text.empty();
+  for (ControlRecord& b : d.controls) {
+    if (b.tmpl.from != textControl || (b.tmpl.action != StandardAction::Add && b.tmpl.action != StandardAction::Change)) continue;
+    bool on = filled;
+    if (b.tmpl.action == StandardAction::Change) {
+      const ControlRecord* list = findControl(d.number, b.tmpl.target);
+      on = on && list && WinListCountSel(list->box) > 0;
+    }
+    b.current().enabled = on;
+  }
+}
+
+namespace {
 
 void changeBlock(DialogRecord& d, ControlRecord& block, int32_t step) {
   int32_t current = block.current().state;
@@ -328,6 +407,11 @@ void standardAction(DialogRecord& d, ControlRecord& c, int32_t event) {
   switch (c.tmpl.action) {
     case StandardAction::Ok:
     case StandardAction::Paste: {
+      // A dialog whose procedure velk lacks composes its command for Paste only.
+      if (c.tmpl.action == StandardAction::Ok && !d.available) {
+        MgrErrorBox(kProcedureUnavailable, d.title);
+        break;
+      }
       closeDialog(d, true);
       out.pasted = c.tmpl.action == StandardAction::Paste;
       out.problem.clear();
@@ -353,6 +437,7 @@ void standardAction(DialogRecord& d, ControlRecord& c, int32_t event) {
     case StandardAction::Change: {
       ControlRecord* edit = findControl(d.number, c.tmpl.from);
       ControlRecord* list = findControl(d.number, c.tmpl.target);
+      if (edit) recompose(d, *edit);
       if (!edit || !list || edit->current().text.empty()) break;
       std::vector<int32_t> sel = WinListGetSel(list->box);
       if (c.tmpl.action == StandardAction::Change) {
@@ -362,6 +447,14 @@ void standardAction(DialogRecord& d, ControlRecord& c, int32_t event) {
       } else {
         addListItem(d.number, list->id, edit->current().text, nullptr);
       }
+      // An entry composed from edits is taken: the edits start empty for the next one.
+      if (!edit->tmpl.compose.empty()) {
+        for (ControlRecord& e : d.controls)
+          if (e.kind == ControlKind::Edit && refersTo(edit->tmpl.compose, e.id)) e.current().text.clear();
+        edit->current().text.clear();
+        offerAddChange(d, edit->id);
+      }
+      if (c.tmpl.after != 0) invoke(d, c.tmpl.after, kEventPressed);
       break;
     }
     case StandardAction::Remove: {

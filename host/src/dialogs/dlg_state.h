@@ -35,6 +35,13 @@ void syncCount(ControlRecord& c);
 void releaseValues(ControlRecord& c);
 // Releases the kept copy of a dialog's values, if any.
 void releaseKept(int32_t dialog);
+// Closes every window of the dialog, accepting or cancelling.
+void closeDialog(DialogRecord& d, bool accept);
+// After an edit changed: the composed texts that take it are made again and sent (event 12).
+void recomposeFrom(DialogRecord& d, int32_t edit);
+// The Add and Change buttons that take a text control are enabled while it holds a text
+// (Change also needs a selection in its list), else disabled.
+void offerAddChange(DialogRecord& d, int32_t textControl);
 // The standard action of a control after an event nobody vetoed.
 void standardAction(DialogRecord& d, ControlRecord& c, int32_t event);
 

@@ -87,6 +87,24 @@ void DlgCopyControl(int32_t fromDialog, int32_t fromId, int32_t toDialog, int32_
 int32_t DlgCurrentItem(int32_t dialog, int32_t listButton);
 bool DlgGetItemText(int32_t dialog, int32_t listButton, std::string& text);  // false: 3346 shown
 
+// Shows the first selected item of `list` in `edit` (its value text): mode 2 inserts the
+// item's name (the text before "(") at the caret, which headless is the end of the text; other
+// modes set the whole item text. Nothing when the list has no selection.
+void DlgLinkControls(int32_t dialog, int32_t edit, int32_t list, int32_t mode);
+// The names of the active file's variables as a new string list (no data); the caller
+// disposes of it.
+StringList* DlgVariableNames(int32_t kind, int32_t, int32_t);
+// Checks a control's value: a numbers-only edit must hold a number or nothing; otherwise
+// `message` is shown, the text emptied and 0 returned. 1 when the value is usable.
+int32_t DlgCheckValue(int32_t dialog, int32_t id, int32_t message);
+// Shows a control again from its value record (nothing to do headless).
+void DlgRefreshControl(int32_t dialog, int32_t id);
+// Selects characters from..past the end of an edit's text (the toolkit's _WIN_SELECT_ITEM_TEXT).
+void WinSelectItemText(int32_t dialog, int32_t edit, int32_t from, int32_t to);
+// The toolkit's _DISPATCH_EVENT: event 5 (a close notice) to a window of the dialog closes it
+// as Cancel would, the main window the whole dialog.
+void DispatchEvent(int32_t dialog, int32_t window, int32_t event);
+
 // Lists kept in step with their boxes.
 void DlgFillVariableList(int32_t dialog, int32_t list);
 void DlgClearList(int32_t dialog, int32_t list);

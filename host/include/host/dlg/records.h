@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <limits>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace host::dlg {
@@ -90,6 +91,9 @@ struct ControlTemplate {
   bool enabled = true;               // initial enabled flag
   bool sourceVariables = false;      // filled from the dictionary when the dialog opens
   int32_t inputMode = 0;
+  std::string compose;               // a text the host keeps from edits, "{440}({401})": empty
+                                     // while one of the edits is
+  int32_t after = 0;                 // Add/Change: the control sent once the list holds the item
 };
 
 // One value record. The count or state word, the text, the item list and an edit's input
@@ -120,6 +124,7 @@ struct ControlRecord {
   ControlTemplate tmpl;
   ListBox box;            // while on screen (lists)
   bool focused = false;
+  int32_t selectFrom = -1, selectTo = -1;  // the part of an edit's text selected, from..past the end
 
   ValueRecord& current() { return onScreen ? live : stored; }
   const ValueRecord& current() const { return onScreen ? live : stored; }
@@ -133,6 +138,8 @@ struct WindowTemplate {
   int32_t number = 0;
   std::string title;
   int32_t openNotice = -1;  // control id sent when the window opens (-1 none)
+  // Controls copied (from, to) when the window opens, and when it is accepted.
+  std::vector<std::pair<int32_t, int32_t>> copiesOnOpen, copiesOnAccept;
 };
 
 struct DialogRecord {
@@ -145,11 +152,13 @@ struct DialogRecord {
   std::vector<ControlRecord> controls;
   std::vector<std::string> command;   // command template lines
   std::string procedure;              // the procedure the command runs, "" when outside the system
+  bool available = true;              // false: the procedure is not in velk, OK refuses (Paste composes)
   int32_t window = 0;       // window in front, 0 when not on screen
   int32_t field28 = 0;
   int32_t stamp = 0;        // > 0 while the dialog exists: the dictionary stamp it was built at
   int16_t remembered = 0;
   int16_t stayOpen = 0;     // 1 vetoes the host's standard action on the current event
+  int32_t openings = 0;     // how often the dialog has been opened
 };
 
 // The dictionary mirror. Types: 1 numeric, 2 string; host-made variables carry their codes.
