@@ -35,13 +35,17 @@ bool done(Run& r, const std::string& refusal) {
   return false;
 }
 
+// The dialog a user event goes to: the one in front (a dialog can show another in front of it).
+int32_t eventDialog(const Run& r) { return frontDialog() != 0 ? frontDialog() : r.dialog; }
+
 bool onScreen(Run& r, int32_t id, ControlRecord*& c, const std::string& what) {
-  return done(r, findUsableControl(r.dialog, id, c, what));
+  return done(r, findUsableControl(eventDialog(r), id, c, what));
 }
 
 // One user event of the script; false stops the script.
 bool replay(Run& r, const Json& e) {
   ControlRecord* c = nullptr;
+  const int32_t dialog = eventDialog(r);
   if (const Json* a = e.get("answer")) {
     queueAnswer(a->asInt());
     return true;
@@ -50,7 +54,7 @@ bool replay(Run& r, const Json& e) {
     std::vector<std::string> items;
     if (const Json* list = e.get("items"))
       for (const Json& item : list->array) items.push_back(item.string);
-    return done(r, selectListItems(r.dialog, s->asInt(), items));
+    return done(r, selectListItems(dialog, s->asInt(), items));
   }
   if (const Json* f = e.get("fill")) {
     // Stands in for a callback not built yet: what it would write into a control.
@@ -59,20 +63,20 @@ bool replay(Run& r, const Json& e) {
       c->current().text = e.get("text") ? e.get("text")->string : "";
       return true;
     }
-    DlgClearList(r.dialog, c->id);
+    DlgClearList(dialog, c->id);
     if (const Json* items = e.get("items"))
       for (const Json& item : items->array) {
         int32_t key = mirrorIndex(item.string.substr(0, item.string.find('(')));
         VarList* data = key >= 0 ? newVariableData(key) : nullptr;
-        if (!addListItem(r.dialog, c->id, item.string, data)) return releaseData(data), false;
+        if (!addListItem(dialog, c->id, item.string, data)) return releaseData(data), false;
       }
     return true;
   }
   if (const Json* t = e.get("type"))
-    return done(r, typeControlText(r.dialog, t->asInt(), e.get("text") ? e.get("text")->string : ""));
+    return done(r, typeControlText(dialog, t->asInt(), e.get("text") ? e.get("text")->string : ""));
   if (const Json* ch = e.get("choose"))
-    return done(r, chooseListItem(r.dialog, ch->asInt(), e.get("item") ? e.get("item")->string : ""));
-  if (const Json* p = e.get("press")) return done(r, pressControl(r.dialog, p->asInt()));
+    return done(r, chooseListItem(dialog, ch->asInt(), e.get("item") ? e.get("item")->string : ""));
+  if (const Json* p = e.get("press")) return done(r, pressControl(dialog, p->asInt()));
   r.problems.push_back("an event of an unknown kind");
   return false;
 }
@@ -81,14 +85,15 @@ void replayAll(Run& r, const Json* events) {
   if (!events) return;
   for (size_t i = 0; i < events->array.size(); ++i) {
     if (!replay(r, events->array[i])) return;
-    for (const std::string& p : checkDialogInvariants(r.dialog))
-      r.problems.push_back("after event " + std::to_string(i + 1) + ": " + p);
+    for (int32_t dialog : knownDialogs())
+      for (const std::string& p : checkDialogInvariants(dialog))
+        r.problems.push_back("after event " + std::to_string(i + 1) + ": " + (dialog == r.dialog ? "" : "dialog " + std::to_string(dialog) + ": ") + p);
   }
 }
 
-void report(Run& r) {
-  const DialogRecord* d = DlgDialogTable(r.dialog);
-  r.out << "dialog " << r.dialog << (d && d->window ? " open" : " closed") << "\n";
+void reportControls(Run& r, int32_t number) {
+  const DialogRecord* d = DlgDialogTable(number);
+  r.out << "dialog " << number << (d && d->window ? " open" : " closed") << "\n";
   if (d)
     for (const ControlRecord& c : d->controls) {
       const ValueRecord& v = c.current();
@@ -109,10 +114,20 @@ void report(Run& r) {
       }
       r.out << "\n";
     }
+}
+
+void report(Run& r) {
+  reportControls(r, r.dialog);
+  // A dialog the script's dialog handed over to, or showed in front of it.
+  for (int32_t other : knownDialogs())
+    if (other != r.dialog && DlgDialogTable(other)) reportControls(r, other);
   for (const MessageEntry& m : boxLog())
     r.out << "message " << m.box << " " << m.number << (m.argument.empty() ? "" : " (" + m.argument + ")") << ": " << m.text
           << (m.box == "warning" || m.box == "yesno" || m.box == "question" ? " -> " + std::to_string(m.answer) : "") << "\n";
-  const DialogOutcome& o = dialogOutcome(r.dialog);
+  int32_t composer = r.dialog;  // the dialog whose OK or Paste composed a command
+  for (int32_t other : knownDialogs())
+    if (dialogOutcome(composer).command.empty() && !dialogOutcome(other).command.empty()) composer = other;
+  const DialogOutcome& o = dialogOutcome(composer);
   if (!o.problem.empty()) r.problems.push_back("command: " + o.problem);
   if (!o.command.empty()) r.out << (o.pasted ? "pasted:\n" : "composed:\n") << o.command << "\n";
   if (r.expect && r.expect->isString() && r.expect->string != o.command)
@@ -141,8 +156,10 @@ int runDialogScript(const std::string& scriptPath, const DriverOptions& options,
         return 1;
       }
   refreshMirror();
-  // Before the dialog opens: a form B callback is called as it opens.
-  if (const DialogRecord* proto = DlgDialogPrototype(r.dialog)) registerLibraryCallback(*proto);
+  // Before the dialog opens: a form B callback is called as it opens (and so is that of a
+  // dialog it hands over to).
+  for (int32_t number : knownDialogs())
+    if (const DialogRecord* proto = DlgDialogPrototype(number)) registerLibraryCallback(*proto);
   setModalRunner([&r](int32_t, int32_t number) {
     const Json* sub = r.subScripts ? r.subScripts->get(std::to_string(number)) : nullptr;
     replayAll(r, subDialogEvents(sub, r.openings[number]++));
@@ -153,11 +170,11 @@ int runDialogScript(const std::string& scriptPath, const DriverOptions& options,
   }
   replayAll(r, script.get("events"));
   report(r);
-  if (const DialogRecord* d = DlgDialogTable(r.dialog); d && d->window != 0) {
-    problem = "the script left the dialog open; it is cancelled";
-    out << problem << "\n";
-    cancelWindow(*DlgDialogTable(r.dialog), d->mainWindow);
-  }
+  for (int32_t number : knownDialogs())
+    if (DialogRecord* d = DlgDialogTable(number); d && d->window != 0) {
+      out << "the script left dialog " << number << " open; it is cancelled\n";
+      cancelWindow(*d, d->mainWindow);
+    }
   resetDialogManager();
   for (const std::string& leak : leakReport()) r.problems.push_back("not released: " + leak);
   for (const std::string& p : r.problems) out << "problem: " << p << "\n";

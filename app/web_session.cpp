@@ -88,8 +88,8 @@ void DialogSession::stop() {
 void DialogSession::threadMain() {
   serveUntil([] { return false; });
   // Whatever is still on screen is cancelled, so that its item data is given back.
-  if (DialogRecord* d = openDialog_ ? DlgDialogTable(openDialog_) : nullptr; d && d->window != 0)
-    cancelWindow(*d, d->mainWindow);
+  for (int32_t number : knownDialogs())
+    if (DialogRecord* d = DlgDialogTable(number); d && d->window != 0) cancelWindow(*d, d->mainWindow);
   setBoxPrompt(nullptr);
   setModalRunner(nullptr);
   setCommandRunner(nullptr);
@@ -175,7 +175,9 @@ Refusal DialogSession::handleOpen(const Json& body) {
     return outOfOrder("the dialog \"" + (open ? open->title : std::string()) + "\" is open; close it first");
   }
   refreshMirror();
-  registerLibraryCallback(*proto);
+  // A form B callback is called as its dialog opens, and a dialog may hand over to another.
+  for (int32_t other : knownDialogs())
+    if (const DialogRecord* p = DlgDialogPrototype(other)) registerLibraryCallback(*p);
   std::string problem;
   openDialog_ = dialog;  // a form B callback may ask as the dialog opens
   if (!openDialog(dialog, problem)) {
@@ -235,17 +237,20 @@ Refusal DialogSession::userAction(int32_t dialog, const Json& body) {
   return why.empty() ? Refusal{} : outOfOrder(why);
 }
 
-// After an event: the invariants, and what closing the dialog gave.
+// After an event: what closing the dialog gave, the dialog now in front (one may hand over to
+// another, or show another in front of it, or close and uncover the one behind), and the
+// invariants of every dialog on screen.
 void DialogSession::afterEvent(int32_t dialog) {
   const DialogRecord* d = DlgDialogTable(dialog);
-  if (d && d->window != 0) {
-    for (std::string& p : checkDialogInvariants(dialog)) problems_.push_back(std::move(p));
-    return;
+  if (!d || d->window == 0) {
+    const DialogOutcome& o = dialogOutcome(dialog);
+    if (!o.problem.empty()) problems_.push_back("the command could not be composed: " + o.problem);
+    if (o.pasted && !o.command.empty()) pasted_.push_back(o.command);
   }
-  openDialog_ = 0;
-  const DialogOutcome& o = dialogOutcome(dialog);
-  if (!o.problem.empty()) problems_.push_back("the command could not be composed: " + o.problem);
-  if (o.pasted && !o.command.empty()) pasted_.push_back(o.command);
+  openDialog_ = frontDialog();
+  for (int32_t number : knownDialogs())
+    if (const DialogRecord* shown = DlgDialogTable(number); shown && shown->window != 0)
+      for (std::string& p : checkDialogInvariants(number)) problems_.push_back(std::move(p));
 }
 
 Refusal DialogSession::handleReset(const Json& body) {

@@ -25,6 +25,9 @@ const char* actionName(StandardAction a) {
     case StandardAction::Remove: return "remove";
     case StandardAction::NextBlock: return "next";
     case StandardAction::PreviousBlock: return "previous";
+    case StandardAction::Handover: return "handover";
+    case StandardAction::Show: return "show";
+    case StandardAction::Reset: return "reset";
     case StandardAction::None: return "";
   }
   return "";

@@ -5,6 +5,7 @@
 #include "dialogs/loglinear/cbloglinear.h"
 #include "dialogs/nlr/nlr.h"
 #include "dialogs/probit/probit.h"
+#include "dialogs/repeated/callback.h"
 #include "host/plugin.h"
 
 VELK_VERSION_RECORD(DLG_VERSION);
@@ -44,4 +45,8 @@ VELK_EXPORT int32_t MULTIVARANOVA(int32_t dialog, int32_t control, int32_t event
 VELK_EXPORT int32_t CBNLRE(int32_t control, int32_t arg2, int32_t arg3, int32_t arg4, int32_t arg5, int32_t dialog,
                            int32_t window) {
   return velkdlg::CBNLRE(control, arg2, arg3, arg4, arg5, dialog, window);
+}
+
+VELK_EXPORT int32_t VREPEATEDMEASURESANOVA(int32_t dialog, int32_t control, int32_t event) {
+  return velkdlg::VREPEATEDMEASURESANOVA(dialog, control, event);
 }

@@ -293,7 +293,13 @@ TEST(Templates, EveryDialogAndSubDialogOpensAndClosesCleanly) {
       cancelWindow(d, w.number);
     }
     std::string command;
-    EXPECT_TRUE(composeCommand(d, command, problem)) << n << ": " << problem;
+    // A dialog without a command of its own hands over to the dialog that has one.
+    bool handsOver = std::any_of(d.controls.begin(), d.controls.end(),
+                                 [](const ControlRecord& c) { return c.tmpl.action == StandardAction::Handover; });
+    if (d.command.empty())
+      EXPECT_TRUE(handsOver) << n << " has no command and hands over to no dialog";
+    else
+      EXPECT_TRUE(composeCommand(d, command, problem)) << n << ": " << problem;
     cancelWindow(d, d.mainWindow);
     EXPECT_EQ(d.window, 0);
   }

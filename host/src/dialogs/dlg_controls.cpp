@@ -140,6 +140,15 @@ int32_t DlgCurrentItem(int32_t dialog, int32_t listButton) {
   return v ? v->state : -1;
 }
 
+void DlgRedrawControl(int32_t, int32_t) {}
+
+void DlgAttachList(int32_t dialog, int32_t control, int32_t code) { state().attached[{dialog, control}] = code; }
+
+int32_t attachedCode(int32_t dialog, int32_t control) {
+  auto it = state().attached.find({dialog, control});
+  return it == state().attached.end() ? 0 : it->second;
+}
+
 bool DlgGetItemText(int32_t dialog, int32_t listButton, std::string& text) {
   ControlRecord* c = findControl(dialog, listButton);
   int32_t i = c ? c->current().state : -1;
@@ -157,9 +166,13 @@ void DlgLinkControls(int32_t dialog, int32_t edit, int32_t list, int32_t mode) {
   if (!l || !e || !l->onScreen) return;
   std::vector<int32_t> sel = WinListGetSel(l->box);
   if (sel.empty()) return;
-  const std::string& text = l->box.texts[static_cast<size_t>(sel.front())];
-  // Mode 2 inserts the name where the caret stands, which headless is the end of the text.
-  e->text = mode == 2 ? e->text + text.substr(0, text.find('(')) : text;
+  const std::string text = l->box.texts[static_cast<size_t>(sel.front())];
+  // Mode 2 inserts the name where the caret stands, which headless is the end of the text;
+  // otherwise the edit takes the selected item's text.
+  if (mode == 2)
+    e->text += text.substr(0, text.find('('));
+  else
+    DlgSetControlText(dialog, edit, text);
 }
 
 StringList* DlgVariableNames(int32_t, int32_t, int32_t) {

@@ -148,7 +148,8 @@ bool openDialog(int32_t number, std::string& problem) {
     return false;
   }
   // Records keep their contents between openings unless the dictionary has changed.
-  if (!d || d->stamp != DlgDictionary().stamp) {
+  bool kept = d && d->stamp == DlgDictionary().stamp;
+  if (!kept) {
     disposeDialog(number);
     d = &(s.dialogs[number] = buildRecords(proto->second));
     d->stamp = std::max(DlgDictionary().stamp, 1);
@@ -159,9 +160,33 @@ bool openDialog(int32_t number, std::string& problem) {
   d->stayOpen = 0;
   ++d->openings;
   s.outcomes[number] = DialogOutcome{};
+  s.shown.push_back(number);
   openWindow(*d, d->mainWindow);
-  if (d->form == CallForm::B) detail::invoke(*d, 0, kEventInitialise);
+  if (d->form == CallForm::B) {
+    if (kept && d->rememberNotice >= 0)
+      detail::invoke(*d, d->rememberNotice, 0);
+    else
+      detail::invoke(*d, 0, kEventInitialise);
+  }
   return true;
+}
+
+int32_t frontDialog() {
+  const std::vector<int32_t>& shown = state().shown;
+  return shown.empty() ? 0 : shown.back();
+}
+
+void MgrNotifyWindow(int32_t window, int32_t code) {
+  for (auto& [number, open] : state().windows) {
+    if (window == 0 || std::find(open.begin(), open.end(), window) == open.end()) continue;
+    DialogRecord* d = detail::dialog(number);
+    if (!d) return;
+    // Delivered as a notice of the control `code`; a control of that id then acts as if pressed.
+    d->stayOpen = 0;
+    detail::invoke(*d, code, 0);
+    if (ControlRecord* c = findControl(number, code); c && d->stayOpen == 0) detail::standardAction(*d, *c, 0);
+    return;
+  }
 }
 
 void openWindow(DialogRecord& d, int32_t number) {
@@ -209,6 +234,10 @@ void closeWindow(DialogRecord& d, int32_t number, bool accept) {
     for (const WindowTemplate& w : d.windows)
       if (w.number == number)
         for (auto [from, to] : w.copiesOnAccept) DlgCopyControl(d.number, from, d.number, to);
+  if (open.empty()) {
+    auto& shown = state().shown;
+    shown.erase(std::remove(shown.begin(), shown.end(), d.number), shown.end());
+  }
 }
 
 }  // namespace
@@ -235,6 +264,8 @@ void disposeDialog(int32_t number) {
   detail::releaseKept(number);
   state().dialogs.erase(number);
   state().windows.erase(number);
+  auto& shown = state().shown;
+  shown.erase(std::remove(shown.begin(), shown.end(), number), shown.end());
 }
 
 const std::vector<int32_t>& openWindows(int32_t dialog) { return state().windows[dialog]; }
@@ -400,6 +431,26 @@ void changeBlock(DialogRecord& d, ControlRecord& block, int32_t step) {
   block.current().state = static_cast<int16_t>(next);
 }
 
+// Every control back to its template values, on screen or not; the source lists refilled and
+// a form B callback initialised again.
+void resetRecords(DialogRecord& d) {
+  DialogRecord fresh = buildRecords(d);
+  for (size_t i = 0; i < d.controls.size(); ++i) {
+    ControlRecord& c = d.controls[i];
+    releaseValues(c);
+    c.stored = fresh.controls[i].stored;
+    c.lo = fresh.controls[i].lo;
+    c.hi = fresh.controls[i].hi;
+    if (!c.onScreen) continue;
+    c.live = copyValue(c.stored);
+    WinListClear(c.box);
+    if (c.live.items)
+      for (const Element& e : c.live.items->elements) WinListAdd(c.box, -1, e.text);
+  }
+  fillSourceLists(d);
+  if (d.form == CallForm::B) invoke(d, 0, kEventInitialise);
+}
+
 }  // namespace
 
 void standardAction(DialogRecord& d, ControlRecord& c, int32_t event) {
@@ -467,6 +518,19 @@ void standardAction(DialogRecord& d, ControlRecord& c, int32_t event) {
       if (ControlRecord* block = findControl(d.number, c.tmpl.target))
         changeBlock(d, *block, c.tmpl.action == StandardAction::NextBlock ? 1 : -1);
       break;
+    case StandardAction::Handover: {
+      closeDialog(d, true);
+      out.closed = false;  // handed over, not finished
+      std::string problem;
+      if (c.tmpl.target != 0 && DlgDialogHandle(c.tmpl.target) == 0) openDialog(c.tmpl.target, problem);
+      break;
+    }
+    case StandardAction::Show: {
+      std::string problem;
+      if (c.tmpl.target != 0 && DlgDialogHandle(c.tmpl.target) == 0) openDialog(c.tmpl.target, problem);
+      break;
+    }
+    case StandardAction::Reset: resetRecords(d); break;
     case StandardAction::None: break;
   }
 }

@@ -15,6 +15,8 @@ struct ManagerState {
   std::map<std::string, FormACallback> formA;
   std::map<std::string, FormBCallback> formB;
   std::map<int32_t, std::vector<int32_t>> windows;  // on screen per dialog, front last
+  std::vector<int32_t> shown;                       // dialogs on screen, the front one last
+  std::map<std::pair<int32_t, int32_t>, int32_t> attached;  // DlgAttachList codes by (dialog, control)
   std::map<int32_t, DialogOutcome> outcomes;
   ModalRunner modal;
   int32_t holds = 0;

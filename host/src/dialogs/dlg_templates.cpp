@@ -19,7 +19,8 @@ const std::map<std::string, StandardAction> kActions = {
     {"ok", StandardAction::Ok},         {"paste", StandardAction::Paste},   {"cancel", StandardAction::Cancel},
     {"continue", StandardAction::Continue}, {"open", StandardAction::Open}, {"transfer", StandardAction::Transfer},
     {"add", StandardAction::Add},       {"change", StandardAction::Change}, {"remove", StandardAction::Remove},
-    {"next", StandardAction::NextBlock}, {"previous", StandardAction::PreviousBlock}};
+    {"next", StandardAction::NextBlock}, {"previous", StandardAction::PreviousBlock},
+    {"handover", StandardAction::Handover}, {"show", StandardAction::Show}, {"reset", StandardAction::Reset}};
 
 int32_t intOf(const Json& j, const char* key, int32_t fallback) {
   const Json* v = j.get(key);
@@ -113,6 +114,7 @@ bool dialogFromTemplate(const Json& j, DialogRecord& d, std::string& problem) {
   if (!d.callback.empty() && d.form == CallForm::None) return problem = "a callback needs form A or B", false;
   d.procedure = textOf(j, "procedure");
   d.available = !(j.get("available") && !j.get("available")->boolean);
+  d.rememberNotice = intOf(j, "rememberNotice", -1);
   const Json* windows = j.get("windows");
   if (!windows || !windows->isArray() || windows->array.empty()) return problem = "the template has no windows", false;
   for (const Json& w : windows->array) {

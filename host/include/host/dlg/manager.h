@@ -62,6 +62,12 @@ void cancelWindow(DialogRecord& d, int32_t number);
 void disposeDialog(int32_t dialog);
 // The windows on screen, the front one last.
 const std::vector<int32_t>& openWindows(int32_t dialog);
+// The dialog in front of every other on screen, 0 when none is.
+int32_t frontDialog();
+// Delivers `code` to the dialog that has `window` on screen, as a notice of the control of that
+// id; when the dialog has such a control (its Cancel, 2) and the callback did not veto, the
+// control's standard action follows.
+void MgrNotifyWindow(int32_t window, int32_t code);
 
 // Control lookup. DlgFindControl gives the record index (for a per-block control the record
 // of the current block), negative when absent.
@@ -85,6 +91,11 @@ void DlgSetTextResource(int32_t dialog, int32_t id, int32_t stringNumber);  // 0
 void DlgPresetControl(int32_t dialog, int32_t id, int32_t value);  // into the stored record
 void DlgCopyControl(int32_t fromDialog, int32_t fromId, int32_t toDialog, int32_t toId);
 int32_t DlgCurrentItem(int32_t dialog, int32_t listButton);
+// Redisplays a control from its value record; nothing to do headless.
+void DlgRedrawControl(int32_t dialog, int32_t id);
+// Attaches a marker image to a control (codes 61 and 164); only recorded headless.
+void DlgAttachList(int32_t dialog, int32_t control, int32_t code);
+int32_t attachedCode(int32_t dialog, int32_t control);  // 0 when none was attached
 bool DlgGetItemText(int32_t dialog, int32_t listButton, std::string& text);  // false: 3346 shown
 
 // Shows the first selected item of `list` in `edit` (its value text): mode 2 inserts the

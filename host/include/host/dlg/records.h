@@ -72,7 +72,11 @@ struct ListBox {
 enum class ControlKind { Button, Check, Option, Edit, List, ListButton, Arrow, Display, Hidden, HiddenList, Block };
 
 // What the host does after a user event the callback has not vetoed.
-enum class StandardAction { None, Ok, Paste, Cancel, Continue, Open, Transfer, Add, Change, Remove, NextBlock, PreviousBlock };
+// Handover: this dialog is accepted and closed, then dialog `target` is shown (unless it is on
+// screen already). Show: dialog `target` is shown in front of this one. Reset: the dialog's
+// records start afresh from the template while it stays on screen.
+enum class StandardAction { None, Ok, Paste, Cancel, Continue, Open, Transfer, Add, Change, Remove, NextBlock, PreviousBlock,
+                            Handover, Show, Reset };
 
 inline constexpr int32_t kEventArgument = std::numeric_limits<int32_t>::min();  // "pass the event"
 
@@ -154,6 +158,9 @@ struct DialogRecord {
   std::string procedure;              // the procedure the command runs, "" when outside the system
   bool available = true;              // false: the procedure is not in velk, OK refuses (Paste composes)
   int32_t window = 0;       // window in front, 0 when not on screen
+  // Control id the callback gets in place of the initialise event when the dialog is shown
+  // again with the records it kept (-1: it is initialised at every showing).
+  int32_t rememberNotice = -1;
   int32_t field28 = 0;
   int32_t stamp = 0;        // > 0 while the dialog exists: the dictionary stamp it was built at
   int16_t remembered = 0;
