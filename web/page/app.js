@@ -133,7 +133,7 @@ function drawVariables(s) {
   }));
 }
 
-const BOTTOM_ACTIONS = new Set(["ok", "paste", "cancel", "continue"]);
+const BOTTOM_ACTIONS = new Set(["ok", "paste", "reset", "cancel", "continue"]);
 
 function controlId(dialog, id) {
   return `c-${dialog}-${id}`;
@@ -188,7 +188,8 @@ function drawWindow(open, w, isFront, depth) {
     if (arrow && target) body.insertBefore(arrow.closest(".control"), target.closest(".control"));
   }
   const isMain = depth === 0;
-  if (isMain) {
+  // The page's own Reset, unless the dialog has one of its own.
+  if (isMain && ![...buttons.children].some((b) => b.dataset.action === "reset")) {
     const reset = document.createElement("button");
     reset.type = "button";
     reset.id = `reset-${open.dialog}`;
@@ -325,10 +326,13 @@ function drawControl(dialog, c, labels) {
       out.textContent = c.kind === "block" ? `${c.block} of ${c.blocks}` : c.text;
       const wrap = document.createElement("div");
       wrap.className = "control";
-      const label = document.createElement("label");
-      label.htmlFor = id;
-      label.textContent = c.label;
-      wrap.append(label, out);
+      if (c.label) {
+        const label = document.createElement("label");
+        label.htmlFor = id;
+        label.textContent = c.label;
+        wrap.append(label);
+      }
+      wrap.append(out);  // a display without a label is read as its text
       return wrap;
     }
     default: {

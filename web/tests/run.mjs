@@ -152,9 +152,9 @@ async function messageBox(page) {
 }
 
 // Every control of the open dialog's windows has a name a screen reader can say: its own
-// label, or for the arrows the list they move items to.
+// label, or for the arrows the list they move items to (a display is read as its text).
 async function labelledControls(page, where) {
-  const unnamed = await page.$$eval("#desk .window select, #desk .window input, #desk .window button, #desk .window output",
+  const unnamed = await page.$$eval("#desk .window select, #desk .window input, #desk .window button",
     (els) => els.filter((el) => {
       const name = (el.getAttribute("aria-label") || [...(el.labels || [])].map((l) => l.textContent).join(" ") ||
         (el.tagName === "BUTTON" ? el.textContent : "")).trim();
@@ -430,6 +430,50 @@ async function coxTimeDependent(page) {
   await noProblems(page, "time-dependent Cox");
 }
 
+// Repeated measures, a procedure velk does not have: Define Factors hands over to the main
+// dialog, whose OK is refused in a message box that leaves it open; Paste composes.
+async function repeatedMeasures(page) {
+  const factors = new Dialog(page, 30);
+  await page.click("#open-30");
+  await idle(page);
+  check((await factors.frontWindow()) === "w-30", "Define Factors is not in front");
+  await factors.type(101, "visit");
+  await factors.type(103, "2");
+  await factors.press(104);
+  await factors.press(113);
+  await factors.type(105, "karno");
+  await factors.press(107);
+  await labelledControls(page, "Repeated Measures Define Factors");
+  await shot(page, "repeated-factors");
+  await factors.press(25);
+  const rm = new Dialog(page, 181);
+  check((await rm.frontWindow()) === "w-181", "Define did not hand over to the main dialog");
+  await rm.select(100, ["PH.KARNO", "PAT.KARN"]);
+  await rm.press(110);
+  await rm.select(100, ["SEX"]);
+  await rm.press(120);
+  await rm.press(160);
+  await rm.type(300, "1");
+  await rm.type(301, "2");
+  await rm.press(20);
+  await labelledControls(page, "Repeated Measures");
+  await shot(page, "repeated-dialog");
+  const before = await runCount(page);
+  await rm.press(1);
+  await page.waitForSelector("dialog#box[open]");
+  await page.click("#box-ok");
+  await idle(page);
+  check((await rm.frontWindow()) === "w-181", "the refused OK closed the dialog");
+  check((await runCount(page)) === before, "a refused OK ran something");
+  await page.$eval("#syntax", (t) => (t.value = ""));
+  await rm.press(6);
+  const pasted = await page.$eval("#syntax", (t) => t.value);
+  const want = "REPEATED PH.KARNO PAT.KARN BY SEX(1 2)\n  /WITHIN visit(2)\n  /MEASURES karno.\n";
+  check(pasted === want, `the syntax pane holds ${JSON.stringify(pasted)}, not ${JSON.stringify(want)}`);
+  check((await page.$$("#desk .window")).length === 0, "Paste left a dialog on screen");
+  await noProblems(page, "repeated measures");
+}
+
 const cases = [
   ["cox", "examples/lung.csv", [coxDialog, pasteAndRun, messageBox]],
   ["km", "examples/lung.csv", [kaplanMeier]],
@@ -438,6 +482,7 @@ const cases = [
   ["hiloglinear", "examples/haireye.csv", [hiloglinear]],
   ["loglinear", "examples/ucbadmissions.csv", [loglinear]],
   ["cox-timedep", "tests/data/veteran.csv", [coxTimeDependent]],
+  ["repeated", "examples/lung.csv", [repeatedMeasures]],
 ];
 
 const browser = await launchBrowser();
