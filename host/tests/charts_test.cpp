@@ -290,6 +290,40 @@ TEST_F(ChartsTest, TheHtmlReportEmbedsChartsWithoutAFolder) {
   EXPECT_EQ(xmlProblem(page.substr(svg + 22, page.find("</svg>", svg) + 6 - svg - 22)), "");
 }
 
+// The character plot drawn while a chart is defined is the same figure: in the report it
+// follows the chart, folded, with the legend printed under it, and the chart comes right after
+// the table. The text listing keeps its order.
+TEST_F(ChartsTest, TheReportFoldsTheCharacterPlotOfAChartUnderIt) {
+  fs::path html = fs::path(::testing::TempDir()) / "velk-charts-plot.html";
+  ASSERT_TRUE(listing().openHtml(html.string()));
+  PUTSTR("the table", 9);
+  int32_t chart = survivalChart();
+  int32_t plot = LCHNEW(wa_, 5, 80, 0.25, 1, 2, 5, 0, 1, 0, 9);
+  ASSERT_NE(plot, 0);
+  LCHPNT(wa_, plot, 1, 2, 0.5, 'A', ' ');
+  LCHPRT(wa_, plot, "Plot title", 10, 1, "Time", 4, "Cum Survival", 12);
+  LCHDEL(wa_, plot);
+  PUTSTR(" A - Placebo", 12);
+  XYPROM(chart, 1, 0, wa_);
+  XYENDF(wa_);
+  ASSERT_TRUE(listing().closeHtml());
+  std::string page = readFile(html);
+  fs::remove(html);
+  size_t table = page.find("the table"), figure = page.find("<figure class=\"chart\">"),
+         details = page.find("<details class=\"charplot\">"), title = page.find("Plot title"),
+         legend = page.find("A - Placebo");
+  ASSERT_NE(details, std::string::npos);
+  EXPECT_LT(table, figure);
+  EXPECT_EQ(page.find("</figure>\n", figure) + 10, details);
+  EXPECT_LT(details, title);
+  EXPECT_LT(title, legend);
+  EXPECT_LT(legend, page.find("</details>"));
+  const std::vector<std::string>& lines = listing().record();
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines.front(), "the table");
+  EXPECT_EQ(lines.back(), " A - Placebo");
+}
+
 TEST_F(ChartsTest, XypromWritesAWellFormedSvgAndNotesIt) {
   fs::path dir = fs::path(::testing::TempDir()) / "velk-charts-emit";
   fs::remove_all(dir);

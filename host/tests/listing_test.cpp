@@ -282,7 +282,8 @@ TEST_F(ListingTest, HtmlCopyIsWellFormedAndEscaped) {
 }
 
 // Each command's output is a section with an anchor, listed in the contents at the top in the
-// order run; a command that printed nothing has none.
+// order run; a command that printed nothing has none. (Ids stay taken for the whole run, so
+// the lines here are ones no other test of this program uses.)
 TEST_F(ListingTest, HtmlSectionsAndContents) {
   std::string path = ::testing::TempDir() + "listing_sections.html";
   ASSERT_TRUE(listing().openHtml(path));
@@ -295,10 +296,10 @@ TEST_F(ListingTest, HtmlSectionsAndContents) {
     if (prints) PUTSTR(text, static_cast<int32_t>(std::string_view(text).size()));
     endCommand();
   };
-  run("KM", "KM time BY sex", 6, true);
-  run("LABEL VARIABLES", "LABEL VARIABLES x 'X'", 10, false);
-  run("COXREG", "  COXREG time <with> age", 12, true);
-  run("KM", "KM time", 6, true);  // line 6 of a second command file
+  run("KM", "KM time BY sex", 906, true);
+  run("LABEL VARIABLES", "LABEL VARIABLES x 'X'", 910, false);
+  run("COXREG", "  COXREG time <with> age", 912, true);
+  run("KM", "KM time", 906, true);  // line 906 of a second command file
   beginCommand(command("LOGLINEAR"));  // as the fixture left it
   ASSERT_TRUE(listing().closeHtml());
   std::ifstream in(path);
@@ -315,15 +316,62 @@ TEST_F(ListingTest, HtmlSectionsAndContents) {
     ids.push_back((*it)[1]);
   ASSERT_EQ(ids.size(), 3u);
   EXPECT_EQ(links, ids);
-  EXPECT_EQ(ids[0], "line6");
-  EXPECT_EQ(ids[1], "line12");
-  EXPECT_EQ(ids[2], "study-line6");
+  EXPECT_EQ(ids[0], "line906");
+  EXPECT_EQ(ids[1], "line912");
+  EXPECT_EQ(ids[2], "study-line906");
   EXPECT_LT(html.find("<nav id=\"contents\">"), html.find("<section"));
-  EXPECT_NE(html.find("<h2>COXREG time &lt;with&gt; age <span class=\"where\">line 12 of study.vlk</span></h2>"),
+  EXPECT_NE(html.find("<h2>COXREG time &lt;with&gt; age <span class=\"where\">line 912 of study.vlk</span></h2>"),
             std::string::npos);
   EXPECT_EQ(html.find("LABEL VARIABLES"), std::string::npos);
   std::string why;
   EXPECT_TRUE(tagsNest(html, why)) << why;
+}
+
+// In the report the character plot drawn while a chart was defined, with its legend however
+// long, follows the chart, folded, so that the chart comes right after its table. A plot drawn
+// before the chart was started is another figure and stays where it is.
+TEST_F(ListingTest, HtmlPutsTheChartBeforeItsOwnCharacterPlot) {
+  struct Case {
+    const char* what;
+    bool plotOfTheChart;  // the plot begins after the chart was started
+    int legendLines;
+    bool moved;
+  };
+  const Case cases[] = {{"its plot, short legend", true, 2, true},
+                        {"its plot, legend of 12 lines", true, 12, true},
+                        {"an earlier plot", false, 2, false}};
+  for (const Case& c : cases) {
+    std::string path = ::testing::TempDir() + "listing_plot.html";
+    ASSERT_TRUE(listing().openHtml(path));
+    PUTSTR("the table", 9);
+    uint64_t mark = listing().plotMark();
+    listing().beginPlot();
+    PUTSTR("the plot", 8);
+    if (!c.plotOfTheChart) mark = listing().plotMark();  // the chart was started after it
+    for (int i = 0; i < c.legendLines; ++i) PUTSTR("legend", 6);
+    listing().chart("", "<svg></svg>", "", mark);
+    PUTSTR("after", 5);
+    ASSERT_TRUE(listing().closeHtml());
+    std::ifstream in(path);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    std::string html = ss.str();
+    std::remove(path.c_str());
+    size_t table = html.find("the table"), chart = html.find("<figure"), plot = html.find("the plot"),
+           legend = html.rfind("legend\n"), after = html.find("after");
+    if (c.moved) {
+      EXPECT_LT(table, chart) << c.what;
+      EXPECT_LT(chart, plot) << c.what;
+      EXPECT_LT(legend, html.find("</details>")) << c.what;
+      EXPECT_NE(html.find("</figure>\n<details class=\"charplot\">"), std::string::npos) << c.what;
+    } else {
+      EXPECT_LT(legend, chart) << c.what;
+      EXPECT_EQ(html.find("<details"), std::string::npos) << c.what;
+    }
+    EXPECT_LT(chart, after) << c.what;
+    std::string why;
+    EXPECT_TRUE(tagsNest(html, why)) << c.what << ": " << why;
+  }
 }
 
 // ---- The loglinear line buffer ----

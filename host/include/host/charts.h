@@ -56,6 +56,7 @@ struct Chart {
   int32_t command = 0;    // the command's number, and the chart's number within it
   int32_t number = 0;
   std::string section;    // the command's listing section ("line6"), which names its file
+  uint64_t plotMark = 0;  // the listing's plot count when the chart was started
   std::string name;                           // XYFLOM: the caption
   std::map<int32_t, std::string> texts;       // XYTITL texts by element code
   std::map<int32_t, std::string> axisLabels;  // XY222S labels by axis 1, 2, 3

@@ -52,8 +52,17 @@ class Listing {
   // A message line: in the listing marked by severity, in HTML as a marked block.
   void messageLine(std::string_view text, int32_t severity);
   // A chart: the note line in the text listing only (none when empty), and the SVG inline in
-  // the HTML report, with the caption below it when one is given.
-  void chart(std::string_view note, std::string_view svg, std::string_view caption);
+  // the HTML report, with the caption below it when one is given. When the last character plot
+  // began after plotMark() gave `definedFrom` (the plot was drawn while the chart was being
+  // defined: it is the same figure), that plot and the lines after it (its legend) follow the
+  // chart in the report, folded away, so that the chart comes right after its table.
+  static constexpr uint64_t kNoPlot = UINT64_MAX;
+  void chart(std::string_view note, std::string_view svg, std::string_view caption,
+             uint64_t definedFrom = kNoPlot);
+  // The lines printed from here on are a character plot (see chart()).
+  void beginPlot();
+  // How many character plots have begun so far.
+  uint64_t plotMark() const { return plotsBegun_; }
   void flush();
 
   int32_t pageNumber() const { return page_; }
@@ -85,6 +94,10 @@ class Listing {
   bool sectionPending_ = false, sectionOpen_ = false;
   std::string sectionId_;
   std::set<std::string> usedIds_;
+  // Where the last character plot starts in the HTML body (npos when none of this section
+  // waits for its chart), and how many plots have begun.
+  size_t plotStart_ = std::string::npos;
+  uint64_t plotsBegun_ = 0;
   int32_t page_ = 1;
   bool lastLineBlank_ = false;
   bool htmlPre_ = false;

@@ -136,6 +136,7 @@ void XYIDN2(int32_t& chart, int32_t procedure, int32_t /*one*/, int32_t kind) {
   c.kind = kind;
   c.command = currentCommand().number;
   c.section = listing().sectionId();
+  c.plotMark = listing().plotMark();
   c.number = ++s.chartsThisCommand;
   s.byHandle[c.handle] = s.record.size();
   s.record.push_back(std::move(c));
@@ -284,7 +285,8 @@ void XYPROM(int32_t chart, int32_t /*a*/, int32_t /*b*/, WorkArea& wa) {
   }
   // The chart's own title lines head it in the report; a caption only stands in for them.
   bool titled = !c->text(kChartTitle1).empty() || !c->text(kChartTitle2).empty();
-  listing().chart(note, svg, titled ? std::string() : c->name);
+  // A character plot drawn while the chart was defined is the same figure (see chart()).
+  listing().chart(note, svg, titled ? std::string() : c->name, c->plotMark);
 }
 
 const std::vector<Chart>& chartRecord() { return state().record; }

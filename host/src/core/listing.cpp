@@ -129,7 +129,8 @@ bool Listing::closeHtml() {
        "h2{font-size:1.1em;margin:1.5em 0 .5em;border-top:1px solid #bbb;padding-top:.5em}"
        ".where{font-weight:normal;color:#666;font-size:.85em}"
        "nav ol{font-family:monospace;padding-left:2em}"
-       "figure{margin:1em 0}figure svg{max-width:100%;height:auto}</style>\n"
+       "figure{margin:1em 0}figure svg{max-width:100%;height:auto}"
+       "details.charplot summary{color:#666;cursor:pointer}</style>\n"
        "</head><body>\n";
   if (!sections_.empty()) {
     f << "<nav id=\"contents\"><h1>Contents</h1><ol>\n";
@@ -168,6 +169,7 @@ void Listing::beginSection(std::string_view command, std::string_view firstLine,
   if (!file.empty() && file != "-") where += (where.empty() ? "" : " of ") + std::string(file);
   pending_ = {id, heading, where};
   sectionPending_ = true;
+  plotStart_ = std::string::npos;
 }
 
 void Listing::applyPageSettings() {
@@ -244,7 +246,8 @@ void Listing::messageLine(std::string_view text, int32_t severity) {
   --CMNGLB.linesleft;
 }
 
-void Listing::chart(std::string_view note, std::string_view svg, std::string_view caption) {
+void Listing::chart(std::string_view note, std::string_view svg, std::string_view caption,
+                    uint64_t definedFrom) {
   if (!note.empty()) {
     if (CMNGLB.linesleft <= 0) newPage();
     emit(note, nullptr, true);
@@ -253,9 +256,28 @@ void Listing::chart(std::string_view note, std::string_view svg, std::string_vie
   if (!htmlFile_) return;
   std::string& body = html();
   closePre();
+  std::string plot;
+  bool ownPlot = definedFrom != kNoPlot && plotsBegun_ > definedFrom;
+  if (ownPlot && plotStart_ != std::string::npos && plotStart_ <= body.size()) {
+    plot = body.substr(plotStart_);
+    body.resize(plotStart_);
+    plotStart_ = std::string::npos;
+  }
   body += "<figure class=\"chart\">" + std::string(svg);
   if (!caption.empty()) body += "<figcaption>" + htmlEscape(caption) + "</figcaption>";
   body += "</figure>\n";
+  if (!plot.empty())
+    body += "<details class=\"charplot\"><summary>The chart as a character plot</summary>\n" + plot +
+            "</details>\n";
+}
+
+void Listing::beginPlot() {
+  ++plotsBegun_;
+  plotStart_ = std::string::npos;
+  if (!htmlFile_) return;
+  std::string& body = html();
+  closePre();
+  plotStart_ = body.size();
 }
 
 void Listing::flush() {
