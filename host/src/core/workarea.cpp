@@ -13,6 +13,7 @@
 #include <set>
 #include <string>
 
+#include "host/parallel.h"
 #include "host/session.h"
 
 namespace host {
@@ -29,6 +30,25 @@ constexpr int64_t kGuardSlots = 0;
 
 int64_t gCapacityLimit = 0;
 int32_t gFailCountdown = 0;
+
+// Large blocks are cleared, and their fresh pages first touched, by the worker threads: the
+// kernel zeroes a fresh page in the thread that first writes it, and one thread alone would
+// spend longer on that than on filling the block.
+constexpr int64_t kParallelClearSlots = int64_t(1) << 19;  // 4 MiB
+constexpr int64_t kClearChunkSlots = int64_t(1) << 18;     // 2 MiB, one large page
+constexpr int64_t kPageSlots = 4096 / 8;
+
+// Zeroes s[0, dirty) and writes a zero into every page of s[dirty, count), whose pages have
+// not been written since the mapping was made (so they read as zero already).
+void clearBlock(uint64_t* s, int64_t dirty, int64_t count) {
+  auto clear = [&](int64_t lo, int64_t hi) {
+    const int64_t split = std::clamp(dirty, lo, hi);
+    std::fill(s + lo, s + split, uint64_t(0));
+    for (int64_t i = split; i < hi; i += kPageSlots) s[i] = 0;
+  };
+  if (count < kParallelClearSlots) return clear(0, std::min(dirty, count));
+  parallelPieces(count, kClearChunkSlots, [&](int64_t, int64_t lo, int64_t hi) { clear(lo, hi); });
+}
 
 [[noreturn]] void fault(const std::string& what) {
   std::fprintf(stderr, "velk: work-area fault: %s\n", what.c_str());
@@ -85,6 +105,9 @@ WorkArea::WorkArea(int64_t capacitySlots) : capacity_(capacitySlots), impl_(new 
   void* p = mmap(nullptr, bytes, PROT_READ | PROT_WRITE,
                  MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
   if (p == MAP_FAILED) fault("cannot reserve " + std::to_string(bytes) + " bytes");
+  // Large pages where the system allows them: a walk over millions of rows in sorted order
+  // would otherwise miss the address cache at nearly every row. Only a hint: no error.
+  madvise(p, bytes, MADV_HUGEPAGE);
   base_ = static_cast<unsigned char*>(p);
 }
 
@@ -123,7 +146,7 @@ Idx8 WorkArea::allocate(int64_t slots, int32_t level, const char* service) {
   // hold poison or old data, also when the top came down after a release.
   uint64_t* s = reinterpret_cast<uint64_t*>(base_) + (start - 1);
   int64_t dirty = std::clamp<int64_t>(impl_->touched - start, 0, want);
-  std::fill(s, s + dirty, uint64_t(0));
+  clearBlock(s, dirty, want);
   impl_->touched = std::max(impl_->touched, start + need);
   if (kGuardSlots) s[want] = kGuard;
   BlockInfo info{start, want, level, service};

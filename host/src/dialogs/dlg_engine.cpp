@@ -3,6 +3,7 @@
 
 #include "host/activefile.h"
 #include "host/dlg/engine.h"
+#include "host/dlg/mirror.h"
 #include "host/session.h"
 
 namespace host::dlg {
@@ -36,6 +37,7 @@ void setEngineBusy(bool busy) { engine().busy = busy; }
 int32_t IpcSubmitCommand(int32_t, std::string_view text, SubmitCallback callback) {
   Engine& e = engine();
   int32_t result = e.runner ? e.runner(text) : 0;
+  if (e.runner) refreshMirror();  // the command may have changed the dictionary
   e.submitted.push_back({std::string(text), result});
   if (callback) callback(result);
   return result;

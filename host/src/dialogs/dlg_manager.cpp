@@ -163,6 +163,11 @@ bool openDialog(int32_t number, std::string& problem) {
 }
 
 void openWindow(DialogRecord& d, int32_t number) {
+  // A command submitted while the dialog is up (dialog 22's time program) can add variables:
+  // the source lists of a window opened after it show the dictionary as it is now.
+  if (d.stamp != DlgDictionary().stamp)
+    for (ControlRecord& c : d.controls)
+      if (c.window == number && !c.onScreen && c.tmpl.sourceVariables) DlgFillVariableList(d.number, c.id);
   for (ControlRecord& c : d.controls) {
     if (c.window != number || c.onScreen) continue;
     c.live = copyValue(c.stored);

@@ -1,5 +1,6 @@
 // Stable ordering of items by several 64-bit keys: a least-significant-digit radix sort, one
-// key at a time from the least significant, so that millions of rows sort in a few passes.
+// key at a time from the least significant, so that millions of rows sort in a few passes
+// (each pass spread over the worker threads).
 #include <algorithm>
 #include <array>
 #include <bit>
@@ -8,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "host/parallel.h"
 #include "host/sort.h"
 #include "sorting/largebuffer.h"
 
@@ -42,28 +44,71 @@ int digitOf(uint64_t key, int d) {
   return static_cast<int>((key >> (d * kDigitBits)) & (kBuckets - 1));
 }
 
+// The items are cut into chunks of a fixed size (set by the item count alone) that threads
+// count and move independently. A stable sort has one possible result, so the order never
+// depends on the number of threads.
+constexpr size_t kChunkItems = size_t(1) << 18;
+
+size_t chunkCount(size_t n) { return (n + kChunkItems - 1) / kChunkItems; }
+// work(chunk, begin, end) for every chunk of the n items, on the worker threads.
+template <class Work>
+void eachChunk(size_t n, Work work) {
+  parallelPieces(int64_t(n), int64_t(kChunkItems), [&](int64_t c, int64_t lo, int64_t hi) {
+    work(size_t(c), size_t(lo), size_t(hi));
+  });
+}
+
+using Histogram = std::array<size_t, kBuckets>;
+
 // Stable sort of (keys, order) pairs by key, through scratch arrays of the same size. The
 // pointers are swapped along with the data, so the result is where `keys` and `order` point.
 void radixPairs(size_t n, uint64_t*& keys, uint32_t*& order, uint64_t*& keys2,
                 uint32_t*& order2) {
-  std::vector<std::array<size_t, kBuckets>> counts(kDigits);
-  for (auto& c : counts) c.fill(0);
-  for (size_t i = 0; i < n; ++i)
-    for (int d = 0; d < kDigits; ++d) ++counts[d][digitOf(keys[i], d)];
+  const size_t nchunks = chunkCount(n);
+  // Totals of every digit, to pass over the digits that all keys share.
+  std::vector<std::array<Histogram, kDigits>> partial(nchunks);
+  eachChunk(n, [&](size_t c, size_t lo, size_t hi) {
+    auto& h = partial[c];
+    for (auto& d : h) d.fill(0);
+    for (size_t i = lo; i < hi; ++i)
+      for (int d = 0; d < kDigits; ++d) ++h[d][digitOf(keys[i], d)];
+  });
+  std::vector<Histogram> chunkCounts(nchunks);
   for (int d = 0; d < kDigits; ++d) {
-    auto& c = counts[d];
-    // A digit that every key shares moves nothing.
-    if (c[digitOf(keys[0], d)] == n) continue;
+    Histogram total{};
+    for (const auto& h : partial)
+      for (size_t b = 0; b < kBuckets; ++b) total[b] += h[d][b];
+    if (total[digitOf(keys[0], d)] == n) continue;  // moves nothing
+    eachChunk(n, [&](size_t c, size_t lo, size_t hi) {
+      Histogram& h = chunkCounts[c];
+      h.fill(0);
+      for (size_t i = lo; i < hi; ++i) ++h[digitOf(keys[i], d)];
+    });
+    // Each chunk's first place in each bucket: after the smaller buckets, then after the
+    // earlier chunks' items of the same bucket.
     size_t sum = 0;
-    for (auto& v : c) sum += std::exchange(v, sum);
-    for (size_t i = 0; i < n; ++i) {
-      size_t to = c[digitOf(keys[i], d)]++;
-      keys2[to] = keys[i];
-      order2[to] = order[i];
-    }
+    for (size_t b = 0; b < kBuckets; ++b)
+      for (Histogram& h : chunkCounts) sum += std::exchange(h[b], sum);
+    eachChunk(n, [&](size_t c, size_t lo, size_t hi) {
+      Histogram& place = chunkCounts[c];
+      for (size_t i = lo; i < hi; ++i) {
+        size_t to = place[digitOf(keys[i], d)]++;
+        keys2[to] = keys[i];
+        order2[to] = order[i];
+      }
+    });
     std::swap(keys, keys2);
     std::swap(order, order2);
   }
+}
+
+bool keysAscend(const uint64_t* keys, size_t n) {
+  std::vector<char> ascends(chunkCount(n));
+  eachChunk(n, [&](size_t c, size_t lo, size_t hi) {
+    // Each chunk also checks the step from the previous chunk's last key.
+    ascends[c] = std::is_sorted(keys + (lo > 0 ? lo - 1 : 0), keys + hi);
+  });
+  return std::all_of(ascends.begin(), ascends.end(), [](char a) { return a != 0; });
 }
 
 void comparisonPairs(std::span<const uint64_t> keys, std::span<uint32_t> order) {
@@ -84,9 +129,11 @@ void radixOrder(std::span<uint32_t> order, int32_t keyCount, const KeySource& so
   uint32_t* current = orderStore.data();
   uint32_t* order2 = orderScratch.data();
   for (int32_t k = keyCount - 1; k >= 0; --k) {
-    source.fill(k, {current, n}, {keys, n});
+    eachChunk(n, [&](size_t, size_t lo, size_t hi) {
+      source.fill(k, {current + lo, hi - lo}, {keys + lo, hi - lo});
+    });
     // Keys already in order (a case number, often) need no pass at all.
-    if (!std::is_sorted(keys, keys + n)) radixPairs(n, keys, current, keys2, order2);
+    if (!keysAscend(keys, n)) radixPairs(n, keys, current, keys2, order2);
   }
   std::copy(current, current + n, order.begin());
 }

@@ -19,6 +19,7 @@ class LargeArray {
     bytes_ = n * sizeof(T);
     void* p = mmap(nullptr, bytes_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (p == MAP_FAILED) throw std::bad_alloc();
+    madvise(p, bytes_, MADV_HUGEPAGE);  // fewer page faults and address-cache misses; a hint
     data_ = static_cast<T*>(p);
   }
   ~LargeArray() {

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "host/parallel.h"
 #include "host/pool.h"
 #include "host/session.h"
 #include "host/sort.h"
@@ -25,11 +26,19 @@ namespace {
 const char kRowService[] = "TMNEWT";
 const char kVectorService[] = "TMPOIN";
 
-// Chunks double from 16 rows up to 65536 rows, then stay at that size.
+// Chunks double from 16 rows up to at least 65536 rows, and on while a chunk stays within
+// 16 MiB (up to 2^20 rows), then stay at that size: a large chunk's fresh pages are first
+// touched by several threads at once.
 constexpr int kFirstChunkLog = 4;
-constexpr int kLastChunkLog = 16;
-constexpr int32_t kGeometricChunks = kLastChunkLog - kFirstChunkLog;
-constexpr int64_t kGeometricRows = (int64_t(1) << kLastChunkLog) - (int64_t(1) << kFirstChunkLog);
+constexpr int kLastChunkLogLeast = 16;
+constexpr int kLastChunkLogMost = 20;
+constexpr int64_t kLargeChunkBytes = int64_t(16) << 20;
+
+int lastChunkLog(int32_t width) {
+  int log = kLastChunkLogLeast;
+  while (log < kLastChunkLogMost && (int64_t(2) << log) * width * 8 <= kLargeChunkBytes) ++log;
+  return log;
+}
 
 void note(const char* service, const std::string& what) { noteMisuse(service, what); }
 
@@ -49,7 +58,11 @@ struct ReferenceVector {
 class Matrix {
  public:
   Matrix(WorkArea& wa, int32_t keyWidth, int32_t dataWidth)
-      : wa_(wa), keyWidth_(keyWidth), width_(keyWidth + dataWidth) {}
+      : wa_(wa),
+        keyWidth_(keyWidth),
+        width_(keyWidth + dataWidth),
+        lastChunkLog_(lastChunkLog(width_)),
+        geometricRows_((int64_t(1) << lastChunkLog_) - (int64_t(1) << kFirstChunkLog)) {}
   ~Matrix() { releaseRows(); }
 
   WorkArea& wa() { return wa_; }
@@ -63,21 +76,43 @@ class Matrix {
     return chunks_[chunk].start + offset * width_;
   }
 
-  // The row number holding this key, or -1.
-  int32_t find(const unsigned char* key, uint64_t hash) const {
-    return index_.find(hash, [&](int32_t row) {
-      return std::memcmp(rowBytes(row), key, keyBytes()) == 0;
-    });
+  // Whether no row can hold this key: one of its cells is above that cell's largest value so
+  // far (as raw bits; any order will do for equality). A table of distinct keys that grow in
+  // one cell, such as a case number, is then filled without a single probe of the index.
+  bool certainlyAbsent(const unsigned char* key) const {
+    if (rows_ == 0) return true;
+    for (int32_t c = 0; c < keyWidth_; ++c)
+      if (cellBits(key, c) > largest_[size_t(c)]) return true;
+    return false;
   }
 
-  // Adds a row with this key and zeroed data; the row number, or -1 when refused.
-  int32_t add(const unsigned char* key, uint64_t hash) {
-    if (rows_ == INT32_MAX - 1 || !index_.reserve(int64_t(rows_) + 1)) return -1;
+  // The row number holding this key, or -1.
+  int32_t find(const unsigned char* key, uint64_t hash) {
+    auto same = [&](int32_t row) { return std::memcmp(rowBytes(row), key, keyBytes()) == 0; };
+    if (!catchUpIndex()) {
+      // No room to index the newest rows: they are searched one by one.
+      for (int32_t row = indexed_; row < rows_; ++row)
+        if (same(row)) return row;
+    }
+    return index_.find(hash, same);
+  }
+
+  // Adds a row with this key and zeroed data; the row number, or -1 when refused. With
+  // `indexNow` false the row joins the index only when a later search needs it.
+  int32_t add(const unsigned char* key, uint64_t hash, bool indexNow) {
+    if (rows_ == INT32_MAX - 1) return -1;
+    if (indexNow && (!catchUpIndex() || !index_.reserve(int64_t(rows_) + 1))) return -1;
     auto [chunk, offset] = place(rows_);
     if (chunk == int32_t(chunks_.size()) && !addChunk()) return -1;
+    if (largest_.empty()) largest_.assign(size_t(keyWidth_), 0);
     int32_t row = rows_++;
     std::memcpy(rowBytes(row), key, keyBytes());  // chunks come zero-filled: the data is 0
-    index_.insert(row, hash);
+    for (int32_t c = 0; c < keyWidth_; ++c)
+      largest_[size_t(c)] = std::max(largest_[size_t(c)], cellBits(key, c));
+    if (indexNow) {
+      index_.insert(row, hash);
+      indexed_ = rows_;
+    }
     return row;
   }
 
@@ -85,6 +120,8 @@ class Matrix {
   void strip() {
     releaseRows();
     index_.clear();
+    indexed_ = 0;
+    largest_.clear();
   }
 
   std::vector<ReferenceVector> vectors;
@@ -97,19 +134,34 @@ class Matrix {
 
   size_t keyBytes() const { return size_t(keyWidth_) * 8; }
 
-  static int32_t chunkRowsLog(int32_t chunk) {
-    return std::min(kFirstChunkLog + chunk, kLastChunkLog);
+  static uint64_t cellBits(const unsigned char* key, int32_t c) {
+    uint64_t bits;
+    std::memcpy(&bits, key + size_t(c) * 8, 8);
+    return bits;
+  }
+
+  // Puts the rows added without indexing into the index; false when there is no room.
+  bool catchUpIndex() {
+    if (indexed_ == rows_) return true;
+    if (!index_.reserve(rows_)) return false;
+    for (; indexed_ < rows_; ++indexed_)
+      index_.insert(indexed_, hashKeyCells(rowBytes(indexed_), keyWidth_));
+    return true;
+  }
+
+  int32_t chunkRowsLog(int32_t chunk) const {
+    return std::min(kFirstChunkLog + chunk, lastChunkLog_);
   }
   // (chunk, row within chunk) of row i.
-  static std::pair<int32_t, int32_t> place(int32_t i) {
-    if (i < kGeometricRows) {
+  std::pair<int32_t, int32_t> place(int32_t i) const {
+    if (i < geometricRows_) {
       uint32_t j = uint32_t(i) + (1u << kFirstChunkLog);
       int32_t chunk = std::bit_width(j) - 1 - kFirstChunkLog;
       return {chunk, int32_t(j - (1u << (chunk + kFirstChunkLog)))};
     }
-    int64_t t = i - kGeometricRows;
-    return {kGeometricChunks + int32_t(t >> kLastChunkLog),
-            int32_t(t & ((int64_t(1) << kLastChunkLog) - 1))};
+    int64_t t = i - geometricRows_;
+    return {lastChunkLog_ - kFirstChunkLog + int32_t(t >> lastChunkLog_),
+            int32_t(t & ((int64_t(1) << lastChunkLog_) - 1))};
   }
 
   unsigned char* rowBytes(int32_t i) const {
@@ -140,7 +192,11 @@ class Matrix {
   WorkArea& wa_;
   int32_t keyWidth_;
   int32_t width_;
+  int lastChunkLog_;
+  int64_t geometricRows_;  // rows of the chunks that double
   int32_t rows_ = 0;
+  int32_t indexed_ = 0;              // rows 0 .. indexed_ - 1 are in index_
+  std::vector<uint64_t> largest_;    // per key cell, the largest bits of any row
   std::vector<Chunk> chunks_;
   RowTable index_;
 };
@@ -200,7 +256,10 @@ class VectorKeys final : public KeySource {
   void fill(int32_t k, std::span<const uint32_t> order, std::span<uint64_t> keys) const override {
     const size_t cellOffset = size_t(columns_[k] - 1) * 8;
     const bool numeric = types_[k] == 3;
+    constexpr size_t kAhead = 16;  // rows are read out of order: ask for them early
     for (size_t i = 0; i < order.size(); ++i) {
+      if (i + kAhead < order.size())
+        __builtin_prefetch(slotOne_ + size_t(entries_[order[i + kAhead]] - 1) * 8 + cellOffset);
       const unsigned char* p = slotOne_ + size_t(entries_[order[i]] - 1) * 8 + cellOffset;
       if (numeric) {
         double x;
@@ -248,13 +307,21 @@ Idx8 TMGETV(WorkArea&, WorkArea&, int32_t matrix, const double& key, bool& isNew
   Matrix* m = lookUp(matrix, "TMGETV");
   if (!m) return {0};
   const auto* bytes = reinterpret_cast<const unsigned char*>(&key);
-  uint64_t hash = hashKeyCells(bytes, m->keyWidth());
-  int32_t row = m->find(bytes, hash);
-  if (row < 0) {
-    row = m->add(bytes, hash);
-    if (row < 0) return {0};
-    isNew = true;
+  int32_t row = -1;
+  try {
+    if (m->certainlyAbsent(bytes)) {
+      row = m->add(bytes, 0, false);
+    } else {
+      uint64_t hash = hashKeyCells(bytes, m->keyWidth());
+      row = m->find(bytes, hash);
+      if (row >= 0) return {m->rowStart(row) + m->keyWidth()};
+      row = m->add(bytes, hash, true);
+    }
+  } catch (const std::bad_alloc&) {
+    return {0};
   }
+  if (row < 0) return {0};
+  isNew = true;
   return {m->rowStart(row) + m->keyWidth()};
 }
 
@@ -262,6 +329,7 @@ Idx8 TMCGET(WorkArea&, WorkArea&, int32_t matrix, const double& key) {
   Matrix* m = lookUp(matrix, "TMCGET");
   if (!m) return {0};
   const auto* bytes = reinterpret_cast<const unsigned char*>(&key);
+  if (m->certainlyAbsent(bytes)) return {0};
   int32_t row = m->find(bytes, hashKeyCells(bytes, m->keyWidth()));
   return {row < 0 ? 0 : m->rowStart(row) + m->keyWidth()};
 }
@@ -344,7 +412,10 @@ int32_t TMSORT(WorkArea&, WorkArea&, int32_t matrix, Idx4 vector, const int32_t*
     if (!stableOrderByKeys(order, keyCount, VectorKeys(entries, slotOne, columns, types)))
       return kSortNoRoom;
     std::vector<int32_t> sorted(n);
-    for (int32_t i = 0; i < n; ++i) sorted[i] = entries[order[i]];
+    // Each chunk gathers its own part: the result does not depend on the threads.
+    parallelPieces(n, int64_t(1) << 18, [&](int64_t, int64_t lo, int64_t hi) {
+      for (int64_t i = lo; i < hi; ++i) sorted[size_t(i)] = entries[order[size_t(i)]];
+    });
     std::copy(sorted.begin(), sorted.end(), entries);
   } catch (const std::bad_alloc&) {
     return kSortNoRoom;

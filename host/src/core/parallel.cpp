@@ -53,4 +53,11 @@ void parallelChunks(int64_t nchunks, const std::function<void(int64_t)>& work) {
   if (failure) std::rethrow_exception(failure);
 }
 
+void parallelPieces(int64_t n, int64_t piece,
+                    const std::function<void(int64_t, int64_t, int64_t)>& work) {
+  if (n <= 0 || piece <= 0) return;
+  parallelChunks((n + piece - 1) / piece,
+                 [&](int64_t c) { work(c, c * piece, std::min(n, (c + 1) * piece)); });
+}
+
 }  // namespace host
