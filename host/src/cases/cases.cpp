@@ -45,6 +45,7 @@ struct PassState {
   std::vector<int32_t> timeSlots;  // T_ and its program's variables, delivered as sysmis
 
   bool reported711 = false;  // once per command
+  bool reportedSelection = false;
 };
 
 PassState& pass() {
@@ -87,6 +88,17 @@ void endPass(PassState& p) {
                           " with a missing, zero or negative weight " +
                           (one ? "was" : "were") + " not used.");
   }
+}
+
+// Said once per command, at its first pass, so that every procedure's output names the subset
+// its figures are of.
+void noteSelection(PassState& p) {
+  const CaseSelection& s = activeFile().selection;
+  if (!s.active() || p.reportedSelection) return;
+  p.reportedSelection = true;
+  reportHostMessage(712, 1,
+                    "Only the cases where " + s.condition + " are used: " + std::to_string(s.count) +
+                        " of " + std::to_string(activeFile().caseCount()) + ".");
 }
 
 // The weight of a row, or a value <= 0 when the row is not to be delivered.
@@ -189,6 +201,7 @@ void startOfCommand() {
   (void)endHookRegistered;
   PassState& p = pass();
   p.reported711 = false;
+  p.reportedSelection = false;
   const ActiveFile& file = activeFile();
   CMNGLB.nsplit = static_cast<int32_t>(std::min<size_t>(file.splitVars.size(), kMaxSplitVars));
   for (int32_t i = 0; i < kMaxSplitVars; ++i) {
@@ -251,6 +264,7 @@ void OBPINI(WorkArea& wa) {
   p.anyGroup = false;
   p.atEnd = p.slots == nullptr;
   p.skippedWeights = 0;
+  noteSelection(p);
   CMNGLB.grpno = 0;
   CMNGLB.grpbreak = false;
   CMNGLB.eofflag = false;
@@ -277,6 +291,7 @@ void OBSERV(WorkArea&) {
   int64_t r = p.next;
   double weight = 0.0;
   for (; r < n; ++r) {
+    if (!file.isSelected(r)) continue;  // left out by the selection: no weight warning
     weight = weightOf(file.row(r), p.copyWidth);
     if (weight > 0.0) break;
     ++p.skippedWeights;

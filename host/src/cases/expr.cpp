@@ -6,6 +6,7 @@
 #include <cctype>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <string>
 
 #include "host/blocks.h"
@@ -18,12 +19,21 @@ namespace {
 enum class Op : uint8_t {
   Const, Var, RawVar, Neg, Add, Sub, Mul, Div, Pow,
   Lt, Gt, Le, Ge, Eq, Ne, And, Or, Not,
-  Ln, Exp, Sqrt, Abs, Lg10, Rnd, Trunc, Mod, Min, Max, Missing, Sysmis
+  Ln, Exp, Sqrt, Abs, Lg10, Rnd, Trunc, Mod, Min, Max, Missing, Sysmis,
+  StringRelation  // pushes 1 or 0; its relation, in `relation`, compares two string operands
 };
 
 inline constexpr double kLargest = 1.0e300;
 
 }  // namespace
+
+// A string variable's value in the case's slots, or a quoted value.
+struct StringOperand {
+  int32_t slot = -1;  // -1: the quoted `text`
+  int32_t width = 0;
+  std::string text;
+  MissingSpec missing;
+};
 
 struct Expression::Node {
   Op op = Op::Const;
@@ -31,6 +41,8 @@ struct Expression::Node {
   double value = 0.0;  // Const
   int32_t slot = 0;    // Var, RawVar: slot of the case
   MissingSpec missing; // Var: its user-missing values
+  Op relation = Op::Eq;               // StringRelation
+  StringOperand left, right;          // StringRelation
 };
 
 Expression::~Expression() = default;
@@ -39,11 +51,11 @@ namespace {
 
 // ---- Lexer ----
 
-enum class Tok { End, Number, Name, Symbol };
+enum class Tok { End, Number, Name, Symbol, String };
 
 struct Token {
   Tok kind = Tok::End;
-  std::string text;  // names upper case; symbols as written
+  std::string text;  // names upper case; symbols and quoted values as written
   double number = 0.0;
   int32_t column = 1;  // 1-based
 };
@@ -94,6 +106,22 @@ std::vector<Token> lex(std::string_view text) {
       t.kind = Tok::Number;
       t.text = digits;
       i = j;
+    } else if (c == '\'' || c == '"') {
+      // A quoted value; a doubled quote stands for one.
+      size_t j = i + 1;
+      for (;; ++j) {
+        if (j >= text.size()) throw CompileError{"A quoted value is not closed.", column};
+        if (text[j] != c) {
+          t.text += text[j];
+        } else if (j + 1 < text.size() && text[j + 1] == c) {
+          t.text += c;
+          ++j;
+        } else {
+          break;
+        }
+      }
+      t.kind = Tok::String;
+      i = j + 1;
     } else if (nameStart(c)) {
       size_t j = i;
       while (j < text.size() && nameChar(text[j])) ++j;
@@ -212,27 +240,84 @@ struct ExpressionCompiler {
     }
     relation();
   }
+  bool relationOperator(Op& op) {
+    if (accept({"<"}, {"LT"}))
+      op = Op::Lt;
+    else if (accept({">"}, {"GT"}))
+      op = Op::Gt;
+    else if (accept({"<="}, {"LE"}))
+      op = Op::Le;
+    else if (accept({">="}, {"GE"}))
+      op = Op::Ge;
+    else if (accept({"="}, {"EQ"}))
+      op = Op::Eq;
+    else if (accept({"~=", "<>"}, {"NE"}))
+      op = Op::Ne;
+    else
+      return false;
+    return true;
+  }
   void relation() {
-    sum();
+    if (atStringOperand())
+      stringRelation();
+    else
+      sum();
     for (;;) {
       Op op;
-      if (accept({"<"}, {"LT"}))
-        op = Op::Lt;
-      else if (accept({">"}, {"GT"}))
-        op = Op::Gt;
-      else if (accept({"<="}, {"LE"}))
-        op = Op::Le;
-      else if (accept({">="}, {"GE"}))
-        op = Op::Ge;
-      else if (accept({"="}, {"EQ"}))
-        op = Op::Eq;
-      else if (accept({"~=", "<>"}, {"NE"}))
-        op = Op::Ne;
-      else
-        return;
+      if (!relationOperator(op)) return;
+      if (atStringOperand()) fail("A number cannot be compared with a string.");
       sum();
       emit(op, 2);
     }
+  }
+  bool isCall() const {
+    return tokens[pos + 1].kind == Tok::Symbol && tokens[pos + 1].text == "(";
+  }
+  int32_t lookup(const std::string& name) const { return name.size() <= 8 ? dict.find(name) : 0; }
+  // A quoted value, or the name of a string variable (not a function call).
+  bool atStringOperand() const {
+    const Token& t = peek();
+    if (t.kind == Tok::String) return true;
+    if (t.kind != Tok::Name || isCall()) return false;
+    int32_t v = lookup(t.text);
+    return v > 0 && dict.at(v).isString();
+  }
+  StringOperand stringOperand() {
+    const Token& t = peek();
+    StringOperand s;
+    if (t.kind == Tok::String) {
+      s.text = t.text;
+      s.width = static_cast<int32_t>(t.text.size());
+    } else {
+      int32_t v = lookup(t.text);
+      s.slot = v - 1;
+      s.width = dict.at(v).width;
+      s.missing = dict.at(v).missing;
+    }
+    ++pos;
+    for (const char* op : {"+", "-", "*", "/", "**"})
+      if (isSymbol(op)) throw CompileError{inArithmetic(t), t.column};
+    return s;
+  }
+  static std::string inArithmetic(const Token& t) {
+    return (t.kind == Tok::String ? std::string("A quoted value") : t.text + " is a string variable; it") +
+           " can only be compared (= <> < > <= >=) with a string variable or a quoted value, not used "
+           "in arithmetic.";
+  }
+  // Strings are compared only with strings, by their bytes, the shorter padded with blanks.
+  void stringRelation() {
+    const Token first = peek();
+    Expression::Node n;
+    n.op = Op::StringRelation;
+    n.left = stringOperand();
+    if (!relationOperator(n.relation)) throw CompileError{inArithmetic(first), first.column};
+    if (!atStringOperand()) {
+      const Token& r = peek();
+      if (r.kind == Tok::Name && !isCall() && lookup(r.text) == 0) variable(Op::Var);  // says why
+      fail("A string cannot be compared with a number.");
+    }
+    n.right = stringOperand();
+    program.push_back(std::move(n));
   }
   void sum() {
     product();
@@ -301,6 +386,7 @@ struct ExpressionCompiler {
       variable(Op::Var);
       return;
     }
+    if (t.kind == Tok::String) fail(inArithmetic(t));
     if (t.kind == Tok::End) fail("The expression ends where a value is expected.");
     fail("A number, a variable, a function or '(' is expected here.");
   }
@@ -309,13 +395,14 @@ struct ExpressionCompiler {
     static const char* const keywords[] = {"AND", "OR", "NOT", "EQ", "NE", "LT", "GT", "LE", "GE"};
     for (const char* k : keywords)
       if (t.text == k) fail("A value is expected before or after " + t.text + ".");
-    int32_t v = t.text.size() <= 8 ? dict.find(t.text) : 0;
+    if (t.text.size() > 8) fail("A variable name has at most 8 characters. " + longNameDetail(dict, t.text));
+    int32_t v = dict.find(t.text);
     if (v == 0) {
       bool call = tokens[pos + 1].kind == Tok::Symbol && tokens[pos + 1].text == "(";
       fail(t.text + (call ? " is neither a function nor a variable." : " is not a variable."));
     }
     const Variable& var = dict.at(v);
-    if (var.isString()) fail(t.text + " is a string variable; expressions are numeric.");
+    if (var.isString()) fail(inArithmetic(t));
     Expression::Node n;
     n.op = op;
     n.slot = v - 1;
@@ -366,7 +453,7 @@ std::unique_ptr<Expression> Expression::compile(std::string_view text, const Dic
     std::unique_ptr<Expression> e(new Expression());
     int32_t depth = 0;
     for (const Node& n : c.program) {
-      depth += 1 - (n.op == Op::Const || n.op == Op::Var || n.op == Op::RawVar ? 0 : n.argc);
+      depth += 1 - n.argc;
       e->maxDepth_ = std::max(e->maxDepth_, depth);
     }
     e->nodes_ = std::move(c.program);
@@ -389,6 +476,43 @@ double checked(double r) {
 }
 
 double truth(bool b) { return b ? 1.0 : 0.0; }
+
+std::string_view stringValue(const StringOperand& s, const Cell8* slots) {
+  if (s.slot < 0) return s.text;
+  return {slots[s.slot].c, static_cast<size_t>(s.width)};
+}
+
+// A string variable's user-missing values are its first 8 characters, as the dictionary keeps them.
+bool isUserMissingString(const StringOperand& s, const Cell8* slots) {
+  if (s.slot < 0) return false;
+  for (int32_t k = 0; k < s.missing.kind && k < 3; ++k)
+    if (std::memcmp(s.missing.s[k].c, slots[s.slot].c, 8) == 0) return true;
+  return false;
+}
+
+// -1, 0 or 1: the bytes compared as unsigned, the shorter value padded with blanks.
+int32_t compareBlankPadded(std::string_view a, std::string_view b) {
+  const size_t n = std::max(a.size(), b.size());
+  for (size_t i = 0; i < n; ++i) {
+    auto x = static_cast<unsigned char>(i < a.size() ? a[i] : ' ');
+    auto y = static_cast<unsigned char>(i < b.size() ? b[i] : ' ');
+    if (x != y) return x < y ? -1 : 1;
+  }
+  return 0;
+}
+
+double stringRelation(const Expression::Node& n, const Cell8* slots) {
+  if (isUserMissingString(n.left, slots) || isUserMissingString(n.right, slots)) return kSysmis;
+  int32_t c = compareBlankPadded(stringValue(n.left, slots), stringValue(n.right, slots));
+  switch (n.relation) {
+    case Op::Lt: return truth(c < 0);
+    case Op::Gt: return truth(c > 0);
+    case Op::Le: return truth(c <= 0);
+    case Op::Ge: return truth(c >= 0);
+    case Op::Eq: return truth(c == 0);
+    default: return truth(c != 0);
+  }
+}
 
 double unaryOp(Op op, double x) {
   if (op == Op::Missing) return truth(missing(x));
@@ -460,6 +584,9 @@ double Expression::evaluate(const Cell8* slots) const {
         stack[top++] = x;
         break;
       }
+      case Op::StringRelation:
+        stack[top++] = stringRelation(n, slots);
+        break;
       case Op::Min:
       case Op::Max: {
         double r = stack[top - n.argc];

@@ -60,9 +60,15 @@ std::string labelOrValue(const Variable& var, const Cell8& value) {
 void XYWGTV(WorkArea& /*wa*/, int32_t room, std::span<char> line, int32_t column,
             int32_t& length, bool /*flag*/) {
   length = 0;
-  if (CMNGLB.wgtvar == 0) return;
-  const Variable* var = variableAt(CMNGLB.wgtvar, "XYWGTV");
-  if (var) length = put("Weighted by " + var->name, line, column, room);
+  std::string text;
+  if (CMNGLB.wgtvar != 0) {
+    const Variable* var = variableAt(CMNGLB.wgtvar, "XYWGTV");
+    if (var) text = "Weighted by " + var->name;
+  }
+  // The case selection stands beside the weight: both say which cases the chart is of.
+  if (const CaseSelection& s = activeFile().selection; s.active())
+    text += (text.empty() ? "Cases where " : "; cases where ") + s.condition;
+  if (!text.empty()) length = put(text, line, column, room);
 }
 
 void XYVTTL(int32_t variable, int32_t room, std::span<char> line, int32_t& length,

@@ -131,7 +131,9 @@ std::string messageText(int32_t number) {
   return it == t.end() ? std::string() : it->second;
 }
 
-void ERROR(int32_t number, int32_t context, int32_t severity) {
+void ERROR(int32_t number, int32_t context, int32_t severity) { ERROR(number, context, severity, {}); }
+
+void ERROR(int32_t number, int32_t context, int32_t severity, std::string_view detail) {
   MessageRecord rec;
   rec.number = number;
   rec.context = context;
@@ -142,6 +144,7 @@ void ERROR(int32_t number, int32_t context, int32_t severity) {
     rec.text = "(no text for message " + std::to_string(number) + ")";
     internalNote(952, "message " + std::to_string(number) + " has no text");
   }
+  if (!detail.empty()) rec.text += " " + std::string(detail);
   if (context == 3) {
     TokenPlace place = currentTokenPlace();
     if (place.valid && !place.atEnd) {

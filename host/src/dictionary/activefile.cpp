@@ -75,6 +75,15 @@ bool isValidVariableName(std::string_view name) {
   return !isReservedWord(name);
 }
 
+std::string longNameDetail(const Dictionary& dict, std::string_view word) {
+  std::string upper;
+  for (char ch : word) upper += static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+  const std::string cut = upper.substr(0, 8);
+  const int32_t v = dict.find(cut);
+  return v > 0 ? upper + " cut to 8 is the variable " + dict.at(v).name + "."
+               : upper + " cut to 8, " + cut + ", is not a variable either.";
+}
+
 void ActiveFile::appendRow(const Cell8* slots) { cells_.insert(cells_.end(), slots, slots + width_); }
 
 void ActiveFile::widenRows() {
@@ -104,6 +113,7 @@ void ActiveFile::reset() {
   dict.clear();
   splitVars.clear();
   weightVar = 0;
+  selection = CaseSelection{};
   fileLabel.clear();
   cells_.clear();
   cells_.shrink_to_fit();

@@ -110,14 +110,18 @@ class ListReader {
   }
 
   // The dictionary index of the current name, 0 after reporting why there is none. A word
-  // longer than 8 characters names no variable.
+  // longer than 8 characters names no variable; the message says which one its first 8 name.
   int32_t name(ListOutcome& out) {
     if (!isPlainName()) {
       fault(out, 654);
       return 0;
     }
     std::string_view text = tokenText();
-    int32_t v = text.size() <= 8 ? activeFile().dict.find(text) : 0;
+    if (text.size() > 8) {
+      fault(out, 657, longNameDetail(activeFile().dict, text));
+      return 0;
+    }
+    int32_t v = activeFile().dict.find(text);
     if (v == 0) fault(out, 651);
     return v;
   }
@@ -128,8 +132,8 @@ class ListReader {
                        [&](int32_t v) { return dict.at(v).isString(); });
   }
 
-  void fault(ListOutcome& out, int32_t number) {
-    ERROR(number, 3, 3);
+  void fault(ListOutcome& out, int32_t number, std::string_view detail = {}) {
+    ERROR(number, 3, 3, detail);
     out.failure = true;
     while (!atListEnd()) next();
   }
@@ -169,8 +173,10 @@ void PRKYVR(WorkArea& wa, int32_t& stream, bool, int32_t mode, const int32_t* de
       return;
     }
   }
+  // A word of more than 8 characters whose first 8 name a variable is read as a list, so that
+  // the message says which variable the long name stands for.
   std::string_view text = tokenText();
-  if (isPlainName() && text.size() <= 8 && activeFile().dict.find(text) > 0) {
+  if (isPlainName() && activeFile().dict.find(text.substr(0, 8)) > 0) {
     ListReader reader(wa, stream, delimiters, ndelimiters, false);
     ListOutcome out = reader.read(RoomRule::StopAtRoom, room);
     copyOut(out.vars, vars, room);
@@ -218,6 +224,14 @@ Idx4 PRUVL(WorkArea& wa, int32_t& stream, bool, int32_t, const int32_t* delimite
   list = start.v;
   count = n;
   return start;
+}
+
+void reportNotAVariable(int32_t number) {
+  std::string_view text = tokenText();
+  if (isPlainName() && text.size() > 8)
+    ERROR(657, 3, 3, longNameDetail(activeFile().dict, text));
+  else
+    ERROR(number, 3, 3);
 }
 
 void UTRNGE(WorkArea& wa, double& min, double& max, int32_t& status) {
