@@ -244,7 +244,7 @@ void RepmSlotsComplete(int32_t dialog) {
   ControlRecord* slots = findControl(dialog, kSlots);
   ControlRecord* placed = findControl(dialog, kPlaced);
   if (!slots || !placed) return;
-  bool complete = WinListCountAll(slots->box) == WinListCountAll(placed->box) && FactorRangesDefined(kBetween, dialog);
+  bool complete = WinListCountAll(slots->box) == WinListCountAll(placed->box) && FactorRangesDefined(kBetween, dialog) == 1;
   // Equal counts alone can hide a slot left free while a variable stands in none.
   for (const std::string& t : slots->box.texts) complete = complete && !IsFree(t);
   setEnabled(dialog, kOk, complete);
