@@ -6,10 +6,12 @@
 #include <array>
 #include <utility>
 
+#include "coxreg/cases/case_keys.h"
 #include "coxreg/cases/case_reader.h"
 #include "coxreg/cases/categorical_table.h"
 #include "coxreg/cases/design_columns.h"
 #include "coxreg/cases/radix_sort.h"
+#include "coxreg/cases/row_fill.h"
 #include "coxreg/cases/store_support.h"
 #include "coxreg/command/cox_block.h"
 #include "host/blocks.h"
@@ -27,22 +29,12 @@ namespace {
 constexpr int32_t kStoreLevel = 8;
 constexpr int32_t kBuildLevel = 4;
 
-// Sort keys of one case, most significant first: (stratum,) reversed time, then status and
-// read order together. The key order equals CxCompareMemoryCases.
-template <size_t N>
-using CaseKey = std::array<uint64_t, N>;
-
 template <size_t N>
 void fillKeys(std::span<CaseKey<N>> keys, const MemoryCases& m, bool stringStrata) {
   for (size_t p = 0; p < keys.size(); ++p) {
     const int32_t k = int32_t(p) + 1;
-    CaseKey<N>& key = keys[p];
-    size_t c = 0;
-    if constexpr (N == 3)
-      key[c++] = stringStrata ? host::orderedBytesKey(m.strata[p].c, 8)
-                              : host::orderedDoubleKey(m.strata[p].d);
-    key[c++] = ~host::orderedDoubleKey(m.time(k));
-    key[c] = (uint64_t(uint32_t(m.cstat[p])) << 32) | uint32_t(p);
+    keys[p] = caseKey<N>(m.strata ? &m.strata[p] : nullptr, stringStrata, m.time(k),
+                         m.cstat[p], uint32_t(p));
   }
 }
 
@@ -262,10 +254,13 @@ void CxBuildMemoryStore(host::WorkArea& wa, int32_t designTable, DropCounts& cou
     MemoryCases m{b.ncovar, &wa.i32(host::Idx4{b.cstat}), &wa.f64(host::Idx8{b.cwgt}),
                   &wa.f64(host::Idx8{b.cdata}), &wa.i32(host::Idx4{b.cseq}),
                   strataIndex ? &wa.cell(host::Idx8{strataIndex}) : nullptr};
-    error = cxledm(wa, designTable, m, counts);
+    const bool stringStrata = strataAreStrings();
+    // Read and sorted on the worker threads where the cases' values can be read from their
+    // rows; otherwise case by case through the buffer, then sorted.
+    const bool filled = CxFillSortedMemoryStore(wa, designTable, m, stringStrata, counts, error);
+    if (!filled) error = cxledm(wa, designTable, m, counts);
     if (error == 0) {
-      const bool stringStrata = strataAreStrings();
-      cxsedm(b.ncases, m, stringStrata);
+      if (!filled) cxsedm(b.ncases, m, stringStrata);
       b.nstrat = m.strata ? CxCountStrata(b.ncases, m.strata) : 1;
       b.strval = takeArray(wa, kStoreLevel, b.nstrat, 8);
       b.strlast = takeArray(wa, kStoreLevel, b.nstrat, 4);
