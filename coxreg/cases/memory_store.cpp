@@ -18,6 +18,7 @@
 #include "host/cases.h"
 #include "host/errors.h"
 #include "host/memutil.h"
+#include "host/parallel.h"
 #include "host/pool.h"
 #include "host/sets.h"
 #include "host/sort.h"
@@ -226,11 +227,14 @@ void CxCentreMemoryStore(host::WorkArea& wa, int32_t n, const MemoryCases& m, do
   WeightedMeans means(xmean, m.ncovar);
   for (int32_t k = 1; k <= n; ++k) means.add(m.column(k), m.cwgt[k - 1]);
   means.finish();
-  for (int32_t k = 1; k <= n; ++k) {
-    host::ATNJMP(wa);
-    double* column = m.column(k);
-    for (int32_t j = 0; j < m.ncovar; ++j) column[j] -= xmean[j];
-  }
+  host::ATNJMP(wa);
+  // Each case is centred on its own, so the pieces may run in any order.
+  host::parallelPieces(n, int64_t(1) << 14, [&](int64_t, int64_t lo, int64_t hi) {
+    for (int64_t k = lo + 1; k <= hi; ++k) {
+      double* column = m.column(int32_t(k));
+      for (int32_t j = 0; j < m.ncovar; ++j) column[j] -= xmean[j];
+    }
+  });
 }
 
 void CxBuildMemoryStore(host::WorkArea& wa, int32_t designTable, DropCounts& counts) {
