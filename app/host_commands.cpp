@@ -15,6 +15,7 @@ const HostCommandSpec kCommands[] = {
     {"END TIMEVARS", runEndTimeVars},  {"SHOWCASES", runShowCases},
     {"DESCRIBE", runDescribe},         {"SETTING", runSetting},
     {"USECASES", runUseCases},
+    {"MODEL PROGRAM", runModelProgram}, {"NONLINEAR REGRESSION", runNonlinearRegression},
 };
 
 struct SecondWords {
@@ -25,7 +26,9 @@ const SecondWords kTwoWord[] = {{"LOAD", {"CSV", "SYSFILE", nullptr}},
                                 {"STORE", {"CSV", "SYSFILE", nullptr}},
                                 {"LABEL", {"VARIABLES", "VALUES", nullptr}},
                                 {"END", {"TIMEVARS", "INLINE", nullptr}},
-                                {"LOGISTIC", {"REGRESSION", nullptr, nullptr}}};
+                                {"LOGISTIC", {"REGRESSION", nullptr, nullptr}},
+                                {"MODEL", {"PROGRAM", nullptr, nullptr}},
+                                {"NONLINEAR", {"REGRESSION", nullptr, nullptr}}};
 
 }  // namespace
 
