@@ -1,12 +1,12 @@
-// The parallel driver. Two passes over the pieces: the first counts each piece's lines, which
-// gives its first file line and where its rows go in one shared array; the second parses
-// every piece straight into its place. Blank lines leave gaps, closed up at the end. A line
-// whose quote is not closed may only be the start of a field that holds a line end; the text
-// is then parsed again in one piece, record by record, since a piece boundary may fall inside
-// such a field.
+// The parallel driver. The text is cut at line ends into pieces of a fixed size (by the data,
+// never by the number of threads), handed out to the worker threads one at a time. Two passes
+// over the pieces: the first counts each piece's lines, which gives its first file line and
+// where its rows go in one shared array; the second parses every piece straight into its
+// place. Blank lines leave gaps, closed up at the end. A line whose quote is not closed may
+// only be the start of a field that holds a line end; the text is then parsed again in one
+// piece, record by record, since a piece boundary may fall inside such a field.
 #include "csv_chunks.h"
 
-#include <sched.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -14,16 +14,18 @@
 #include <atomic>
 #include <cstring>
 #include <exception>
-#include <system_error>
-#include <thread>
+#include <mutex>
+
+#include "host/parallel.h"
 
 namespace velk::csv {
 namespace {
 
-constexpr size_t kMinChunkBytes = size_t{1} << 20;  // below this a thread costs more than it saves
-constexpr size_t kMaxChunks = 16;
+constexpr size_t kPieceBytes = size_t{1} << 20;  // below twice this the text is one piece
 constexpr int64_t kRowsBetweenChecks = 4096;
 constexpr size_t kNoFailure = static_cast<size_t>(-1);
+constexpr size_t kCountBlockBytes = size_t{256} << 10;
+constexpr size_t kPopulateBytes = size_t{32} << 20;
 
 struct Chunk {
   int64_t begin = 0, end = 0;  // source offsets
@@ -35,41 +37,74 @@ struct Chunk {
   std::string error;
   bool unclosedQuote = false;
   std::vector<int64_t> nonFinite;
-  std::exception_ptr exception;
 };
 
-// Runs work(k) for every chunk, each on its own thread (the first on this one); an exception
-// is kept in its chunk and thrown again here, the first in chunk order.
-template <class Work>
-void runSideBySide(std::vector<Chunk>& chunks, Work work) {
-  auto guarded = [&](size_t k) {
-    try {
-      work(k);
-    } catch (...) {
-      chunks[k].exception = std::current_exception();
-    }
-  };
-  {
-    std::vector<std::jthread> threads;
-    threads.reserve(chunks.size() - 1);
-    for (size_t k = 1; k < chunks.size(); ++k) {
-      try {
-        threads.emplace_back(guarded, k);
-      } catch (const std::system_error&) {
-        guarded(k);  // no thread to be had: the piece is parsed here
-      }
-    }
-    guarded(0);
+// Text buffers handed from piece to piece, so that each is allocated and faulted in once
+// per thread rather than once per piece.
+class BufferPool {
+ public:
+  std::vector<char> take() {
+    std::lock_guard<std::mutex> hold(lock_);
+    if (free_.empty()) return {};
+    std::vector<char> b = std::move(free_.back());
+    free_.pop_back();
+    return b;
   }
-  for (const Chunk& c : chunks)
-    if (c.exception) std::rethrow_exception(c.exception);
+  void give(std::vector<char>&& b) {
+    std::lock_guard<std::mutex> hold(lock_);
+    free_.push_back(std::move(b));
+  }
+
+ private:
+  std::mutex lock_;
+  std::vector<std::vector<char>> free_;
+};
+
+// Runs work(k) for every index below n on the worker threads. An exception is kept by its
+// index and the first in index order is thrown again here, whichever thread met it first.
+template <class Work>
+void runOnWorkers(size_t n, Work work) {
+  std::vector<std::exception_ptr> exceptions(n);
+  host::parallelChunks(static_cast<int64_t>(n), [&](int64_t k) {
+    try {
+      work(static_cast<size_t>(k));
+    } catch (...) {
+      exceptions[static_cast<size_t>(k)] = std::current_exception();
+    }
+  });
+  for (const std::exception_ptr& e : exceptions)
+    if (e) std::rethrow_exception(e);
 }
 
-void countLines(const TextSource& source, Chunk& chunk) {
-  LineReader lines(source, chunk.begin, chunk.end, 0);
-  std::string_view raw;
-  while (lines.next(raw)) ++chunk.lines;
-  if (lines.failed()) chunk.error = lines.error();
+// The lines of a piece are its line ends, and one more when its last line has none (as
+// LineReader walks them). Counted over blocks of the text, not line by line.
+void countLines(const TextSource& source, Chunk& chunk, BufferPool& buffers) {
+  auto count = [](const char* p, size_t n) {
+    int64_t lines = 0;
+    for (const char* e = p + n; (p = static_cast<const char*>(std::memchr(p, '\n', static_cast<size_t>(e - p)))); ++p)
+      ++lines;
+    return lines;
+  };
+  const int64_t size = chunk.end - chunk.begin;
+  if (size <= 0) return;
+  char last = 0;
+  if (const char* memory = source.memory()) {
+    chunk.lines = count(memory + chunk.begin, static_cast<size_t>(size));
+    last = memory[chunk.end - 1];
+  } else {
+    std::vector<char> block = buffers.take();
+    block.resize(std::max(block.size(), kCountBlockBytes));
+    for (int64_t at = chunk.begin; at < chunk.end;) {
+      const size_t n = static_cast<size_t>(std::min<int64_t>(static_cast<int64_t>(block.size()), chunk.end - at));
+      if (!source.read(at, block.data(), n, chunk.error)) break;
+      chunk.lines += count(block.data(), n);
+      last = block[n - 1];
+      at += static_cast<int64_t>(n);
+    }
+    buffers.give(std::move(block));
+    if (!chunk.error.empty()) return;
+  }
+  if (last != '\n') ++chunk.lines;
 }
 
 void noteFailure(std::atomic<size_t>& firstFailed, size_t k) {
@@ -80,10 +115,15 @@ void noteFailure(std::atomic<size_t>& firstFailed, size_t k) {
 
 // Parses one piece line by line, or record by record when quoted fields may hold line ends.
 void parseChunk(const TextSource& source, Chunk& chunk, size_t k, const RowShape& shape, bool byRecord,
-                host::Cell8* row, std::string* strings, std::atomic<size_t>& firstFailed) {
+                host::Cell8* row, std::string* strings, std::atomic<size_t>& firstFailed, BufferPool& buffers) {
   const size_t ncols = shape.columns();
   RowScratch scratch;
-  LineReader lines(source, chunk.begin, chunk.end, chunk.firstLine - 1);
+  LineReader lines(source, chunk.begin, chunk.end, chunk.firstLine - 1, buffers.take());
+  struct GiveBack {
+    LineReader& lines;
+    BufferPool& buffers;
+    ~GiveBack() { buffers.give(lines.takeBuffer()); }
+  } giveBack{lines, buffers};
   RecordReader records(lines, shape.delimiter);
   std::string_view record;
   auto next = [&] {
@@ -115,22 +155,23 @@ void parseChunk(const TextSource& source, Chunk& chunk, size_t k, const RowShape
   chunk.nonFinite = std::move(scratch.nonFinite);
 }
 
-// Sizes a new array of n cells. The pages are first faulted in by all threads at once: on a
+// Sizes a new array of n cells. The pages are first faulted in on the worker threads: on a
 // single thread each first touch is paid in turn, at about the cost of the parsing itself.
-void allocateSideBySide(std::vector<host::Cell8>& cells, size_t n, std::vector<Chunk>& chunks) {
-  if (chunks.size() == 1) {
+void allocateOnWorkers(std::vector<host::Cell8>& cells, size_t n) {
+  const size_t bytes = n * sizeof(host::Cell8);
+  if (bytes < 2 * kPopulateBytes || host::workerThreads() <= 1) {
     cells.resize(n);
     return;
   }
   cells.reserve(n);
   const size_t page = static_cast<size_t>(::sysconf(_SC_PAGESIZE));
   const uintptr_t base = reinterpret_cast<uintptr_t>(cells.data());
-  const size_t share = (n * sizeof(host::Cell8) / chunks.size() + page - 1) / page * page;
   const uintptr_t first = (base + page - 1) / page * page;
-  const uintptr_t last = (base + n * sizeof(host::Cell8)) / page * page;
-  runSideBySide(chunks, [&](size_t k) {
-    const uintptr_t b = first + k * share;
-    const uintptr_t e = std::min(last, b + share);
+  const uintptr_t last = (base + bytes) / page * page;
+  const size_t slices = (bytes + kPopulateBytes - 1) / kPopulateBytes;
+  runOnWorkers(slices, [&](size_t k) {
+    const uintptr_t b = first + k * kPopulateBytes;
+    const uintptr_t e = std::min(last, b + kPopulateBytes);
     if (b < e) ::madvise(reinterpret_cast<void*>(b), e - b, MADV_POPULATE_WRITE);  // only a hint
   });
   cells.resize(n);
@@ -177,7 +218,8 @@ ParsedRows parsePieces(const TextSource& source, int64_t begin, int64_t end, int
     c.error = error;
     return failed(c, unclosedQuote);
   }
-  runSideBySide(chunks, [&](size_t k) { countLines(source, chunks[k]); });
+  BufferPool buffers;
+  runOnWorkers(chunks.size(), [&](size_t k) { countLines(source, chunks[k], buffers); });
   int64_t lines = 0;
   for (Chunk& c : chunks) {
     if (!c.error.empty()) return failed(c, unclosedQuote);
@@ -187,13 +229,14 @@ ParsedRows parsePieces(const TextSource& source, int64_t begin, int64_t end, int
   }
 
   ParsedRows out;
-  allocateSideBySide(out.cells, static_cast<size_t>(lines) * shape.columns(), chunks);
+  allocateOnWorkers(out.cells, static_cast<size_t>(lines) * shape.columns());
   out.strings.resize(static_cast<size_t>(lines) * shape.stringCount);
   std::atomic<size_t> firstFailed{kNoFailure};
-  runSideBySide(chunks, [&](size_t k) {
+  runOnWorkers(chunks.size(), [&](size_t k) {
     Chunk& c = chunks[k];
+    if (firstFailed.load(std::memory_order_relaxed) < k) return;  // an earlier fault is reported
     parseChunk(source, c, k, shape, byRecord, out.cells.data() + c.firstRow * shape.columns(),
-               out.strings.data() + c.firstRow * shape.stringCount, firstFailed);
+               out.strings.data() + c.firstRow * shape.stringCount, firstFailed, buffers);
   });
   if (size_t k = firstFailed.load(); k != kNoFailure) return failed(chunks[k], unclosedQuote);
 
@@ -236,14 +279,7 @@ std::vector<std::string_view> splitAtLineEnds(std::string_view text, size_t coun
   return pieces;
 }
 
-size_t chunkCountFor(size_t bytes) {
-  if (bytes < 2 * kMinChunkBytes) return 1;
-  cpu_set_t allowed;
-  CPU_ZERO(&allowed);
-  const int usable = ::sched_getaffinity(0, sizeof allowed, &allowed) == 0 ? CPU_COUNT(&allowed) : 1;
-  const size_t cores = static_cast<size_t>(std::max(usable, 1));
-  return std::clamp<size_t>(bytes / kMinChunkBytes, 1, std::min(cores, kMaxChunks));
-}
+size_t chunkCountFor(size_t bytes) { return bytes < 2 * kPieceBytes ? 1 : bytes / kPieceBytes; }
 
 ParsedRows parseDataLines(const TextSource& source, int64_t begin, int64_t end, int64_t firstLine,
                           const RowShape& shape, size_t chunks) {

@@ -1,4 +1,4 @@
-// Parsing the data lines of a CSV text in pieces, side by side on several threads. The
+// Parsing the data lines of a CSV text in pieces, side by side on the worker threads. The
 // threads only read the text and write their own rows; the host is not touched.
 #pragma once
 
@@ -21,7 +21,8 @@ std::vector<std::pair<int64_t, int64_t>> splitAtLineEnds(const TextSource& sourc
 // The same for a text in memory.
 std::vector<std::string_view> splitAtLineEnds(std::string_view text, size_t count);
 
-// How many pieces a text of this size is parsed in: one for a small text, else up to one per core.
+// How many pieces a text of this size is parsed in: one for a small text, else pieces of about
+// 1 MB. The count follows the size alone, never the number of threads.
 size_t chunkCountFor(size_t bytes);
 
 struct ParsedRows {
@@ -35,7 +36,7 @@ struct ParsedRows {
 };
 
 // Parses the data lines in the bytes [begin, end) of a source, whose first line is file line
-// `firstLine`, in `chunks` pieces; blank lines are skipped. A quoted field may hold line ends:
+// `firstLine`, in `chunks` pieces, on the worker threads; blank lines are skipped. A quoted field may hold line ends:
 // such a text is parsed again on one thread, record by record. On a fault the one first in
 // the file is reported, however the pieces fell.
 ParsedRows parseDataLines(const TextSource& source, int64_t begin, int64_t end, int64_t firstLine,

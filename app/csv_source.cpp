@@ -90,6 +90,12 @@ LineReader::LineReader(const TextSource& source, int64_t begin, int64_t end, int
   }
 }
 
+LineReader::LineReader(const TextSource& source, int64_t begin, int64_t end, int64_t lineBefore,
+                       std::vector<char>&& buffer)
+    : LineReader(source, begin, end, lineBefore) {
+  if (!source.memory()) buffer_ = std::move(buffer);
+}
+
 bool LineReader::refill() {
   // Keeps the part of a line already in the window and reads on after it.
   if (pos_ > 0 && buffer_.size() > 0) {

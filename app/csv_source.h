@@ -48,6 +48,10 @@ class LineReader {
  public:
   // `lineBefore` is the file line just before `begin`.
   LineReader(const TextSource& source, int64_t begin, int64_t end, int64_t lineBefore);
+  // The same reading into `buffer` (whatever it holds), which takeBuffer() gives back: a
+  // buffer reused from piece to piece is not allocated and faulted in again for each.
+  LineReader(const TextSource& source, int64_t begin, int64_t end, int64_t lineBefore, std::vector<char>&& buffer);
+  std::vector<char> takeBuffer() { return std::move(buffer_); }
   // The next line with its line end (the last may have none); valid until the next call.
   // False at the end, or when the text cannot be read (failed() is then true).
   bool next(std::string_view& raw);

@@ -82,8 +82,7 @@ TEST(CsvChunks, PiecesEndAtLineEnds) {
 TEST(CsvChunks, SmallTextsStayOnOneThread) {
   EXPECT_EQ(velk::csv::chunkCountFor(0), 1u);
   EXPECT_EQ(velk::csv::chunkCountFor(100000), 1u);
-  EXPECT_GE(velk::csv::chunkCountFor(size_t{1} << 30), 1u);
-  EXPECT_LE(velk::csv::chunkCountFor(size_t{1} << 30), 16u);
+  EXPECT_EQ(velk::csv::chunkCountFor(size_t{1} << 30), 1024u);  // pieces of about 1 MB
 }
 
 TEST(CsvChunks, RowsInFileOrderWhateverThePieces) {

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <exception>
 #include <mutex>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -47,7 +48,11 @@ void parallelChunks(int64_t nchunks, const std::function<void(int64_t)>& work) {
   };
   std::vector<std::thread> helpers;
   helpers.reserve(static_cast<size_t>(nthreads - 1));
-  for (int64_t t = 1; t < nthreads; ++t) helpers.emplace_back(run);
+  try {
+    for (int64_t t = 1; t < nthreads; ++t) helpers.emplace_back(run);
+  } catch (const std::system_error&) {
+    // No more threads to be had: the chunks run on those there are (this one at least).
+  }
   run();
   for (std::thread& h : helpers) h.join();
   if (failure) std::rethrow_exception(failure);
