@@ -14,6 +14,10 @@ trap 'rm -rf "$work"' EXIT
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVELK_TESTS=OFF -DVELK_BENCH=ON >/dev/null
 cmake --build "$build" -j3 --target csv_bench >/dev/null
 
+# The file is written (and loaded once) first, and its pages are on disk before either reader
+# is timed: loads while the kernel still writes 2 GB of fresh pages back are slowed by it.
+"$build/bench/csv_bench" "$rows" "$cols" "$work/data.csv" 1 | grep '^write'
+sync
 "$build/bench/csv_bench" "$rows" "$cols" "$work/data.csv" 3 | tee "$work/velk.txt"
 velk=$(sed -n 's/^load: \([0-9.]*\) s.*/\1/p' "$work/velk.txt")
 fread=$(Rscript -e "
