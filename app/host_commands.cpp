@@ -14,6 +14,7 @@ const HostCommandSpec kCommands[] = {
     {"TIMEVARS", runTimeVars},         {"LET", runLet},
     {"END TIMEVARS", runEndTimeVars},  {"SHOWCASES", runShowCases},
     {"DESCRIBE", runDescribe},         {"SETTING", runSetting},
+    {"QUIT", runQuit},                 {"EXIT", runQuit},
 };
 
 struct SecondWords {

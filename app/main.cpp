@@ -84,7 +84,7 @@ int main(int argc, char** argv) {
       std::cout << kUsage;
       return 0;
     } else if (a == "--version") {
-      std::cout << "velk 0.1.0\n";
+      std::cout << "velk " VELK_VERSION "\n";
       return 0;
     } else if (a == "--data") {
       if (!value(data)) return usageError("--data needs a file");
@@ -164,14 +164,17 @@ int main(int argc, char** argv) {
   host::installInterruptHandler();
   velk::loadPlugins();
 
+  const bool atPrompt = files.empty() && ::isatty(STDIN_FILENO);
+  if (atPrompt) velk::printBanner();
   if (!data.empty()) velk::runCommandText(csvCommandFor(data));
   if (files.empty()) {
-    if (::isatty(STDIN_FILENO))
-      velk::runInteractive();
+    if (atPrompt)
+      velk::runInteractive(output.empty() && ::isatty(STDOUT_FILENO));
     else
       velk::runCommandStream(stdin, "-");
   }
   for (const std::string& f : files) {
+    if (velk::quitRequested()) break;
     if (f == "-") {
       velk::runCommandStream(stdin, "-");
       continue;

@@ -89,6 +89,12 @@ void loadPlugins() {
   for (size_t i = 0; i < kLibraryCount; ++i) loadOne(kLibraries[i], gLoaded[i]);
 }
 
+bool isProcedureCommand(std::string_view commandName) {
+  for (const CommandRoute& r : kRoutes)
+    if (commandName == r.command) return true;
+  return false;
+}
+
 ProcedureLookup findProcedure(std::string_view commandName) {
   ProcedureLookup out;
   for (const CommandRoute& r : kRoutes) {

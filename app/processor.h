@@ -27,5 +27,8 @@ void reportInputProblem(const std::string& problem);
 void runCommandStream(std::FILE* in, const std::string& name);
 // Whether any command has reported an error so far.
 bool errorsReported();
+// QUIT or EXIT ran: no further command is read, from this input or any other.
+void requestQuit();
+bool quitRequested();
 
 }  // namespace velk

@@ -93,7 +93,7 @@ void emit(MessageRecord rec) {
   rec.printed = head + ": " + rec.text;
   for (const std::string& l : wrap(rec.printed, CMNGLB.pagewidth))
     listing().messageLine(l, rec.severity);
-  if (settings().interactive) std::cerr << rec.printed << "\n";
+  if (settings().messagesToErrorStream) std::cerr << rec.printed << "\n";
   log().push_back(std::move(rec));
 }
 
@@ -178,7 +178,7 @@ void logMessageLine(std::string_view text, int32_t severity) {
   rec.text = std::string(text);
   rec.printed = rec.text;
   listing().messageLine(rec.printed, severity);
-  if (settings().interactive) std::cerr << rec.printed << "\n";
+  if (settings().messagesToErrorStream) std::cerr << rec.printed << "\n";
   log().push_back(std::move(rec));
 }
 
