@@ -17,6 +17,7 @@
 #include "host/session.h"
 #include "host/termination.h"
 #include "host/workarea.h"
+#include "installed_folders.h"
 #include "interactive.h"
 #include "output_target.h"
 #include "plugins.h"
@@ -68,6 +69,7 @@ std::string csvCommandFor(const std::string& path) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (std::string installed = velk::installedCatalogueDir(); !installed.empty()) host::setCatalogueDir(installed);
   host::Settings& s = host::settings();
   std::vector<std::string> files;
   std::string output, html, data;

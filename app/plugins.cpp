@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <vector>
 
+#include "installed_folders.h"
+
 namespace velk {
 namespace {
 
@@ -76,6 +78,7 @@ void setPluginDir(std::string dir) { dirSetting() = std::move(dir); }
 std::string pluginDir() {
   if (!dirSetting().empty()) return dirSetting();
   if (const char* env = std::getenv("VELK_PLUGIN_DIR"); env && *env) return env;
+  if (std::string installed = installedPluginDir(); !installed.empty()) return installed;
 #ifdef VELK_PLUGIN_DIR
   return VELK_PLUGIN_DIR;
 #else

@@ -10,7 +10,7 @@
 namespace velk {
 
 // The folder the plug-ins are loaded from: the --plugins option, else VELK_PLUGIN_DIR in the
-// environment, else the build's folder.
+// environment, else the installed folder of an installed velk, else the build's folder.
 void setPluginDir(std::string dir);
 std::string pluginDir();
 

@@ -3,7 +3,7 @@
 set -e
 SUDO=""
 [ "$(id -u)" -ne 0 ] && SUDO=sudo
-PKGS="g++ cmake ninja-build libsqlite3-dev libboost-dev libgtest-dev libgmock-dev libbenchmark-dev libreadline-dev sqlite3"
+PKGS="g++ cmake ninja-build libsqlite3-dev libboost-dev libgtest-dev libgmock-dev libbenchmark-dev libreadline-dev sqlite3 python3"
 missing=""
 for p in $PKGS; do dpkg -s "$p" >/dev/null 2>&1 || missing="$missing $p"; done
 if [ -n "$missing" ]; then

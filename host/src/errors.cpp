@@ -112,8 +112,18 @@ bool readCatalogueFile(const std::string& path, std::map<int32_t, std::string>& 
   return true;
 }
 
+namespace {
+std::string& catalogueDirSetting() {
+  static std::string dir;
+  return dir;
+}
+}  // namespace
+
+void setCatalogueDir(std::string dir) { catalogueDirSetting() = std::move(dir); }
+
 std::string catalogueDir() {
   if (const char* env = std::getenv("VELK_CATALOG")) return env;
+  if (!catalogueDirSetting().empty()) return catalogueDirSetting();
 #ifdef VELK_CATALOG_DIR
   return VELK_CATALOG_DIR;
 #else

@@ -1,0 +1,14 @@
+// Where an installed velk keeps its plug-ins and message catalogue: beside the program, at the
+// places `cmake --install` gave them (PREFIX/lib/velk/plugins, PREFIX/share/velk/catalog).
+#pragma once
+
+#include <string>
+
+namespace velk {
+
+// The installed plug-in folder, "" when this program is not an installed one.
+std::string installedPluginDir();
+// The installed catalogue folder, "" when this program is not an installed one.
+std::string installedCatalogueDir();
+
+}  // namespace velk
