@@ -149,6 +149,7 @@ bool quitRequested() { return gQuit; }
 int runCommandText(std::string_view text) {
   bool before = gErrors;
   gErrors = false;
+  gQuit = false;  // a QUIT ends its own text (each input of the fuzzer is one)
   for (const CommandText& c : splitCommands(text)) {
     runCommand(c, "-");
     if (quitRequested()) break;
