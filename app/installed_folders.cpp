@@ -20,4 +20,10 @@ std::string besideProgram(const char* relative) {
 std::string installedPluginDir() { return besideProgram(VELK_INSTALL_PLUGIN_DIR); }
 std::string installedCatalogueDir() { return besideProgram(VELK_INSTALL_CATALOG_DIR); }
 
+std::string userDocsDir() {
+  if (std::string installed = besideProgram(VELK_INSTALL_DOC_DIR); !installed.empty()) return installed;
+  std::error_code e;
+  return std::filesystem::is_directory(VELK_SOURCE_DOC_DIR, e) ? VELK_SOURCE_DOC_DIR : "";
+}
+
 }  // namespace velk

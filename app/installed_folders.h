@@ -10,5 +10,8 @@ namespace velk {
 std::string installedPluginDir();
 // The installed catalogue folder, "" when this program is not an installed one.
 std::string installedCatalogueDir();
+// The user docs (the folder holding host/commands.md): the installed copy, else the source's;
+// "" when neither is there.
+std::string userDocsDir();
 
 }  // namespace velk

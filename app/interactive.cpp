@@ -16,6 +16,7 @@
 #include "command_lines.h"
 #include "host/errors.h"
 #include "host/session.h"
+#include "installed_folders.h"
 #include "processor.h"
 #include "prompt_history.h"
 
@@ -63,9 +64,12 @@ bool isBareQuit(const std::string& line) {
 }  // namespace
 
 void printBanner() {
+  // Where the guide to the commands is on this machine, so that it can be opened as it stands.
+  const std::string docs = userDocsDir();
   std::cout << "velk " VELK_VERSION ": Cox regression, Kaplan-Meier, logistic regression and loglinear models.\n"
-               "End each command with a period. The commands: docs/host/commands.md; the options: velk --help.\n"
-               "Leave with QUIT, EXIT or Ctrl-D.\n"
+               "End each command with a period. The options: velk --help.\n"
+            << "The commands: " << (docs.empty() ? std::string("docs/host/commands.md") : docs + "/host/commands.md")
+            << "\nLeave with QUIT, EXIT or Ctrl-D.\n"
             << std::flush;
 }
 

@@ -29,7 +29,8 @@ namespace {
 constexpr const char* kUsage =
     "usage: velk [options] [FILE ...]\n"
     "Runs the command files in order; '-' (or no file with piped input) reads commands from\n"
-    "standard input; at a terminal with no file, commands are read at a prompt.\n"
+    "standard input; at a terminal with no file, commands are read at a prompt (leave it with\n"
+    "QUIT, EXIT or Ctrl-D).\n"
     "\n"
     "  --data FILE.csv     load a CSV file (header line first) before the commands\n"
     "  -o, --output FILE   write the listing to FILE instead of standard output\n"

@@ -1,7 +1,8 @@
 #!/bin/sh
 # `cmake --install` to a fresh prefix, then the installed velk run from another folder: it runs
-# the example, and it uses the plug-ins and the catalogue it was installed with (a plug-in
-# taken away, or a catalogue text changed, in the prefix shows in its listing).
+# the example, its README's links and its banner lead to the installed docs, and it uses the
+# plug-ins and the catalogue it was installed with (a plug-in taken away, or a catalogue text
+# changed, in the prefix shows in its listing).
 #   install_test.sh BUILD_DIR SOURCE_DIR
 set -u
 build=$1
@@ -21,6 +22,16 @@ env -u VELK_PLUGIN_DIR -u VELK_CATALOG "$velk" --data "$examples/lung.csv" "$exa
   { cat stderr.txt; tail -20 listing.txt; fail "the installed velk does not run the example"; }
 grep -q "Log Rank" listing.txt || fail "no KM tests in the example's listing"
 grep -q "Variables in the Equation" listing.txt || fail "no Cox model in the example's listing"
+
+# The installed README's links lead to the installed docs.
+docdir="$work/moved/share/doc/velk"
+for link in $(grep -o '](docs/[^)#]*' "$docdir/README.md" | sed 's/^](//' | sort -u); do
+  [ -f "$docdir/$link" ] || fail "the installed README links to $link, which is not installed"
+done
+# At a terminal, the banner names the installed guide to the commands.
+printf 'QUIT.\n' | script -qec "env -u VELK_PLUGIN_DIR -u VELK_CATALOG $velk" /dev/null >banner.txt 2>&1
+grep -q "The commands: $docdir/docs/host/commands.md" banner.txt ||
+  { cat banner.txt; fail "the installed velk's banner does not name its installed docs"; }
 
 rm "$work/moved/lib/velk/plugins/velkwkm.so"
 sed -i 's/^802\t.*/802\tThis is no command (installed catalogue)./' "$work/moved/share/velk/catalog/messages.txt"

@@ -90,6 +90,8 @@ class PromptTest(unittest.TestCase):
         out = p.text()
         self.assertLess(out.index("velk 0."), out.index("LOAD CSV"))
         self.assertIn("Leave with QUIT, EXIT or Ctrl-D.", out)
+        guide = re.search(r"The commands: (\S+)\n", out)
+        self.assertTrue(guide and os.path.isfile(guide.group(1)), out)  # a path that opens from any folder
         self.assertEqual(out.count(ERROR_651), 1, out)
         # Line 3 is the third line typed, not the first line of its command.
         self.assertRegex(out, r"\n +1  DESCRIBE age\n +2    NOSUCH\.\n")
