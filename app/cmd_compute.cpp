@@ -5,42 +5,12 @@
 #include "host/errors.h"
 #include "host/expr.h"
 #include "host/listing.h"
+#include "expression_text.h"
 #include "host_commands.h"
 #include "value_format.h"
 
 namespace velk {
 namespace {
-
-struct ExpressionText {
-  std::string text;
-  std::vector<std::pair<int32_t, int32_t>> places;  // line and column of each character
-  Token start;
-};
-
-// The expression after "=", to the end of the command.
-ExpressionText readExpressionText(CommandParser& p) {
-  if (p.atEnd()) p.fail(810, "Expected: an expression.");
-  ExpressionText e;
-  e.start = p.peek();
-  e.text = p.restOfText(e.start, e.places);
-  return e;
-}
-
-// Compiles against `dict`; reports a fault at its place in the command and throws.
-std::shared_ptr<host::Expression> compileOrFail(const ExpressionText& e, const host::Dictionary& dict) {
-  std::string error;
-  int32_t column = 0;
-  std::unique_ptr<host::Expression> x = host::Expression::compile(e.text, dict, error, column);
-  if (x) return std::shared_ptr<host::Expression>(std::move(x));
-  int32_t line = e.start.line, col = e.start.column;
-  if (column >= 1 && static_cast<size_t>(column) <= e.places.size() && e.places[column - 1].second > 0) {
-    line = e.places[column - 1].first;
-    col = e.places[column - 1].second;
-  }
-  std::string token = column >= 1 && static_cast<size_t>(column) <= e.text.size() ? e.text.substr(column - 1, 1) : "";
-  host::reportHostMessage(841, 3, messageWithDetail(841, error), line, col, token);
-  throw CommandError{};
-}
 
 host::Variable newNumeric(const std::string& name) {
   host::Variable v;
@@ -78,6 +48,7 @@ void runCalculate(CommandParser& p, const CommandText&) {
   if (v > 0 && f.dict.at(v).isString()) p.failAt(target, 842);
   if (v > 0 && host::timeProgram().tIndex > 0 && v >= host::timeProgram().tIndex) p.failAt(target, 849);
   if (v == 0) {
+    if (name.size() > 8) p.failAt(target, 703, "A name has at most 8 characters. " + host::longNameDetail(f.dict, name));
     if (!host::isValidVariableName(name)) p.failAt(target, 703);
     if (host::timeProgram().tIndex > 0) p.failAt(target, 843);
   }

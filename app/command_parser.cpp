@@ -116,8 +116,18 @@ std::vector<int32_t> CommandParser::readVariables(const host::Dictionary& dict, 
     out.push_back(v);
     if (places) places->push_back(t);
   };
+  // A string in a range or under ALL is named, since the token the message points at is not it.
   auto check = [&](const Token& t, int32_t v) {
-    if (numericOnly && dict.at(v).isString()) failAt(t, 655);
+    if (!numericOnly || !dict.at(v).isString()) return;
+    if (t.text == dict.at(v).name) failAt(t, 655);
+    failAt(t, 655, (t.code == host::kCodeALL ? "ALL holds the string variable " : "The range holds the string variable ") +
+                       dict.at(v).name + ".");
+  };
+  auto lookup = [&](const Token& t) {
+    if (t.text.size() > 8) failAt(t, 657, host::longNameDetail(dict, t.text));
+    int32_t v = dict.find(t.text);
+    if (v == 0) failAt(t, 651);
+    return v;
   };
   while (!atEnd() && (isNameToken() || peek().code == host::kCodeALL)) {
     const Token& t = next();
@@ -129,15 +139,13 @@ std::vector<int32_t> CommandParser::readVariables(const host::Dictionary& dict, 
         }
       continue;
     }
-    int32_t first = t.text.size() <= 8 ? dict.find(t.text) : 0;
-    if (first == 0) failAt(t, 651);
+    int32_t first = lookup(t);
     if (peek().code == host::kCodeTO && peek().tokclass == 2) {
       next();
       const Token& u = peek();
       if (!isNameToken()) fail(654);
       next();
-      int32_t last = u.text.size() <= 8 ? dict.find(u.text) : 0;
-      if (last == 0) failAt(u, 651);
+      int32_t last = lookup(u);
       if (last < first) failAt(u, 652);
       for (int32_t v = first; v <= last; ++v)
         if (!dict.at(v).isContinuation()) {

@@ -19,9 +19,49 @@ int32_t decimalsOf(std::string_view s) {
   return static_cast<int32_t>(stop - dot - 1);
 }
 
+namespace {
+
+constexpr double kPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                   1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                   1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
+// Reads a plain decimal ("-12.375", "3", "0.25", the form of nearly every data file) from p
+// up to the first byte that is none of its characters: that byte's place, or nullptr (x
+// untouched) when the text there is no such decimal or one past the quick path's limits.
+// When the digits make an integer of at most 2^53 with at most 22 of them after the point,
+// both that integer and the power of ten are exact doubles, and one division rounds
+// correctly, as from_chars does; anything else (exponents, long mantissas, words) is left
+// to from_chars.
+const char* scanPlainDecimal(const char* p, const char* e, double& x) {
+  const bool negative = p < e && *p == '-';
+  if (negative) ++p;
+  uint64_t m = 0;
+  int digits = 0, after = 0;
+  for (; p < e && unsigned(*p - '0') < 10; ++p, ++digits) m = m * 10 + uint64_t(*p - '0');
+  if (p < e && *p == '.') {
+    for (++p; p < e && unsigned(*p - '0') < 10; ++p, ++digits, ++after) m = m * 10 + uint64_t(*p - '0');
+  }
+  // 19 digits cannot overflow 64 bits.
+  if (digits == 0 || digits > 19 || after > 22 || m > (uint64_t(1) << 53)) return nullptr;
+  const double v = after == 0 ? double(m) : double(m) / kPowersOfTen[after];
+  x = negative ? -v : v;
+  return p;
+}
+
+bool parsePlainDecimal(std::string_view s, double& x) {
+  double v;
+  const char* e = s.data() + s.size();
+  if (scanPlainDecimal(s.data(), e, v) != e) return false;
+  x = v;
+  return true;
+}
+
+}  // namespace
+
 bool parseNumber(std::string_view s, double& x) {
   if (!s.empty() && s.front() == '+') s.remove_prefix(1);
   if (s.empty()) return false;
+  if (parsePlainDecimal(s, x)) return true;
   auto r = std::from_chars(s.data(), s.data() + s.size(), x);
   if (r.ptr != s.data() + s.size()) return false;
   if (r.ec == std::errc::result_out_of_range) {
@@ -135,6 +175,19 @@ bool parseRow(std::string_view line, const RowShape& shape, host::Cell8* row, st
     const char* e = q + line.size();
     size_t c = 0;
     for (;; ++c) {
+      // A plain number that the delimiter or the line's end follows at once is stored as it
+      // is read; any other field goes the general way below.
+      if (c < ncols && shape.stringIndex[c] < 0) {
+        double x;
+        const char* after = scanPlainDecimal(q, e, x);
+        if (after && (after == e || *after == delim)) {
+          row[c].d = x == 0.0 ? 0.0 : x;  // normaliseNumber's rule for a finite number
+          q = after;
+          if (q == e) break;
+          ++q;
+          continue;
+        }
+      }
       const char* s = q;
       while (q < e && *q != delim) ++q;
       if (c < ncols &&

@@ -3,6 +3,9 @@
 
 #include <dlfcn.h>
 
+#include <algorithm>
+#include <map>
+
 #include "host/dialog.h"
 #include "plugins.h"
 #include "processor.h"
@@ -18,7 +21,15 @@ struct Run {
   const Json* expect = nullptr;  // the command the script must compose, when given
   std::ostream& out;
   std::vector<std::string> problems;
+  std::map<int32_t, size_t> openings;  // how often each sub-dialog has been opened
 };
+
+// The events of a sub-dialog's n-th opening: a list of event lists gives one per opening (the
+// last one again when it opens more often), a plain event list serves every opening.
+const Json* subDialogEvents(const Json* sub, size_t opening) {
+  if (!sub || !sub->isArray() || sub->array.empty() || !sub->array.front().isArray()) return sub;
+  return &sub->array[std::min(opening, sub->array.size() - 1)];
+}
 
 const char* kindName(ControlKind k) {
   switch (k) {
@@ -182,14 +193,21 @@ int runDialogScript(const std::string& scriptPath, const DriverOptions& options,
     return 1;
   }
   for (const std::string& p : loadTemplateDir(options.templates)) out << "template: " << p << "\n";
-  Run r{script.get("dialog") ? script.get("dialog")->asInt() : 0, script.get("subdialogs"), script.get("expect"), out, {}};
+  Run r{script.get("dialog") ? script.get("dialog")->asInt() : 0, script.get("subdialogs"), script.get("expect"), out, {}, {}};
   if (options.run) setCommandRunner([](std::string_view text) { return runCommandText(text); });
+  // Commands that prepare the active file (CASEWEIGHT and the like) before the dialog opens.
+  if (const Json* before = script.get("before"))
+    for (const Json& command : before->array)
+      if (runCommandText(command.string + "\n") != 0) {
+        out << "before: the command failed: " << command.string << "\n";
+        return 1;
+      }
   refreshMirror();
   // Before the dialog opens: a form B callback is called as it opens.
   if (const DialogRecord* proto = DlgDialogPrototype(r.dialog)) registerLibraryCallback(*proto);
   setModalRunner([&r](int32_t, int32_t number) {
     const Json* sub = r.subScripts ? r.subScripts->get(std::to_string(number)) : nullptr;
-    replayAll(r, sub);
+    replayAll(r, subDialogEvents(sub, r.openings[number]++));
   });
   if (!openDialog(r.dialog, problem)) {
     out << "open: " << problem << "\n";

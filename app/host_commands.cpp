@@ -14,7 +14,8 @@ const HostCommandSpec kCommands[] = {
     {"TIMEVARS", runTimeVars},         {"LET", runLet},
     {"END TIMEVARS", runEndTimeVars},  {"SHOWCASES", runShowCases},
     {"DESCRIBE", runDescribe},         {"SETTING", runSetting},
-    {"QUIT", runQuit},                 {"EXIT", runQuit},
+    {"USECASES", runUseCases},         {"QUIT", runQuit},
+    {"EXIT", runQuit},
 };
 
 struct SecondWords {

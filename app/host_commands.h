@@ -35,6 +35,8 @@ void runLabelValues(CommandParser& p, const CommandText& c);
 void runUserMissing(CommandParser& p, const CommandText& c);
 void runGroupBy(CommandParser& p, const CommandText& c);
 void runCaseWeight(CommandParser& p, const CommandText& c);
+// Case selection.
+void runUseCases(CommandParser& p, const CommandText& c);
 // New variables and the time program.
 void runCalculate(CommandParser& p, const CommandText& c);
 void runTimeVars(CommandParser& p, const CommandText& c);
@@ -54,7 +56,7 @@ void applyPendingSettings();
 bool timeBlockOpen();
 // Drops an unfinished block (another command came, or the input ended); reports it.
 void abandonTimeBlock(std::string_view why);
-// Makes the active file empty (dictionary, cases, groups, weight and time program).
+// Makes the active file empty (dictionary, cases, groups, weight, selection and time program).
 void replaceActiveFile(host::ActiveFile&& file);
 
 }  // namespace velk

@@ -1,9 +1,15 @@
-// Times the CSV reader on 1,000,000 rows of 14 numeric columns and one case pass over them;
-// prints the times and the peak resident memory.
+// Times the CSV reader on ROWS rows of COLS numeric columns (default 1,000,000 x 14) and one
+// case pass over them; prints the best of RUNS loads (default 1) and the peak resident memory.
+//   csv_bench [ROWS [COLS [FILE [RUNS]]]]
+// With FILE the data is written there only when the file does not exist, and kept (so that
+// bench/csv_bench.sh can time fread on the very same file).
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdlib>
+#include <filesystem>
 #include <cstdio>
 #include <random>
 #include <string>
@@ -17,8 +23,8 @@
 
 namespace {
 
-constexpr int kRows = 1000000;
-constexpr int kCols = 14;
+int kRows = 1000000;
+int kCols = 14;
 
 double secondsSince(std::chrono::steady_clock::time_point t0) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
@@ -57,21 +63,31 @@ std::string uniqueDataPath() {
 }
 
 int main(int argc, char** argv) {
-  std::string path = argc > 1 ? argv[1] : uniqueDataPath();
+  if (argc > 1) kRows = std::atoi(argv[1]);
+  if (argc > 2) kCols = std::atoi(argv[2]);
+  const bool keep = argc > 3;
+  const std::string path = keep ? argv[3] : uniqueDataPath();
+  const int runs = argc > 4 ? std::max(1, std::atoi(argv[4])) : 1;
   auto t0 = std::chrono::steady_clock::now();
-  writeData(path);
-  std::printf("write %d x %d CSV: %.3f s\n", kRows, kCols, secondsSince(t0));
-
-  t0 = std::chrono::steady_clock::now();
-  host::ActiveFile file;
-  velk::CsvResult r = velk::loadCsvFile(path, {}, file);
-  double load = secondsSince(t0);
-  if (!r.ok) {
-    std::fprintf(stderr, "load failed at line %lld: %s\n", static_cast<long long>(r.line), r.error.c_str());
-    return 1;
+  if (!keep || !std::filesystem::exists(path)) {
+    writeData(path);
+    std::printf("write %d x %d CSV: %.3f s\n", kRows, kCols, secondsSince(t0));
   }
-  std::printf("load: %.3f s (%lld cases, %d variables)\n", load, static_cast<long long>(file.caseCount()),
-              file.dict.variableCount());
+
+  host::ActiveFile file;
+  double load = 1e300;
+  for (int run = 0; run < runs; ++run) {
+    file = host::ActiveFile();
+    t0 = std::chrono::steady_clock::now();
+    velk::CsvResult r = velk::loadCsvFile(path, {}, file);
+    load = std::min(load, secondsSince(t0));
+    if (!r.ok) {
+      std::fprintf(stderr, "load failed at line %lld: %s\n", static_cast<long long>(r.line), r.error.c_str());
+      return 1;
+    }
+  }
+  std::printf("load: %.3f s (best of %d; %lld cases, %d variables)\n", load, runs,
+              static_cast<long long>(file.caseCount()), file.dict.variableCount());
   host::activeFile() = std::move(file);
 
   host::CommandContext ctx;
@@ -98,6 +114,6 @@ int main(int argc, char** argv) {
   rusage ru{};
   getrusage(RUSAGE_SELF, &ru);
   std::printf("peak RSS: %.1f MB\n", static_cast<double>(ru.ru_maxrss) / 1024.0);
-  std::remove(path.c_str());
+  if (!keep) std::remove(path.c_str());
   return 0;
 }

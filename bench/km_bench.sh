@@ -17,8 +17,10 @@ Rscript -e "
 set.seed(1); n <- $n
 g <- sample(1:4, n, TRUE); rate <- c(0.010, 0.012, 0.014, 0.016)[g]
 t <- round(rexp(n, rate), 1); c <- round(runif(n, 0, 300), 1)
-write.csv(data.frame(time = pmin(t, c), status = as.integer(t <= c), g = g),
-          '$work/km.csv', row.names = FALSE)"
+d <- data.frame(time = pmin(t, c), status = as.integer(t <= c), g = g)
+# fwrite when data.table is there: write.csv takes minutes at 16M cases.
+if (requireNamespace('data.table', quietly = TRUE)) data.table::fwrite(d, '$work/km.csv') else
+  write.csv(d, '$work/km.csv', row.names = FALSE)"
 cat >"$work/km.vlk" <<VLK
 LOAD CSV FILE = '$work/km.csv'.
 KM time BY g /STATUS = status(1) /TEST LOGRANK BRESLOW TARONE /PRINT NONE.
@@ -27,7 +29,8 @@ VLK
 . bench/timing.sh
 velk=$(best "$build/app/velk" --length 0 "$work/km.vlk")
 r=$(Rscript -e "
-suppressMessages(library(survival)); d <- read.csv('$work/km.csv')
+suppressMessages(library(survival))
+d <- if (requireNamespace('data.table', quietly = TRUE)) as.data.frame(data.table::fread('$work/km.csv')) else read.csv('$work/km.csv')
 best <- Inf
 for (i in 1:3) {
   t0 <- proc.time()[['elapsed']]
@@ -39,4 +42,5 @@ cat(best)")
 echo "cases: $n"
 echo "velk KM (load + analysis): ${velk} s"
 echo "R survfit + survdiff:      ${r} s"
-echo "$velk $r" | awk '{printf "ratio R / velk: %.1f (the aim is at least 5)\n", $2 / $1}'
+echo "threads: $(nproc) processors, load average $(cut -d' ' -f1-3 /proc/loadavg)"
+echo "$velk $r" | awk '{printf "ratio R / velk: %.1f (the aim is at least 10)\n", $2 / $1}'

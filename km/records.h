@@ -19,7 +19,7 @@ inline int32_t kmRow(host::WorkArea& wa, int32_t i) {
 }
 // Asks the processor for the record `ahead` places further on in sort order, so that walks
 // over a million rows in sorted order do not wait for memory at every row.
-inline void kmPrefetch(host::WorkArea& wa, int32_t i, int32_t ahead = 16) {
+inline void kmPrefetch(host::WorkArea& wa, int32_t i, int32_t ahead = 64) {
   const KmOptions& o = kmOptions();
   if (i + ahead > o.nrows) return;
   const host::Cell8* row = &wa.cell(host::Idx8{kmRow(wa, i + ahead)});

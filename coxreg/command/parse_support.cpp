@@ -46,7 +46,12 @@ bool atString() { return host::CMNSYM.tokclass == host::kTokString; }
 
 void nextToken(host::WorkArea& wa) { host::SSNXT1(wa, CXBLK.token); }
 
-void reportAtToken(int32_t number, int32_t severity) { host::ERROR(number, 3, severity); }
+void reportAtToken(int32_t number, int32_t severity) {
+  if (number == 18514 && severity == 3)
+    host::reportNotAVariable(number);  // a long name is told which variable it was cut to
+  else
+    host::ERROR(number, 3, severity);
+}
 
 std::string stemTable(std::initializer_list<std::string_view> stems) {
   std::string table;

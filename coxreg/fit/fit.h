@@ -37,11 +37,14 @@ void CxLogLikelihood(int32_t mcols, const int32_t* collist, const double* beta, 
                      host::WorkArea& wa);
 // Maximises the partial likelihood of the model's columns; on return beta, score, infotri
 // (swept on accset) and momdiag cover every design column and collist is 1..ncovar.
-// history holds 10 rows of ncovar+1 doubles.
+// history holds 10 rows of ncovar+1 doubles. With likelihoodOnly (a refit that wants the log
+// likelihood alone) a fit that ends well skips the sums over every column: score, infotri and
+// momdiag then hold the model's columns only.
 void CxNewtonRaphson(int32_t mcols, int32_t* collist, int32_t ncovar, double* beta,
                      int32_t& fitstat, int32_t& niter, double& loglik, double* infotri,
                      int32_t accset, double* score, double* momdiag, double* step,
-                     double* history, double& score0, int32_t xcolin, host::WorkArea& wa);
+                     double* history, double& score0, int32_t xcolin, host::WorkArea& wa,
+                     bool likelihoodOnly = false);
 // The term that owns design column col and the column's 0-based position in it.
 void CxFindColumnTerm(int32_t col, const int32_t* trm, int32_t& term, int32_t& offset);
 // The tolerance of column k against the pivots swept in tri (order = capacity of xcolin).

@@ -142,7 +142,8 @@ class TrialPoint {
 void CxNewtonRaphson(int32_t mcols, int32_t* collist, int32_t ncovar, double* beta,
                      int32_t& fitstat, int32_t& niter, double& loglik, double* infotri,
                      int32_t accset, double* score, double* momdiag, double* step,
-                     double* history, double& score0, int32_t xcolin, host::WorkArea& wa) {
+                     double* history, double& score0, int32_t xcolin, host::WorkArea& wa,
+                     bool likelihoodOnly) {
   const CoxBlock& b = CXBLK;
   const int32_t m = mcols;
   const double tol = b.toler;
@@ -174,6 +175,9 @@ void CxNewtonRaphson(int32_t mcols, int32_t* collist, int32_t ncovar, double* be
   SumsCache cache(m);
   TrialPoint trial(m, cache);
   bool finalCached = false;
+  // The fit ended at its last evaluation, whose log likelihood the sums over every column
+  // would repeat (the other columns' coefficients are 0).
+  bool endedWell = false;
   if (m == 0) {
     fitstat = kFitEmptyModel;
   } else {
@@ -244,6 +248,7 @@ void CxNewtonRaphson(int32_t mcols, int32_t* collist, int32_t ncovar, double* be
       } else {
         hist.record(niter, loglik, beta);
         finalCached = allColumns;
+        endedWell = true;
       }
     }
   }
@@ -258,6 +263,7 @@ void CxNewtonRaphson(int32_t mcols, int32_t* collist, int32_t ncovar, double* be
     }
   }
   for (int32_t i = 1; i <= ncovar; ++i) collist[i - 1] = i;
+  if (likelihoodOnly && endedWell) return;
   if (!finalCached || !cache.restore(loglik, score, infotri, momdiag, mono))
     CxRiskSetSums(ncovar, collist, beta, loglik, score, infotri, momdiag, mono, wa);
   if (overflowed(overflowColumn(ncovar, collist, loglik, score, infotri, momdiag))) return;

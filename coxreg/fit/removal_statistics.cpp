@@ -54,7 +54,7 @@ void CxRefitRemovalStatistic(const int32_t* trm, int32_t term, double& chisq, do
   int32_t fitstat = 0, niter = 0;
   double llrefit = 0.0, score0 = 0.0;
   CxNewtonRaphson(m, collist, CXBLK.ncovar, step, fitstat, niter, llrefit, tmptri, scrset, tmpvec,
-                  refmom, refstep, history, score0, refpiv, wa);
+                  refmom, refstep, history, score0, refpiv, wa, true);
   chisq = 2.0 * (llcur - llrefit);
   sig = host::widen4(host::SIGCHI(chisq, df));
 }

@@ -1,7 +1,7 @@
 // Partial-likelihood sums over the risk sets of one split group, one variant per case store.
-// Breslow's method for ties; strata; whole-number case weights. Every variant makes one pass
-// over the store (the time-dependent one rebuilds each risk set, as its covariates change
-// with the event time).
+// Breslow's method for ties; strata; whole-number case weights. The memory store's evaluation
+// makes two sweeps over the cases on the worker threads, the scratch file's one serial pass;
+// the time-dependent one rebuilds each risk set, as its covariates change with the event time.
 #pragma once
 
 #include <cstdint>
@@ -31,15 +31,23 @@ struct ModelColumns {
 };
 
 // Memory store: cdata holds ncovar+1 doubles per case (design values, then time), case after
-// case; cstat 0/1/2; strata end at strlast. sumv1, sumv2 (m doubles) and sumtr (packed m) are
-// working space. out == nullptr evaluates the log likelihood alone.
+// case; cstat 0/1/2; strata end at strlast. out == nullptr evaluates the log likelihood alone.
+// The pass runs on the worker threads over chunks of cases (risk_set_chunks.cpp).
 void CxRiskSetSumsMemory(host::WorkArea& wa, int32_t ncovar, const int32_t* cstat,
                          const double* cwgt, const double* cdata, int32_t nstrat,
                          const int32_t* strlast, const ModelColumns& model,
-                         const RiskSetOutputs* out, double& loglik, double* sumv1,
-                         double* sumtr, double* sumv2);
+                         const RiskSetOutputs* out, double& loglik);
+// The least number of cases in a chunk of that pass.
+inline constexpr int32_t kRiskSetChunkCases = 8192;
+// The same pass with chunks of at least chunkCases cases (one chunk per stratum when that
+// exceeds its cases, which is the serial order of summation).
+void CxRiskSetSumsChunked(host::WorkArea& wa, int32_t ncovar, const int32_t* cstat,
+                          const double* cwgt, const double* cdata, int32_t nstrat,
+                          const int32_t* strlast, const ModelColumns& model,
+                          const RiskSetOutputs* out, double& loglik, int32_t chunkCases);
 // Scratch-file store: record k of the direct-access unit holds the design values, then time,
-// stratum, status, sequence number and weight (recl doubles read into recbuf).
+// stratum, status, sequence number and weight (recl doubles read into recbuf). sumv1, sumtr
+// and sumv2 are no longer used: the pass keeps its sums itself.
 void CXCMS2(int32_t unit, int32_t ncovar, int32_t recl, int32_t nstrat, const int32_t* strlast,
             const ModelColumns& model, const RiskSetOutputs* out, double& loglik, double* sumv1,
             double* sumtr, double* sumv2, double* recbuf);
@@ -53,10 +61,7 @@ void CxRiskSetSumsTimeDependent(host::WorkArea& wa, int32_t ntdc, const int32_t*
                                 const ModelColumns& model, const RiskSetOutputs* out,
                                 double& loglik, double* tdsum1, double* tdsum3);
 
-// The same three passes, log likelihood only.
-void CxLogLikelihoodMemory(host::WorkArea& wa, int32_t ncovar, const int32_t* cstat,
-                           const double* cwgt, const double* cdata, int32_t nstrat,
-                           const int32_t* strlast, const ModelColumns& model, double& loglik);
+// The log likelihood alone, from the scratch-file and time-dependent stores.
 void cxclr2(int32_t unit, int32_t ncovar, int32_t recl, int32_t nstrat, const int32_t* strlast,
             const ModelColumns& model, double& loglik, double* recbuf);
 void CXCLR1(host::WorkArea& wa, int32_t ntdc, const int32_t* tdclist, const int32_t* tdrowix,

@@ -38,14 +38,8 @@ void evaluate(const ModelColumns& model, const RiskSetOutputs* out, double& logl
       cxclr2(host::CMNGLB.iodawk, b.ncovar, b.recl, b.nstrat, ints(wa, b.strlast), model, loglik,
              doubles(wa, b.recbuf));
   } else {
-    if (out)
-      CxRiskSetSumsMemory(wa, b.ncovar, ints(wa, b.cstat), doubles(wa, b.cwgt),
-                          doubles(wa, b.cdata), b.nstrat, ints(wa, b.strlast), model, out,
-                          loglik, doubles(wa, b.msumv1), doubles(wa, b.msumtr),
-                          doubles(wa, b.msumv2));
-    else
-      CxLogLikelihoodMemory(wa, b.ncovar, ints(wa, b.cstat), doubles(wa, b.cwgt),
-                            doubles(wa, b.cdata), b.nstrat, ints(wa, b.strlast), model, loglik);
+    CxRiskSetSumsMemory(wa, b.ncovar, ints(wa, b.cstat), doubles(wa, b.cwgt),
+                        doubles(wa, b.cdata), b.nstrat, ints(wa, b.strlast), model, out, loglik);
   }
 }
 

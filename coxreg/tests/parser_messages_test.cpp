@@ -62,7 +62,8 @@ INSTANTIATE_TEST_SUITE_P(
         BadInput{"AbbreviatedSubcommands", "/STRAT=GROUP /CRIT=ITER(5) /MISS=INCL /CAT=GROUP", {}},
         // Term lists.
         BadInput{"NotAVariable", "!TIME WITH NOSUCH /STATUS=STATUS(1)", {tok3(18514)}},
-        BadInput{"LongNameIsNoVariable", "!TIME WITH AGEXXXXXX /STATUS=STATUS(1)", {tok3(18514)}},
+        // A long name is refused by the host's 657, which names what its first 8 characters name.
+        BadInput{"LongNameIsNoVariable", "!TIME WITH AGEXXXXXX /STATUS=STATUS(1)", {tok3(657)}},
         BadInput{"ReversedRange", "!TIME WITH X4 TO X1 /STATUS=STATUS(1)", {tok3(18540)}},
         BadInput{"ByAfterRange", "!TIME WITH X1 TO X3 BY X4 /STATUS=STATUS(1)", {tok3(18542)}},
         BadInput{"RepeatInInteraction", "!TIME WITH X1 BY X2 BY X1 /STATUS=STATUS(1)",

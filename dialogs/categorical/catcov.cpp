@@ -294,7 +294,7 @@ void vMarkSelectedItems(int32_t dialog, int32_t list, int32_t resource, bool str
   }
 }
 
-void vBuildContrastFragments(int32_t dialog, int32_t right, int32_t hidden) {
+void vBuildContrastFragments(int32_t dialog, int32_t right, int32_t hidden, const std::string& prefix) {
   ControlRecord* h = findControl(dialog, hidden);
   if (!h) return MgrErrorBox(1068, hidden);
   StringList* items = ListOf(dialog, right);
@@ -312,9 +312,9 @@ void vBuildContrastFragments(int32_t dialog, int32_t right, int32_t hidden) {
         rest = rest.substr(0, second + 1) + "1)";
       else if (!rest.empty())
         rest.pop_back();
-      fragment = "(" + t.substr(0, open) + ")=" + rest;
+      fragment = prefix + "(" + t.substr(0, open) + ")=" + rest;
     } else {
-      fragment = "(" + TrimAtBlank(t) + ")=" + resourceString(4523);
+      fragment = prefix + "(" + TrimAtBlank(t) + ")=" + resourceString(4523);
     }
     addListItem(dialog, hidden, fragment, nullptr);
   }

@@ -60,6 +60,8 @@ void vCoxFilterLeft(int32_t dialog, int32_t left, int32_t right, int32_t arrow);
 void vCoxReferenceEnable(int32_t dialog, int32_t contrastButton, int32_t group, int32_t option, int32_t firstOption);
 void vCoxChangeContrast(int32_t dialog, int32_t right, int32_t contrastButton, int32_t option, int32_t firstOption);
 void vMarkSelectedItems(int32_t dialog, int32_t list, int32_t resource, bool stringMark);
-void vBuildContrastFragments(int32_t dialog, int32_t right, int32_t hidden);
+// One fragment per item of `right`: prefix + "(" + name + ")=" + contrast [+ "(1)" for the first
+// category as reference].
+void vBuildContrastFragments(int32_t dialog, int32_t right, int32_t hidden, const std::string& prefix = {});
 
 }  // namespace velkdlg

@@ -2,6 +2,8 @@
 #include "dialogs/common/listbox.h"
 
 #include <algorithm>
+#include <cctype>
+#include <string>
 
 #include "dialogs/common/records.h"
 
@@ -55,6 +57,44 @@ void vListMoveToTop(int32_t dialog, int32_t list, int32_t stringNumber) {
     const VarList* data = items->elements[static_cast<size_t>(i)].data;
     if (data && data->key >= 0 && data->key < m.count()) m.entries[static_cast<size_t>(data->key)].listPos = i;
   }
+}
+
+namespace {
+
+// A whole number, optionally signed, blanks around it allowed; at most nine digits.
+bool wholeNumber(const std::string& text, int64_t& value) {
+  size_t at = text.find_first_not_of(' '), end = text.find_last_not_of(' ');
+  if (at == std::string::npos) return false;
+  bool negative = text[at] == '-';
+  if (text[at] == '-' || text[at] == '+') ++at;
+  if (at > end || end - at >= 9) return false;
+  value = 0;
+  for (; at <= end; ++at) {
+    if (!std::isdigit(static_cast<unsigned char>(text[at]))) return false;
+    value = value * 10 + (text[at] - '0');
+  }
+  if (negative) value = -value;
+  return true;
+}
+
+}  // namespace
+
+bool RangeContinueCheck(int32_t dialog, int32_t firstRange, int32_t acceptFlag) {
+  if (ControlIndex(dialog, firstRange) < 0 || ControlIndex(dialog, firstRange + 1) < 0 ||
+      ControlIndex(dialog, acceptFlag) < 0)
+    return false;
+  int64_t lo = 0, hi = 0;
+  if (!wholeNumber(findControl(dialog, firstRange)->current().text, lo) ||
+      !wholeNumber(findControl(dialog, firstRange + 1)->current().text, hi)) {
+    MgrErrorBox(5109);
+    return false;
+  }
+  if (hi < lo) {
+    MgrErrorBox(5110);
+    return false;
+  }
+  DlgEnableControl(dialog, acceptFlag);
+  return true;
 }
 
 int32_t DefineRangeRun(int32_t factorList, int32_t firstRange, int32_t acceptFlag, int32_t subDialog, int32_t dialog) {

@@ -138,7 +138,7 @@ TEST_F(CoxDialog, ContrastChangeAndReferenceCategory) {
   press(330);
   EXPECT_EQ(texts(340).back(), "AGE(INDICATOR)");
   ControlRecord* contrast = findControl(dialog, 350);
-  contrast->current().state = 7;  // POLYNOMIAL
+  contrast->current().state = 6;  // POLYNOMIAL
   select(340, {"SEX(INDICATOR)" + kMark, "GRP(INDICATOR)" + kMark, "AGE(INDICATOR)"});
   press(360);
   EXPECT_EQ(messages(4550), 1);  // once per Change, whatever the number of string variables
@@ -227,9 +227,10 @@ TEST_F(CoxDialog, TimeCovariateSubmission) {
 TEST_F(CoxDialog, TimeNamesClashInAnyLetterCase) {
   for (const char* name : {"t_cov_", "T_COV_", "T_"}) {
     variables = {{"AGE", 0, kTypeNumeric}, {name, 1, kTypeNumeric}};
-    open(22);
-    velkdlg::vCoxCheckTimeNames(dialog, 4532, 4533);
+    open(22);  // its compute window opens first, with notice 75: the check runs at once
     EXPECT_EQ(messages(4535), 1) << name;
+    velkdlg::vCoxCheckTimeNames(dialog, 4532, 4533);
+    EXPECT_EQ(messages(4535), 2) << name;
     EXPECT_EQ(DlgDialogTable(dialog)->stayOpen, 1) << name;
   }
 }

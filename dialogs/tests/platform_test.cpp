@@ -2,6 +2,7 @@
 // sends, the stay-open veto, item-data ownership, the composer, and every template opening.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 
@@ -216,6 +217,17 @@ TEST_F(Platform, MoveToTopKeepsBoxAndListInStep) {
   }
 }
 
+TEST_F(Platform, AWindowOpenedAfterTheDictionaryChangedShowsItsNewVariables) {
+  // As after dialog 22's time program: a variable added while the dialog is up.
+  setMirror({{"AGE", 0, kTypeNumeric}, {"SEX", 1, kTypeString}, {"TIME", 2, kTypeNumeric}, {"T_", 3, kTypeTimeVariable},
+             {"T_COV_", 4, kTypeTimeProgram}});
+  userEvent(900, 30, 1);
+  EXPECT_EQ(current(300), (std::vector<std::string>{"AGE", "SEX", "TIME", "T_", "T_COV_"}));
+  EXPECT_EQ(current(100), (std::vector<std::string>{"AGE", "SEX", "TIME"})) << "a list on screen is left as the user sees it";
+  EXPECT_TRUE(checkDialogInvariants(900).empty());
+  userEvent(900, 22, 1);
+}
+
 TEST_F(Platform, MissingControlIsReportedWith1068) {
   EXPECT_LT(velkdlg::ControlIndex(900, 4242), 0);
   ASSERT_EQ(boxLog().size(), 1u);
@@ -271,6 +283,9 @@ TEST(Templates, EveryDialogAndSubDialogOpensAndClosesCleanly) {
     std::string problem;
     ASSERT_TRUE(openDialog(n, problem)) << problem;
     DialogRecord& d = *DlgDialogTable(n);
+    for (const ControlRecord& c : d.controls)
+      for (size_t i = 0; i < c.choices.size(); ++i)
+        EXPECT_EQ(std::count(c.choices.begin(), c.choices.end(), c.choices[i]), 1) << n << "/" << c.id << " offers " << c.choices[i] << " twice";
     for (const WindowTemplate& w : std::vector<WindowTemplate>(d.windows)) {
       if (w.number == d.mainWindow) continue;
       openWindow(d, w.number);

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <tuple>
 #include <string>
 #include <vector>
 
@@ -138,7 +140,7 @@ TEST_F(ExprTest, CompileErrorsNameThePlace) {
       {"1E400", 1, "outside"},
       {"X AND", 6, "ends"},
       {"X + AND", 5, "AND"},
-      {"ABCDEFGHIJ + 1", 1, "not a variable"},
+      {"ABCDEFGHIJ + 1", 1, "ABCDEFGHIJ cut to 8, ABCDEFGH, is not a variable either."},
       {"X * (Y", 7, "')'"},
       {"MAX(X Y)", 7, "','"},
   };
@@ -190,3 +192,80 @@ TEST_F(ExprTest, HostileNestingIsRefusedNotACrash) {
 }
 
 }  // namespace
+
+// String comparisons: a string variable with a quoted value or another string, by bytes, the
+// shorter padded with blanks; a user-missing string value makes the comparison missing.
+TEST(ExprStrings, ComparisonsPadWithBlanks) {
+  host::Dictionary dict;
+  auto addString = [&](const char* name, int32_t width) {
+    host::Variable v;
+    v.name = name;
+    v.width = width;
+    if (std::string(name) == "UM") {  // "none" is its user-missing value
+      v.missing.kind = 1;
+      host::setStringCell(v.missing.s[0], "none");
+    }
+    return dict.add(v);
+  };
+  const int32_t cell = addString("CELL", 12);  // two slots
+  const int32_t shortName = addString("SHORT", 3);
+  const int32_t um = addString("UM", 4);
+  std::vector<Cell8> slots(static_cast<size_t>(dict.size()));
+  std::string cellText = "squamous cel";
+  std::memcpy(slots[cell - 1].c, cellText.data(), 12);
+  host::setStringCell(slots[shortName - 1], "ab");
+  host::setStringCell(slots[um - 1], "none");
+  const std::pair<const char*, double> cases[] = {
+      {"CELL = 'squamous cel'", 1},
+      {"cell = 'squamous cel   '", 1},  // blanks after the value do not count
+      {"CELL = 'squamous'", 0},
+      {"CELL = 'SQUAMOUS CEL'", 0},  // case counts
+      {"CELL > 'squamous'", 1},
+      {"CELL < 't'", 1},
+      {"CELL <= 'squamous cel'", 1},
+      {"CELL >= 'squamous cem'", 0},
+      {"CELL ~= 'x'", 1},
+      {"CELL <> 'squamous cel'", 0},
+      {"CELL NE 'x' AND SHORT EQ 'ab'", 1},
+      {"SHORT = 'ab '", 1},
+      {"'ab' = SHORT", 1},
+      {"SHORT = CELL", 0},
+      {"SHORT < CELL", 1},  // "ab " before "squamous cel"
+      {"'it''s' = 'it''s'", 1},
+      {"\"a\"\"b\" = 'a\"b'", 1},
+      {"NOT (SHORT = 'ab')", 0},
+      {"(SHORT = 'ab') + (CELL = 'x') * 2", 1},
+      {"UM = 'none'", M},  // user-missing
+      {"UM = 'none' OR SHORT = 'ab'", 1},
+      {"MISSING(UM = 'x')", 1},
+  };
+  for (const auto& [text, want] : cases) {
+    std::string error;
+    int32_t column = 0;
+    auto e = host::Expression::compile(text, dict, error, column);
+    ASSERT_NE(e, nullptr) << text << ": " << error;
+    EXPECT_EQ(e->evaluate(slots.data()), want) << text;
+  }
+  // Faults name what is wrong and where.
+  const std::tuple<const char*, int32_t, const char*> faults[] = {
+      {"SHORT + 1", 1, "SHORT is a string variable"},
+      {"1 + SHORT", 5, "SHORT is a string variable"},
+      {"SHORT = 1", 9, "A string cannot be compared with a number."},
+      {"1 = SHORT", 5, "A number cannot be compared with a string."},
+      {"'ab'", 1, "A quoted value can only be compared"},
+      {"'ab' * 2", 1, "A quoted value can only be compared"},
+      {"LN(SHORT)", 4, "SHORT is a string variable"},
+      {"SHORT = 'ab", 9, "A quoted value is not closed."},
+      {"SHORT < 'ab' + 1", 9, "A quoted value can only be compared"},
+      {"SHORT - 'ab' = 1", 1, "SHORT is a string variable"},
+      {"SHORT = NOSUCH", 9, "NOSUCH is not a variable."},
+      {"SHORT = CELLTEXTLONG", 9, "CELLTEXTLONG cut to 8, CELLTEXT, is not a variable either."},
+  };
+  for (const auto& [text, column, says] : faults) {
+    std::string error;
+    int32_t at = 0;
+    EXPECT_EQ(host::Expression::compile(text, dict, error, at), nullptr) << text;
+    EXPECT_EQ(at, column) << text << ": " << error;
+    EXPECT_NE(error.find(says), std::string::npos) << text << ": " << error;
+  }
+}

@@ -97,7 +97,8 @@ TEST_F(ListReadersTest, PRVRLTReadsNamesAndRanges) {
       {"/ X1", 1, 10, false, {}, 0, false, {}, "", "/"},
       {"TIME TO AGE / X1", 1, 10, false, {}, 0, true, {652}, "AGE", "/"},
       {"AGE NOPE X1 / X2", 1, 10, false, {AGE}, 1, true, {651}, "NOPE", "/"},
-      {"AGE LONGVARIABLE", 1, 10, false, {AGE}, 1, true, {651}, "LONGVARIABLE", "<end>"},
+      // A long name is refused, naming the variable its first 8 characters name (657).
+      {"AGE LONGVARIABLE", 1, 10, false, {AGE}, 1, true, {657}, "LONGVARIABLE", "<end>"},
       {"AGE 5 X1", 1, 10, false, {AGE}, 1, true, {654}, "5", "<end>"},
       {"TO X1", 2, 10, false, {}, 0, true, {654}, "TO", "<end>"},
       {"AGE TO", 1, 10, false, {}, 0, true, {654}, "", "<end>"},
@@ -171,7 +172,9 @@ TEST_F(ListReadersTest, PRKYVRPrefersKeywordsThenVariables) {
       {"NONSENSE x y / PRINT", 1, coxDelims, 0, 1, {}, false, {18807}, "PRINT"},
       {"NONSENSE x y", 2, coxDelims, 0, 1, {}, false, {18807}, "<end>"},
       {"NONSENSE x y / PRINT", 3, kmDelims, 0, 1, {}, false, {}, "NONSENSE"},
-      {"LONGVARIABLE / PRINT", 1, coxDelims, 0, 1, {}, false, {18807}, "PRINT"},
+      // A long word whose first 8 characters name a variable is read as a list, refused by 657.
+      {"LONGVARIABLE / PRINT", 1, coxDelims, 11, 1, {}, true, {657}, "/"},
+      {"LONGNOPEXYZ / PRINT", 1, coxDelims, 0, 1, {}, false, {18807}, "PRINT"},
       {"5 / PRINT", 2, coxDelims, 0, 1, {}, false, {18807}, "PRINT"},
   };
   for (const KeyCase& c : cases) {
@@ -277,6 +280,27 @@ TEST_F(ListReadersTest, PRUVLGivesAHostBlock) {
   EXPECT_EQ(count, 0);
   EXPECT_EQ(messages(), std::vector<int32_t>{651});
   EXPECT_EQ(wa.liveBlocks(host::kLevelHostMemory), before);
+}
+
+// A name of more than 8 characters gets a message naming the variable it was cut to (a CSV
+// column "pat.karno" is the variable PAT.KARN), or saying that there is none.
+TEST_F(ListReadersTest, LongNamesAreNamedInTheMessage) {
+  const int32_t delimiters[] = {host::kCodeSlash};
+  const std::pair<const char*, const char*> cases[] = {
+      {"longvariable", "LONGVARIABLE cut to 8 is the variable LONGVARI."},
+      {"AGE agexyzwvu", "AGEXYZWVU cut to 8, AGEXYZWV, is not a variable either."},
+  };
+  for (const auto& [text, says] : cases) {
+    SCOPED_TRACE(text);
+    begin(text);
+    int32_t vars[4] = {};
+    int32_t count = 0;
+    bool failure = false;
+    host::PRVRLT(theWorkArea(), stream_, false, 1, delimiters, 1, vars, 4, count, failure, false);
+    EXPECT_TRUE(failure);
+    ASSERT_EQ(messages(), std::vector<int32_t>{657});
+    EXPECT_NE(host::messageLog()[0].text.find(says), std::string::npos) << host::messageLog()[0].text;
+  }
 }
 
 TEST_F(ListReadersTest, UTRNGEReadsAValueRange) {

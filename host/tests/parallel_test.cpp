@@ -1,7 +1,9 @@
-// The chunked loops: every chunk runs exactly once whatever the thread count, and a chunk's
-// failure reaches the caller after the other threads have stopped.
+// The chunked loops: every chunk (and every item of the fixed pieces) runs exactly once
+// whatever the thread count, and a chunk's failure reaches the caller after the other threads
+// have stopped.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <stdexcept>
 #include <vector>
@@ -21,6 +23,19 @@ TEST_P(ParallelTest, EveryChunkRunsOnce) {
     std::vector<std::atomic<int>> runs(static_cast<size_t>(n));
     host::parallelChunks(n, [&](int64_t k) { ++runs[static_cast<size_t>(k)]; });
     for (int64_t k = 0; k < n; ++k) EXPECT_EQ(runs[static_cast<size_t>(k)], 1) << n << " " << k;
+  }
+}
+
+TEST_P(ParallelTest, PiecesCoverEveryItemOnceInFixedRanges) {
+  host::setWorkerThreads(GetParam());
+  for (int64_t n : {0, 1, 63, 64, 65, 1000}) {
+    std::vector<std::atomic<int>> seen(static_cast<size_t>(n));
+    host::parallelPieces(n, 64, [&](int64_t chunk, int64_t begin, int64_t end) {
+      EXPECT_EQ(begin, chunk * 64);
+      EXPECT_EQ(end, std::min<int64_t>(n, begin + 64));
+      for (int64_t i = begin; i < end; ++i) ++seen[static_cast<size_t>(i)];
+    });
+    for (int64_t i = 0; i < n; ++i) EXPECT_EQ(seen[static_cast<size_t>(i)], 1) << n << " " << i;
   }
 }
 

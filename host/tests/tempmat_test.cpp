@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 #include <cfloat>
+#include <cmath>
 #include <cstring>
 #include <map>
 #include <random>
@@ -11,11 +12,12 @@
 #include <vector>
 
 #include "host/blocks.h"
+#include "host/parallel.h"
 #include "host/pool.h"
 #include "host/session.h"
 #include "host/tempmat.h"
 #include "host/workarea.h"
-#include "../src/rowtable.h"
+#include "../src/sorting/rowtable.h"
 
 namespace {
 
@@ -389,6 +391,74 @@ TEST_F(TempMatrix, MixOfNewAndRepeatedKeysAgreesWithAMap) {
   }
   EXPECT_EQ(host::TMSIZE(wa, m), int32_t(model.size()));
 }
+
+TEST_F(TempMatrix, GrowingKeysAreStillFoundWhenRepeated) {
+  // Rows whose case-number cell grows are added without probing the index (as KM's are); a
+  // later repeat of any of them, or a key below every cell's largest value, must still find
+  // its row, and after a strip nothing of the old rows is found.
+  int32_t m = host::TMNEWT(wa, wa, 2, 1);
+  bool isNew = false;
+  std::vector<int32_t> where;
+  for (int32_t i = 0; i < 5000; ++i) {
+    double key[2] = {double(i % 3), double(i)};
+    Idx8 d = host::TMGETV(wa, wa, m, key[0], isNew);
+    ASSERT_TRUE(isNew) << i;
+    where.push_back(d.v);
+    if (i % 1000 == 999) {  // a repeat between runs of new keys
+      double old[2] = {double((i / 2) % 3), double(i / 2)};
+      ASSERT_EQ(host::TMGETV(wa, wa, m, old[0], isNew).v, where[size_t(i / 2)]);
+      ASSERT_FALSE(isNew);
+    }
+  }
+  double absent[2] = {1.0, 3.0};  // every cell within the largest so far, yet no such row
+  EXPECT_EQ(host::TMCGET(wa, wa, m, absent[0]).v, 0);
+  for (int32_t i = 0; i < 5000; i += 13) {
+    double key[2] = {double(i % 3), double(i)};
+    ASSERT_EQ(host::TMCGET(wa, wa, m, key[0]).v, where[size_t(i)]);
+  }
+  EXPECT_EQ(host::TMSIZE(wa, m), 5000);
+  host::TMSTRP(wa, wa, m);
+  double first[2] = {0.0, 0.0};
+  EXPECT_EQ(host::TMCGET(wa, wa, m, first[0]).v, 0);
+  host::TMGETV(wa, wa, m, first[0], isNew);
+  EXPECT_TRUE(isNew);
+  EXPECT_EQ(host::TMSIZE(wa, m), 1);
+}
+
+class TempMatrixThreads : public TempMatrix, public ::testing::WithParamInterface<int32_t> {
+ protected:
+  void TearDown() override {
+    host::setWorkerThreads(0);
+    TempMatrix::TearDown();
+  }
+};
+
+TEST_P(TempMatrixThreads, SortOfManyChunksIsTheStableOrder) {
+  // More rows than one chunk of the parallel radix sort; times with many ties, as KM's are,
+  // under a factor key, so that stability across chunks shows.
+  host::setWorkerThreads(GetParam());
+  int32_t m = host::TMNEWT(wa, wa, 3, 0);
+  std::mt19937_64 rng(5);
+  const int32_t n = 700000;
+  std::vector<std::array<double, 3>> rows(n);
+  bool isNew = false;
+  for (int32_t i = 0; i < n; ++i) {
+    rows[size_t(i)] = {double(rng() % 4 + 1), std::round(double(rng() % 30000)) / 10.0 - 5.0,
+                       double(i)};
+    host::TMGETV(wa, wa, m, rows[size_t(i)][0], isNew);
+  }
+  Idx4 vec = host::TMPOIN(wa, m);
+  int32_t cols[2] = {1, 2}, types[2] = {3, 3};
+  ASSERT_EQ(host::TMSORT(wa, wa, m, vec, cols, types, 2), 0);
+  auto want = rows;
+  std::stable_sort(want.begin(), want.end(), [](const auto& a, const auto& b) {
+    return a[0] != b[0] ? a[0] < b[0] : a[1] < b[1];
+  });
+  std::vector<double> got = firstKeys(vec, n, 3);
+  for (int32_t i = 0; i < n; ++i) ASSERT_EQ(got[size_t(i)], want[size_t(i)][2]) << "at " << i;
+}
+
+INSTANTIATE_TEST_SUITE_P(Threads, TempMatrixThreads, ::testing::Values(1, 3, 8));
 
 TEST_F(TempMatrix, KeysOneBitApartAreDifferentRows) {
   // Every single-bit change of a five-cell key, 0.0 against -0.0 among them.

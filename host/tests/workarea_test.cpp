@@ -2,10 +2,12 @@
 // leave nothing behind, level releases, and the debug checks that catch misuse of memory.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <vector>
 
+#include "host/parallel.h"
 #include "host/session.h"
 #include "host/workarea.h"
 
@@ -50,6 +52,26 @@ TEST_F(WorkAreaTest, NewBlocksAreZeroedAlsoWhereFreedDataLay) {
   Idx8 again = take(16);
   ASSERT_EQ(again.v, mid.v) << "the freed runs coalesce and are reused first";
   for (int32_t k = 0; k < 16; ++k) EXPECT_EQ(wa.f64(Idx8{again.v + k}), 0.0) << k;
+}
+
+TEST(WorkAreaLargeBlocks, ClearedByAnyNumberOfThreads) {
+  // Blocks of several large pages are cleared and first touched in parallel: freed data
+  // under part of a new block, fresh pages above it, and an edge that is neither chunk- nor
+  // page-aligned must all read as zeros.
+  for (int32_t threads : {1, 3, 8}) {
+    host::setWorkerThreads(threads);
+    WorkArea wa{int64_t(1) << 23};
+    const int64_t big = (int64_t(5) << 18) + 77;  // 10 MiB and a bit
+    Idx8 first = wa.allocate(big, 1, "test");
+    ASSERT_NE(first.v, 0);
+    std::fill_n(&wa.f64(first), big, 42.0);
+    ASSERT_TRUE(wa.release(first, 1, "test"));
+    Idx8 again = wa.allocate(2 * big, 1, "test");
+    ASSERT_EQ(again.v, first.v);
+    const double* d = &wa.f64(again);
+    EXPECT_EQ(std::count(d, d + 2 * big, 0.0), 2 * big) << threads << " threads";
+  }
+  host::setWorkerThreads(0);
 }
 
 TEST_F(WorkAreaTest, CoalescedNeighboursServeALargerRequest) {

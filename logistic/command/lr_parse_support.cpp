@@ -28,7 +28,12 @@ bool LrAtSlashOrEnd() { return LrAtEnd() || LrAtCode(host::kCodeSlash); }
 bool LrAtPlainName() { return LrAtCode(host::kCodeName); }
 bool LrAtNumber() { return host::CMNSYM.tokclass == host::kTokNumber; }
 void LrNextToken(host::WorkArea& wa) { host::SSNXT2(wa); }
-void LrReportAtToken(int32_t number, int32_t severity) { host::ERROR(number, 3, severity); }
+void LrReportAtToken(int32_t number, int32_t severity) {
+  if (number == 18514 && severity == 3)
+    host::reportNotAVariable(number);  // a long name is told which variable it was cut to
+  else
+    host::ERROR(number, 3, severity);
+}
 
 std::string LrKeywordTable(std::initializer_list<std::string_view> entries) {
   std::string table;

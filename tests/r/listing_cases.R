@@ -57,3 +57,23 @@ cat(sprintf("cox_acc_save_groupby case 3 P2 %.10f\n",
 k <- lung$time <= log(1e300)
 cat("cox_refusals lung", sum(lung$status == 2), sum(lung$status == 1),
     " EXP(T_)", sum(!k), sum(lung$status[k] == 2), sum(lung$status[k] == 1), "\n")
+
+# usecases: DESCRIBE on the cases a selection keeps, and a numeric code made from celltype.
+v <- veteran
+large <- v[v$celltype == "large", ]
+for (x in c("time", "karno")) cat("usecases large", x, describe(large[[x]]), "\n")
+cat("usecases large & trt 2:", sum(v$celltype == "large" & v$trt == 2), "\n")
+ct <- as.character(v$celltype)
+sel <- ct < "large" | ct >= "squamous"
+cat("usecases trt where celltype < large or >= squamous", describe(v$trt[sel]), "\n")
+cat("usecases prior 0:", sum(v$prior == 0), "\n")
+cell <- match(ct, c("squamous", "smallcell", "adeno", "large"))
+cat("usecases cell", describe(cell), "\n")
+nl <- ifelse(ct == "adeno", NA, ct != "large" & ct != "squamous")
+cat("usecases notlarge", describe(as.numeric(nl)), "\n")
+cat("usecases trt 2:", sum(v$trt == 2), "\n")
+cat("usecases time weighted by karno, trt 1", describe(v$time[v$trt == 1], v$karno[v$trt == 1]), "\n")
+cat("usecases time weighted by karno, all  ", describe(v$time, v$karno), "\n")
+km <- survfit(Surv(time, status) ~ 1, data = v[v$trt == 1, ])
+sur <- stepfun(km$time, c(1, km$surv))(v$time[v$trt == 1 & v$status == 1])
+cat("usecases KM SAVE SURVIVAL on trt 1", describe(sur), "\n")

@@ -64,13 +64,33 @@ inline int32_t slotsForWidth(int32_t width) { return width <= 8 ? 1 : (width + 7
 // Whether the text can name a variable (1..8 characters, the name alphabet, not reserved).
 bool isValidVariableName(std::string_view name);
 bool isReservedWord(std::string_view name);
+// For a word of more than 8 characters read where a variable name stands: the variable it
+// would name cut to 8 characters, for message 657 ("PAT.KARNO cut to 8 is the variable
+// PAT.KARN.").
+std::string longNameDetail(const Dictionary& dict, std::string_view word);
+
+// The cases a selection keeps, fixed when it was made: a later change of the values it
+// looked at does not change it. Without a condition every case is selected.
+struct CaseSelection {
+  std::string condition;          // as written, "" when every case is used
+  std::vector<uint8_t> selected;  // one flag per case
+  int64_t count = 0;              // the cases selected
+  bool active() const { return !condition.empty(); }
+};
 
 class ActiveFile {
  public:
   Dictionary dict;
   std::vector<int32_t> splitVars;  // dictionary indexes
   int32_t weightVar = 0;           // 0 unweighted
+  CaseSelection selection;
   std::string fileLabel;
+
+  // Whether case c (0-based) is one the selection keeps.
+  bool isSelected(int64_t c) const {
+    return !selection.active() ||
+           (c >= 0 && static_cast<size_t>(c) < selection.selected.size() && selection.selected[static_cast<size_t>(c)] != 0);
+  }
 
   int64_t caseCount() const { return width_ == 0 ? 0 : static_cast<int64_t>(cells_.size()) / width_; }
   int32_t rowWidth() const { return width_; }

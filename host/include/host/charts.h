@@ -131,8 +131,9 @@ void XYSCIB(int32_t chart, int32_t code, int32_t count, WorkArea& wa);
 
 // ---- Texts for charts ----
 
-// "Weighted by NAME" into line(column ..) within room, length := its characters; length 0
-// when the file is unweighted (CMNGLB.wgtvar 0). flag not read.
+// "Weighted by NAME" into line(column ..) within room, length := its characters; with a case
+// selection "Cases where CONDITION" too (after "; "); length 0 when the file is unweighted
+// (CMNGLB.wgtvar 0) and every case is used. flag not read.
 void XYWGTV(WorkArea& wa, int32_t room, std::span<char> line, int32_t column, int32_t& length,
             bool flag);
 // The variable's label, else its name, into line(1..room); length := its characters.

@@ -18,6 +18,8 @@ struct Interrupt {};
 // the current split group, 3 the current token. Severity 1 note, 2 warning, 3 (or -4) error;
 // an error sets CMNGLB.errflag.
 void ERROR(int32_t number, int32_t context, int32_t severity);
+// The same with a detail after the catalogue text (the name a message is about).
+void ERROR(int32_t number, int32_t context, int32_t severity, std::string_view detail);
 // Reports a failed internal check (message 951); the run goes on.
 void ASSERT(std::string_view condition, std::string_view routine);
 // Whether an interrupt is pending; does not throw.

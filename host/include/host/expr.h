@@ -1,7 +1,9 @@
-// Numeric expressions over a case's variables: the compute command and the time program.
-// Numbers, variable names, + - * / **, unary minus, parentheses, LN EXP SQRT ABS LG10 MIN MAX
-// MOD RND TRUNC, MISSING(x) and SYSMIS(x), the relations (< > <= >= = ~= <> and EQ NE LT GT
-// LE GE) giving 1 or 0, AND OR NOT (also & | ~). A missing operand (sysmis, or a user-missing
+// Numeric expressions over a case's variables: the compute command, the case selection and the
+// time program. Numbers, variable names, + - * / **, unary minus, parentheses, LN EXP SQRT ABS
+// LG10 MIN MAX MOD RND TRUNC, MISSING(x) and SYSMIS(x), the relations (< > <= >= = ~= <> and EQ
+// NE LT GT LE GE) giving 1 or 0, AND OR NOT (also & | ~). A string variable or a quoted value
+// ('...' or "...") stands only as an operand of a relation with another string: bytes compared,
+// the shorter padded with blanks; a user-missing string value makes the relation missing. A missing operand (sysmis, or a user-missing
 // value of a variable), a domain error or a result outside +-1.0E300 gives sysmis; there is no
 // message. AND and OR with one missing operand still give 0 (AND) or 1 (OR) when the other
 // operand decides the result.

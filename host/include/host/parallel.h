@@ -17,5 +17,9 @@ void setWorkerThreads(int32_t count);
 // work must not call the host's services. The first exception thrown by a chunk is rethrown
 // on the caller's thread once every thread has stopped.
 void parallelChunks(int64_t nchunks, const std::function<void(int64_t)>& work);
+// The same over the items 0 .. n - 1 cut into pieces of `piece` items (the last one shorter):
+// work(chunk, begin, end) for each.
+void parallelPieces(int64_t n, int64_t piece,
+                    const std::function<void(int64_t, int64_t, int64_t)>& work);
 
 }  // namespace host

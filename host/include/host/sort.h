@@ -42,7 +42,8 @@ void setSortMemoryBudget(int64_t bytes);  // 0 restores the default (2 GiB)
 uint64_t orderedDoubleKey(double x);
 uint64_t orderedBytesKey(const char* bytes, int32_t width);
 
-// Fills keys[i] with key `keyNumber` (0 = most significant) of item order[i].
+// Fills keys[i] with key `keyNumber` (0 = most significant) of item order[i]. The sort calls
+// it from several threads at once, each on its own part of `order`: it must only read.
 struct KeySource {
   virtual void fill(int32_t keyNumber, std::span<const uint32_t> order,
                     std::span<uint64_t> keys) const = 0;

@@ -128,6 +128,9 @@ void PRVRLT(WorkArea& wa, int32_t& stream, bool flag, int32_t mode, const int32_
 // returned. The caller gives it back with FREMEM(list, 4, 4, count, wa).
 Idx4 PRUVL(WorkArea& wa, int32_t& stream, bool flag, int32_t mode, const int32_t* delimiters,
            int32_t ndelimiters, int32_t& list, int32_t& count, bool& failure);
+// Reports message `number` (a procedure's own "not a variable") at the current token; a word of
+// more than 8 characters gets 657 instead, naming the variable its first 8 characters name.
+void reportNotAVariable(int32_t number);
 // Reads "(min [,] max)" from the current "(" on the current stream; LO/LOWEST and
 // HI/HIGHEST are the extreme doubles. Status 0, 1 not of that form, 2 min above max.
 void UTRNGE(WorkArea& wa, double& min, double& max, int32_t& status);

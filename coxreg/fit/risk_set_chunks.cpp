@@ -1,0 +1,63 @@
+// Risk-set sums of the memory store on every worker thread, by the chunked pass of
+// risk_set_chunks.h: the chunks are the same whatever the thread count, and so is the result.
+#include "coxreg/fit/risk_set_chunks.h"
+
+#include <algorithm>
+#include <cstdint>
+
+#include "host/errors.h"
+#include "host/parallel.h"
+
+namespace cox {
+namespace {
+
+// Cases of the memory store, read in place.
+struct MemoryCases {
+  const double* cdata;
+  int32_t stride;
+  const int32_t* cstat;
+  const double* cwgt;
+  CaseView at(int32_t k) const {
+    return {cdata + static_cast<int64_t>(k - 1) * stride, cwgt[k - 1], cstat[k - 1]};
+  }
+};
+
+struct ThreadRunner {
+  host::WorkArea* wa;
+  template <class Work>
+  void run(int64_t n, const Work& work) const {
+    host::parallelChunks(n, work);
+  }
+  void checkpoint() const { host::ATNJMP(*wa); }
+};
+
+}  // namespace
+
+void CxRiskSetSumsChunked(host::WorkArea& wa, int32_t ncovar, const int32_t* cstat,
+                          const double* cwgt, const double* cdata, int32_t nstrat,
+                          const int32_t* strlast, const ModelColumns& model,
+                          const RiskSetOutputs* out, double& loglik, int32_t chunkCases) {
+  const MemoryCases cases{cdata, ncovar + 1, cstat, cwgt};
+  const ThreadRunner runner{&wa};
+  if (out)
+    chunked::chunkedPass<true>(runner, cases, cstat, nstrat, strlast, model, out, loglik,
+                               chunkCases);
+  else
+    chunked::chunkedPass<false>(runner, cases, cstat, nstrat, strlast, model, nullptr, loglik,
+                                chunkCases);
+}
+
+void CxRiskSetSumsMemory(host::WorkArea& wa, int32_t ncovar, const int32_t* cstat,
+                         const double* cwgt, const double* cdata, int32_t nstrat,
+                         const int32_t* strlast, const ModelColumns& model,
+                         const RiskSetOutputs* out, double& loglik) {
+  // Many columns get longer chunks, so the per-chunk sums stay small beside the cases. The
+  // length follows the store, not the model, so that every model's log likelihood is summed
+  // in the same order and a model and its columns padded with zero coefficients agree.
+  const int64_t tri = int64_t(ncovar) * (ncovar + 1) / 2;
+  const int64_t size = std::max<int64_t>(kRiskSetChunkCases, 8 * tri);
+  CxRiskSetSumsChunked(wa, ncovar, cstat, cwgt, cdata, nstrat, strlast, model, out, loglik,
+                       int32_t(std::min<int64_t>(size, INT32_MAX)));
+}
+
+}  // namespace cox

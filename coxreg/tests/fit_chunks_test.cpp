@@ -1,0 +1,138 @@
+// The memory store's risk-set sums split into chunks: against one chunk per stratum (the serial
+// order of summation) and across thread counts, on stores with tied times, strata, case
+// weights, large predictors that force the running sums to be rescaled, and a last event time
+// that is not closed inside its chunk's first cases.
+#include <cmath>
+#include <random>
+
+#include "coxreg/command/cox_block.h"
+#include "coxreg/fit/risk_sets.h"
+#include "coxreg/tests/fit_fixture.h"
+#include "host/parallel.h"
+#include "host/workarea.h"
+
+namespace coxfit {
+namespace {
+
+struct Sums {
+  double loglik = 0.0;
+  std::vector<double> score, info, mom;
+  bool mono = false;
+};
+
+// A store of n cases in nstrat strata: times on a coarse grid (many ties), whole-number
+// weights 1..3, three covariates of which the last has a spread wide enough that the
+// predictors jump past the rescaling threshold.
+CaseTable randomTable(int32_t n, int32_t nstrat, uint32_t seed) {
+  std::mt19937 rng(seed);
+  std::normal_distribution<double> normal;
+  std::uniform_int_distribution<int32_t> grid(1, 60), weight(1, 3), stratum(1, nstrat);
+  std::bernoulli_distribution event(0.6);
+  CaseTable t;
+  t.names = {"X1", "X2", "X3"};
+  for (int32_t i = 0; i < n; ++i) {
+    t.time.push_back(grid(rng));
+    t.event.push_back(event(rng) ? 1.0 : 0.0);
+    t.stratum.push_back(stratum(rng));
+    t.weight.push_back(weight(rng));
+    t.x.push_back({normal(rng), normal(rng) > 0.5 ? 1.0 : 0.0, 4.0 * normal(rng)});
+  }
+  return t;
+}
+
+class ChunkedSumsTest : public FitFixture {
+ protected:
+  void TearDown() override {
+    host::setWorkerThreads(0);
+    FitFixture::TearDown();
+  }
+  Sums evaluate(const std::vector<double>& beta, int32_t chunkCases, bool full = true) {
+    const cox::CoxBlock& b = cox::CXBLK;
+    const int32_t m = b.ncovar;
+    std::vector<int32_t> cols(static_cast<size_t>(m));
+    for (int32_t j = 0; j < m; ++j) cols[size_t(j)] = j + 1;
+    Sums s;
+    s.score.assign(size_t(m), 0.0);
+    s.info.assign(size_t(m) * (m + 1) / 2, 0.0);
+    s.mom.assign(size_t(m), 0.0);
+    const cox::RiskSetOutputs out{&s.loglik, s.score.data(), s.info.data(), s.mom.data(), &s.mono};
+    double ll = 0.0;
+    cox::CxRiskSetSumsChunked(wa, b.ncovar, &wa.i32(host::Idx4{b.cstat}),
+                              &wa.f64(host::Idx8{b.cwgt}), &wa.f64(host::Idx8{b.cdata}),
+                              b.nstrat, &wa.i32(host::Idx4{b.strlast}),
+                              {m, cols.data(), beta.data()}, full ? &out : nullptr, ll,
+                              chunkCases);
+    if (!full) s.loglik = ll;
+    return s;
+  }
+};
+
+void expectClose(const Sums& a, const Sums& b, const std::string& what) {
+  auto close = [&](double x, double y, const std::string& name) {
+    EXPECT_LE(std::fabs(x - y), 1e-12 * std::max(1.0, std::fabs(y))) << what << " " << name;
+  };
+  close(a.loglik, b.loglik, "loglik");
+  for (size_t j = 0; j < a.score.size(); ++j) close(a.score[j], b.score[j], "score");
+  for (size_t j = 0; j < a.info.size(); ++j) close(a.info[j], b.info[j], "info");
+  for (size_t j = 0; j < a.mom.size(); ++j) close(a.mom[j], b.mom[j], "momdiag");
+  EXPECT_EQ(a.mono, b.mono) << what;
+}
+
+bool identical(const Sums& a, const Sums& b) {
+  return a.loglik == b.loglik && a.score == b.score && a.info == b.info && a.mom == b.mom &&
+         a.mono == b.mono;
+}
+
+TEST_F(ChunkedSumsTest, ChunksAgreeWithTheSerialOrderAndAmongThreadCounts) {
+  struct Case {
+    int32_t n, nstrat;
+    std::vector<double> beta;
+  };
+  const std::vector<Case> cases = {
+      {3000, 1, {0.0, 0.0, 0.0}},
+      {3000, 1, {0.4, -0.7, 0.3}},
+      {2500, 3, {-0.2, 0.5, 1.5}},  // predictors spread over about 36: rescaled many times
+      {40, 2, {0.1, 0.2, -0.3}},
+  };
+  for (size_t i = 0; i < cases.size(); ++i) {
+    const Case& c = cases[i];
+    loadStore(randomTable(c.n, c.nstrat, 7u + uint32_t(i)), Store::Memory);
+    host::setWorkerThreads(1);
+    const Sums serial = evaluate(c.beta, INT32_MAX);
+    for (int32_t chunkCases : {1, 7, 100, 1024}) {
+      const std::string what = "case " + std::to_string(i) + " chunks of " + std::to_string(chunkCases);
+      host::setWorkerThreads(1);
+      const Sums one = evaluate(c.beta, chunkCases);
+      expectClose(one, serial, what);
+      EXPECT_EQ(evaluate(c.beta, chunkCases, false).loglik, one.loglik) << what;
+      for (int32_t threads : {3, 8}) {
+        host::setWorkerThreads(threads);
+        EXPECT_TRUE(identical(evaluate(c.beta, chunkCases), one)) << what << " threads " << threads;
+      }
+    }
+    host::setWorkerThreads(1);
+  }
+}
+
+// A model whose every event has the largest predictor of its risk set is monotone whichever
+// chunk the risk set starts in; one event below a case before it (in an earlier chunk) is not.
+TEST_F(ChunkedSumsTest, MonotoneFlagSeesCasesOfEarlierChunks) {
+  CaseTable t;
+  t.names = {"X"};
+  for (int32_t i = 0; i < 50; ++i) {
+    t.time.push_back(100 - i);  // the store runs from the latest time down
+    t.event.push_back(1.0);
+    t.stratum.push_back(1.0);
+    t.weight.push_back(1.0);
+    t.x.push_back({double(i)});
+  }
+  loadStore(t, Store::Memory);
+  EXPECT_TRUE(evaluate({1.0}, 4).mono);
+  t.x[30][0] = -1.0;  // a later case with a smaller predictor than the earlier ones
+  loadStore(t, Store::Memory);
+  EXPECT_FALSE(evaluate({1.0}, 4).mono);
+  EXPECT_FALSE(evaluate({1.0}, INT32_MAX).mono);
+}
+
+}  // namespace
+}  // namespace coxfit
