@@ -1,5 +1,5 @@
-// New variables from expressions: CALCULATE, and the time program (TIMEVARS, LET,
-// END TIMEVARS).
+// New variables from expressions: CALCULATE, the time program (TIMEVARS, LET, END TIMEVARS)
+// and the model program of nonlinear regression (MODEL PROGRAM, LET, NONLINEAR REGRESSION).
 #include "host/blocks.h"
 #include "host/dict.h"
 #include "host/errors.h"
@@ -33,6 +33,46 @@ struct TimeBlock {
 TimeBlock& block() {
   static TimeBlock b;
   return b;
+}
+
+// The model program: parameter names, then LET definitions, closed by NONLINEAR REGRESSION.
+struct ModelBlock {
+  bool open = false;
+  bool failed = false;
+  std::vector<Token> parameters;
+  std::vector<LetDefinition> lets;
+};
+ModelBlock& modelBlock() {
+  static ModelBlock b;
+  return b;
+}
+
+bool namedBefore(const ModelBlock& b, const std::string& name) {
+  for (const Token& t : b.parameters)
+    if (t.text == name) return true;
+  for (const LetDefinition& d : b.lets)
+    if (d.name.text == name) return true;
+  return false;
+}
+
+void runModelLet(CommandParser& p) {
+  ModelBlock& b = modelBlock();
+  try {
+    LetDefinition d;
+    d.name = p.peek();
+    std::string name = p.readName("the name of a value of the model program");
+    if (!host::isValidVariableName(name)) p.failAt(d.name, 703);
+    if (host::activeFile().dict.find(name) > 0) p.failAt(d.name, 702);
+    // A name of the MODEL PROGRAM line is defined here; a value defined twice is a fault.
+    for (const LetDefinition& other : b.lets)
+      if (other.name.text == name) p.failAt(d.name, 838);
+    p.expectSymbol(host::kCodeEQ, "\"=\"");
+    d.expr = readExpressionText(p);
+    b.lets.push_back(std::move(d));
+  } catch (const CommandError&) {
+    b.failed = true;
+    throw;
+  }
 }
 
 }  // namespace
@@ -72,6 +112,7 @@ void runTimeVars(CommandParser& p, const CommandText&) {
 }
 
 void runLet(CommandParser& p, const CommandText&) {
+  if (modelBlock().open) return runModelLet(p);
   TimeBlock& b = block();
   if (!b.open) p.fail(844);
   try {
@@ -118,6 +159,51 @@ void runEndTimeVars(CommandParser& p, const CommandText&) {
   std::string names;
   for (const LetDefinition& d : taken.lets) names += " " + d.name.text;
   host::listing().line("The time program defines T_" + (names.empty() ? std::string(".") : " and" + names + "."));
+}
+
+void runModelProgram(CommandParser& p, const CommandText&) {
+  ModelBlock& b = modelBlock();
+  b = ModelBlock{};
+  b.open = true;  // open even when the names are wrong, so that its LETs are not taken elsewhere
+  try {
+    if (p.atEnd()) p.fail(810, "Expected: the names of the parameters.");
+    while (!p.atEnd()) {
+      Token at = p.peek();
+      std::string name = p.readName("the name of a parameter");
+      if (!host::isValidVariableName(name)) p.failAt(at, 703);
+      if (namedBefore(b, name)) p.failAt(at, 838);
+      if (host::activeFile().dict.find(name) > 0) p.failAt(at, 856);
+      at.text = name;
+      b.parameters.push_back(at);
+    }
+  } catch (const CommandError&) {
+    b.failed = true;
+    throw;
+  }
+}
+
+void runNonlinearRegression(CommandParser& p, const CommandText&) {
+  ModelBlock taken = std::move(modelBlock());
+  modelBlock() = ModelBlock{};
+  // Without a model program the command is refused whole; its specifications are not read.
+  if (!taken.open) p.fail(853);
+  if (taken.failed) p.fail(857);
+  // Each definition is read against the file, the parameters and the values defined before
+  // it, so that a faulty expression is named where it stands.
+  host::Dictionary dict = host::activeFile().dict;
+  for (const Token& t : taken.parameters) dict.add(newNumeric(t.text));
+  for (const LetDefinition& d : taken.lets) {
+    compileOrFail(d.expr, dict);
+    if (dict.find(d.name.text) == 0) dict.add(newNumeric(d.name.text));
+  }
+  p.fail(854);
+}
+
+bool modelBlockOpen() { return modelBlock().open; }
+
+void abandonModelBlock(std::string_view why) {
+  modelBlock() = ModelBlock{};
+  host::reportHostMessage(855, 3, messageWithDetail(855, why));
 }
 
 bool timeBlockOpen() { return block().open; }

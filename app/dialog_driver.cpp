@@ -58,8 +58,11 @@ void registerLibraryCallback(const DialogRecord& d) {
   if (d.form == CallForm::B) registerCallback(d.callback, reinterpret_cast<FormBCallback>(symbol));
 }
 
+// The dialog a user event goes to: the one in front (a dialog can show another in front of it).
+int32_t eventDialog(const Run& r) { return frontDialog() != 0 ? frontDialog() : r.dialog; }
+
 bool onScreen(Run& r, int32_t id, ControlRecord*& c, const std::string& what) {
-  c = findControl(r.dialog, id);
+  c = findControl(eventDialog(r), id);
   if (!c) return r.problems.push_back(what + ": dialog has no control " + std::to_string(id)), false;
   if (!c->onScreen) return r.problems.push_back(what + ": control " + std::to_string(id) + " is not on screen"), false;
   if (!c->current().enabled) return r.problems.push_back(what + ": control " + std::to_string(id) + " is disabled"), false;
@@ -69,6 +72,7 @@ bool onScreen(Run& r, int32_t id, ControlRecord*& c, const std::string& what) {
 // One user event of the script; false stops the script.
 bool replay(Run& r, const Json& e) {
   ControlRecord* c = nullptr;
+  const int32_t dialog = eventDialog(r);
   if (const Json* a = e.get("answer")) {
     queueAnswer(a->asInt());
     return true;
@@ -83,10 +87,10 @@ bool replay(Run& r, const Json& e) {
         c->box.selected[static_cast<size_t>(it - c->box.texts.begin())] = true;
       }
     // The toolkit points the arrows at the list that gained a selection.
-    for (ControlRecord& a : DlgDialogTable(r.dialog)->controls)
+    for (ControlRecord& a : DlgDialogTable(dialog)->controls)
       if (a.kind == ControlKind::Arrow && a.onScreen && (a.tmpl.from == c->id || a.tmpl.to == c->id))
         a.current().state = a.tmpl.from == c->id ? kArrowForward : kArrowBack;
-    userEvent(r.dialog, c->id, WinListCountSel(c->box) ? kEventSelection : kEventSelectionLost);
+    userEvent(dialog, c->id, WinListCountSel(c->box) ? kEventSelection : kEventSelectionLost);
     return true;
   }
   if (const Json* f = e.get("fill")) {
@@ -96,19 +100,19 @@ bool replay(Run& r, const Json& e) {
       c->current().text = e.get("text") ? e.get("text")->string : "";
       return true;
     }
-    DlgClearList(r.dialog, c->id);
+    DlgClearList(dialog, c->id);
     if (const Json* items = e.get("items"))
       for (const Json& item : items->array) {
         int32_t key = mirrorIndex(item.string.substr(0, item.string.find('(')));
         VarList* data = key >= 0 ? newVariableData(key) : nullptr;
-        if (!addListItem(r.dialog, c->id, item.string, data)) return releaseData(data), false;
+        if (!addListItem(dialog, c->id, item.string, data)) return releaseData(data), false;
       }
     return true;
   }
   if (const Json* t = e.get("type")) {
     if (!onScreen(r, t->asInt(), c, "type")) return false;
     c->current().text = e.get("text") ? e.get("text")->string : "";
-    userEvent(r.dialog, c->id, kEventTextChanged);
+    userEvent(dialog, c->id, kEventTextChanged);
     return true;
   }
   if (const Json* ch = e.get("choose")) {
@@ -117,7 +121,7 @@ bool replay(Run& r, const Json& e) {
     auto it = std::find(c->choices.begin(), c->choices.end(), want);
     if (it == c->choices.end()) return r.problems.push_back("choose: control " + std::to_string(c->id) + " has no item '" + want + "'"), false;
     c->current().state = static_cast<int16_t>(it - c->choices.begin());
-    userEvent(r.dialog, c->id, kEventSelection);
+    userEvent(dialog, c->id, kEventSelection);
     return true;
   }
   if (const Json* p = e.get("press")) {
@@ -127,12 +131,12 @@ bool replay(Run& r, const Json& e) {
       c->current().state = c->current().state ? 0 : 1;
       event = c->current().state ? kEventOn : kEventOff;
     } else if (c->kind == ControlKind::Option) {
-      DlgSelectOption(r.dialog, c->id);
+      DlgSelectOption(dialog, c->id);
       event = kEventOn;
     } else if (c->kind == ControlKind::Arrow) {
       event = c->current().state == kArrowBack ? kEventTransferOut : kEventTransferIn;
     }
-    userEvent(r.dialog, c->id, event);
+    userEvent(dialog, c->id, event);
     return true;
   }
   r.problems.push_back("an event of an unknown kind");
@@ -143,14 +147,15 @@ void replayAll(Run& r, const Json* events) {
   if (!events) return;
   for (size_t i = 0; i < events->array.size(); ++i) {
     if (!replay(r, events->array[i])) return;
-    for (const std::string& p : checkDialogInvariants(r.dialog))
-      r.problems.push_back("after event " + std::to_string(i + 1) + ": " + p);
+    for (int32_t dialog : knownDialogs())
+      for (const std::string& p : checkDialogInvariants(dialog))
+        r.problems.push_back("after event " + std::to_string(i + 1) + ": " + (dialog == r.dialog ? "" : "dialog " + std::to_string(dialog) + ": ") + p);
   }
 }
 
-void report(Run& r) {
-  const DialogRecord* d = DlgDialogTable(r.dialog);
-  r.out << "dialog " << r.dialog << (d && d->window ? " open" : " closed") << "\n";
+void reportControls(Run& r, int32_t number) {
+  const DialogRecord* d = DlgDialogTable(number);
+  r.out << "dialog " << number << (d && d->window ? " open" : " closed") << "\n";
   if (d)
     for (const ControlRecord& c : d->controls) {
       const ValueRecord& v = c.current();
@@ -171,10 +176,20 @@ void report(Run& r) {
       }
       r.out << "\n";
     }
+}
+
+void report(Run& r) {
+  reportControls(r, r.dialog);
+  // A dialog the script's dialog handed over to, or showed in front of it.
+  for (int32_t other : knownDialogs())
+    if (other != r.dialog && DlgDialogTable(other)) reportControls(r, other);
   for (const MessageEntry& m : boxLog())
     r.out << "message " << m.box << " " << m.number << (m.argument.empty() ? "" : " (" + m.argument + ")") << ": " << m.text
           << (m.box == "warning" || m.box == "yesno" || m.box == "question" ? " -> " + std::to_string(m.answer) : "") << "\n";
-  const DialogOutcome& o = dialogOutcome(r.dialog);
+  int32_t composer = r.dialog;  // the dialog whose OK or Paste composed a command
+  for (int32_t other : knownDialogs())
+    if (dialogOutcome(composer).command.empty() && !dialogOutcome(other).command.empty()) composer = other;
+  const DialogOutcome& o = dialogOutcome(composer);
   if (!o.problem.empty()) r.problems.push_back("command: " + o.problem);
   if (!o.command.empty()) r.out << (o.pasted ? "pasted:\n" : "composed:\n") << o.command << "\n";
   if (r.expect && r.expect->isString() && r.expect->string != o.command)
@@ -203,8 +218,10 @@ int runDialogScript(const std::string& scriptPath, const DriverOptions& options,
         return 1;
       }
   refreshMirror();
-  // Before the dialog opens: a form B callback is called as it opens.
-  if (const DialogRecord* proto = DlgDialogPrototype(r.dialog)) registerLibraryCallback(*proto);
+  // Before the dialog opens: a form B callback is called as it opens (and so is that of a
+  // dialog it hands over to).
+  for (int32_t number : knownDialogs())
+    if (const DialogRecord* proto = DlgDialogPrototype(number)) registerLibraryCallback(*proto);
   setModalRunner([&r](int32_t, int32_t number) {
     const Json* sub = r.subScripts ? r.subScripts->get(std::to_string(number)) : nullptr;
     replayAll(r, subDialogEvents(sub, r.openings[number]++));
@@ -215,17 +232,21 @@ int runDialogScript(const std::string& scriptPath, const DriverOptions& options,
   }
   replayAll(r, script.get("events"));
   report(r);
-  if (const DialogRecord* d = DlgDialogTable(r.dialog); d && d->window != 0) {
-    problem = "the script left the dialog open; it is cancelled";
-    out << problem << "\n";
-    cancelWindow(*DlgDialogTable(r.dialog), d->mainWindow);
-  }
+  for (int32_t number : knownDialogs())
+    if (DialogRecord* d = DlgDialogTable(number); d && d->window != 0) {
+      out << "the script left dialog " << number << " open; it is cancelled\n";
+      cancelWindow(*d, d->mainWindow);
+    }
   resetDialogManager();
   for (const std::string& leak : leakReport()) r.problems.push_back("not released: " + leak);
   for (const std::string& p : r.problems) out << "problem: " << p << "\n";
-  bool failed = !r.problems.empty();
-  for (const SubmissionRecord& s : submissions()) failed = failed || s.result != 0;
-  return failed ? 1 : 0;
+  // A script may expect the engine to refuse what a dialog submits (a procedure outside the
+  // system): then exactly that many refusals are right.
+  int32_t refused = 0, expected = script.get("refused") ? script.get("refused")->asInt() : 0;
+  for (const SubmissionRecord& s : submissions()) refused += s.result != 0 ? 1 : 0;
+  if (refused != expected)
+    out << "problem: the engine refused " << refused << " submission(s); the script expects " << expected << "\n";
+  return !r.problems.empty() || refused != expected ? 1 : 0;
 }
 
 }  // namespace velk

@@ -16,6 +16,7 @@ const HostCommandSpec kCommands[] = {
     {"DESCRIBE", runDescribe},         {"SETTING", runSetting},
     {"USECASES", runUseCases},         {"QUIT", runQuit},
     {"EXIT", runQuit},
+    {"MODEL PROGRAM", runModelProgram}, {"NONLINEAR REGRESSION", runNonlinearRegression},
 };
 
 struct SecondWords {
@@ -26,7 +27,9 @@ const SecondWords kTwoWord[] = {{"LOAD", {"CSV", "SYSFILE", nullptr}},
                                 {"STORE", {"CSV", "SYSFILE", nullptr}},
                                 {"LABEL", {"VARIABLES", "VALUES", nullptr}},
                                 {"END", {"TIMEVARS", "INLINE", nullptr}},
-                                {"LOGISTIC", {"REGRESSION", nullptr, nullptr}}};
+                                {"LOGISTIC", {"REGRESSION", nullptr, nullptr}},
+                                {"MODEL", {"PROGRAM", nullptr, nullptr}},
+                                {"NONLINEAR", {"REGRESSION", nullptr, nullptr}}};
 
 }  // namespace
 

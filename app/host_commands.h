@@ -42,6 +42,13 @@ void runCalculate(CommandParser& p, const CommandText& c);
 void runTimeVars(CommandParser& p, const CommandText& c);
 void runLet(CommandParser& p, const CommandText& c);
 void runEndTimeVars(CommandParser& p, const CommandText& c);
+// The model program of nonlinear regression, a procedure outside this system: the block is
+// read and checked, then reported as not run.
+void runModelProgram(CommandParser& p, const CommandText& c);
+void runNonlinearRegression(CommandParser& p, const CommandText& c);
+bool modelBlockOpen();
+// Drops an unfinished model program (another command came, or the input ended); reports it.
+void abandonModelBlock(std::string_view why);
 // Listings.
 void runShowCases(CommandParser& p, const CommandText& c);
 void runDescribe(CommandParser& p, const CommandText& c);

@@ -121,6 +121,8 @@ void runCommand(const CommandText& command, const std::string& file) {
   if (command.endedByCommandAt > 0) warnNoFinalPeriod(command.endedByCommandAt);
   if (timeBlockOpen() && name.name != "LET" && name.name != "END TIMEVARS")
     abandonTimeBlock("The block is not closed by END TIMEVARS before this command.");
+  if (modelBlockOpen() && name.name != "LET" && name.name != "NONLINEAR REGRESSION")
+    abandonModelBlock("The block is not closed by NONLINEAR REGRESSION before this command.");
 
   if (name.name.empty() || !std::isalpha(static_cast<unsigned char>(name.name[0]))) {
     reportAtStart(801, command, "");
@@ -139,6 +141,7 @@ void runCommand(const CommandText& command, const std::string& file) {
 
 void endOfInput() {
   if (timeBlockOpen()) abandonTimeBlock("The input ended before END TIMEVARS.");
+  if (modelBlockOpen()) abandonModelBlock("The input ended before NONLINEAR REGRESSION.");
 }
 
 bool errorsReported() { return gErrors; }

@@ -19,8 +19,10 @@ std::vector<int32_t> selection(int32_t dialog, int32_t list) {
   return c && c->onScreen ? WinListGetSel(c->box) : std::vector<int32_t>{};
 }
 
-// The selected items of a variable list leave the model: every term holding one goes.
-void vLoglinRemoveTerms(int32_t dialog, int32_t variables, int32_t modelVariables, int32_t terms, int32_t orders) {
+}  // namespace
+
+void loglinear::vLoglinRemoveTerms(int32_t dialog, int32_t variables, int32_t modelVariables, int32_t terms,
+                                   int32_t orders) {
   StringList* from = ListOf(dialog, variables);
   std::vector<int32_t> picked = selection(dialog, variables);
   if (!from || picked.empty() || itemCount(dialog, terms) == 0) return;
@@ -31,6 +33,8 @@ void vLoglinRemoveTerms(int32_t dialog, int32_t variables, int32_t modelVariable
   vTermRemoveWithVariables(terms, modelVariables, orders, *removed, dialog);
   DlgDisposeList(removed, true);
 }
+
+namespace {
 
 // The model sub-dialog's variable list: the factors and, when given, the covariates marked.
 void vLoglinModelInit(int32_t dialog, int32_t factors, int32_t modelVariables, int32_t covariates) {

@@ -38,6 +38,10 @@ bool isCustom(int32_t dialog);
 int32_t itemCount(int32_t dialog, int32_t list);
 std::string cutAtParenthesis(const std::string& text);
 
+// The selected items of a variable list leave the model: every term holding one goes (orders:
+// the order-count list, 0 for none).
+void vLoglinRemoveTerms(int32_t dialog, int32_t variables, int32_t modelVariables, int32_t terms, int32_t orders);
+
 // Contrast items "name(contrast)" follow the factors (and the logit dialog's dependent).
 void vLoglinAddContrasts(int32_t dialog, int32_t variables, int32_t contrasts);
 void vLoglinRemoveContrasts(int32_t dialog, int32_t variables, int32_t contrasts);

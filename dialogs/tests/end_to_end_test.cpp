@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "listing_rows.h"
 #include "reference_csv.h"
 #include "test_files.h"
 
@@ -57,50 +58,6 @@ std::vector<std::string> procedureListing(const std::string& listing) {
   return out;
 }
 
-// A listing row cut into words; parentheses and commas separate words like blanks.
-std::vector<std::string> words(const std::string& line) {
-  std::string spaced = line;
-  for (char& c : spaced)
-    if (c == '(' || c == ')' || c == ',') c = ' ';
-  std::istringstream in(spaced);
-  std::vector<std::string> out;
-  for (std::string w; in >> w;) out.push_back(w);
-  return out;
-}
-
-bool isNumber(const std::string& w, double& value) {
-  char* end = nullptr;
-  value = std::strtod(w.c_str(), &end);
-  return !w.empty() && end == w.c_str() + w.size();
-}
-
-// The numbers of the first row after `section` that starts with the label's words and then
-// holds exactly `count` numbers; empty when there is none. A label word "#" stands for a number
-// in the middle of the row ("Chi Square = # DF = #"); those numbers come first.
-std::vector<double> findRow(const std::vector<std::string>& listing, const std::string& section, const std::string& label,
-                            size_t count) {
-  const std::vector<std::string> want = words(label);
-  size_t i = 0;
-  while (i < listing.size() && listing[i].find(section) == std::string::npos) ++i;
-  for (; i < listing.size(); ++i) {
-    std::vector<std::string> w = words(listing[i]);
-    if (w.size() != want.size() + count) continue;
-    std::vector<double> numbers;
-    bool all = true;
-    for (size_t k = 0; k < w.size() && all; ++k) {
-      double value = 0;
-      if (k < want.size() && want[k] != "#") {
-        all = w[k] == want[k];
-      } else {
-        all = isNumber(w[k], value);
-        numbers.push_back(value);
-      }
-    }
-    if (all) return numbers;
-  }
-  return {};
-}
-
 // Runs a shell line in `dir`; its standard output lands in `output`, the exit status is returned.
 int runIn(const fs::path& dir, const std::string& line, std::string& output) {
   const std::string command = "cd '" + dir.string() + "' && timeout 120 " + line + " >out.txt 2>err.txt";
@@ -142,7 +99,7 @@ TEST_P(EndToEnd, DialogRunEqualsCommandFileAndR) {
     if (r.size() != 7 || r[0] != c.name) continue;
     const size_t count = std::stoul(r[3]), column = std::stoul(r[4]);
     const double reference = std::stod(r[5]), tolerance = std::stod(r[6]);
-    const std::vector<double> row = findRow(fromDialog, r[1], r[2], count);
+    const std::vector<double> row = velktest::findListingRow(fromDialog, r[1], r[2], count);
     ASSERT_GT(row.size(), column) << "no row '" << r[2] << "' with " << count << " numbers after '" << r[1] << "'";
     EXPECT_NEAR(row[column], reference, tolerance) << r[2] << " column " << column << " after '" << r[1] << "'";
     ++compared;

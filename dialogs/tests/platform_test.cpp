@@ -15,7 +15,7 @@ using namespace host::dlg;
 namespace {
 
 constexpr const char* kSmall = R"({
-  "dialog": 900, "callback": "TESTCB", "form": "A",
+  "dialog": 900, "callback": "TESTCB", "form": "A", "procedure": "DO",
   "windows": [{"number": 900}, {"number": 901, "openNotice": 0}],
   "controls": [
     {"id": 100, "kind": "list", "source": true},
@@ -293,7 +293,13 @@ TEST(Templates, EveryDialogAndSubDialogOpensAndClosesCleanly) {
       cancelWindow(d, w.number);
     }
     std::string command;
-    EXPECT_TRUE(composeCommand(d, command, problem)) << n << ": " << problem;
+    // A dialog without a command of its own hands over to the dialog that has one.
+    bool handsOver = std::any_of(d.controls.begin(), d.controls.end(),
+                                 [](const ControlRecord& c) { return c.tmpl.action == StandardAction::Handover; });
+    if (d.command.empty())
+      EXPECT_TRUE(handsOver) << n << " has no command and hands over to no dialog";
+    else
+      EXPECT_TRUE(composeCommand(d, command, problem)) << n << ": " << problem;
     cancelWindow(d, d.mainWindow);
     EXPECT_EQ(d.window, 0);
   }

@@ -1,5 +1,7 @@
 // Text helpers and field checks of the dialog manager.
+#include <algorithm>
 #include <cctype>
+#include <cstdint>
 #include <cstring>
 #include <string>
 
@@ -83,6 +85,19 @@ int32_t DlgQuoteString(std::string_view text, char* out) {
   q += '\'';
   if (out) std::memcpy(out, q.c_str(), q.size() + 1);
   return static_cast<int32_t>(q.size() + 1);
+}
+
+int32_t DlgTextToLong(std::string_view text) {
+  std::string t = trimmed(text);
+  size_t i = t.empty() || (t[0] != '-' && t[0] != '+') ? 0 : 1;
+  if (i == t.size()) return 0;
+  int64_t v = 0;
+  for (size_t k = i; k < t.size(); ++k) {
+    if (!std::isdigit(static_cast<unsigned char>(t[k]))) return 0;
+    v = std::min<int64_t>(v * 10 + (t[k] - '0'), int64_t{1} << 32);
+  }
+  if (t[0] == '-') v = -v;
+  return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
 }
 
 void DlgCheckNameField(int32_t dialog, int32_t edit) {

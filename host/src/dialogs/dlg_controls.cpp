@@ -1,6 +1,7 @@
 // Control and list services of the dialog manager: lookup, enabling, checks, texts, lists
 // kept in step with their boxes, arrows and transfer.
 #include <algorithm>
+#include <cstdlib>
 
 #include "dialogs/dlg_state.h"
 #include "host/dlg/lists.h"
@@ -139,6 +140,15 @@ int32_t DlgCurrentItem(int32_t dialog, int32_t listButton) {
   return v ? v->state : -1;
 }
 
+void DlgRedrawControl(int32_t, int32_t) {}
+
+void DlgAttachList(int32_t dialog, int32_t control, int32_t code) { state().attached[{dialog, control}] = code; }
+
+int32_t attachedCode(int32_t dialog, int32_t control) {
+  auto it = state().attached.find({dialog, control});
+  return it == state().attached.end() ? 0 : it->second;
+}
+
 bool DlgGetItemText(int32_t dialog, int32_t listButton, std::string& text) {
   ControlRecord* c = findControl(dialog, listButton);
   int32_t i = c ? c->current().state : -1;
@@ -148,6 +158,48 @@ bool DlgGetItemText(int32_t dialog, int32_t listButton, std::string& text) {
   }
   text = c->choices[static_cast<size_t>(i)];
   return true;
+}
+
+void DlgLinkControls(int32_t dialog, int32_t edit, int32_t list, int32_t mode) {
+  ControlRecord* l = findControl(dialog, list);
+  ValueRecord* e = value(dialog, edit);
+  if (!l || !e || !l->onScreen) return;
+  std::vector<int32_t> sel = WinListGetSel(l->box);
+  if (sel.empty()) return;
+  const std::string text = l->box.texts[static_cast<size_t>(sel.front())];
+  // Mode 2 inserts the name where the caret stands, which headless is the end of the text;
+  // otherwise the edit takes the selected item's text.
+  if (mode == 2)
+    e->text += text.substr(0, text.find('('));
+  else
+    DlgSetControlText(dialog, edit, text);
+}
+
+StringList* DlgVariableNames(int32_t, int32_t, int32_t) {
+  StringList* names = newStringList();
+  for (const DictEntry& e : DlgDictionary().entries) SlistAdd(*names, e.name, nullptr);
+  return names;
+}
+
+int32_t DlgCheckValue(int32_t dialog, int32_t id, int32_t message) {
+  ControlRecord* c = findControl(dialog, id);
+  if (!c || c->kind != ControlKind::Edit || c->current().inputMode != kInputNumbers || c->current().text.empty()) return 1;
+  const std::string& t = c->current().text;
+  char* end = nullptr;
+  std::strtod(t.c_str(), &end);
+  if (end != t.c_str() && *end == '\0') return 1;
+  MgrErrorBox(message, t);
+  c->current().text.clear();
+  return 0;
+}
+
+void DlgRefreshControl(int32_t, int32_t) {}
+
+void WinSelectItemText(int32_t dialog, int32_t edit, int32_t from, int32_t to) {
+  if (ControlRecord* c = findControl(dialog, edit)) {
+    c->selectFrom = from;
+    c->selectTo = to;
+  }
 }
 
 bool addListItem(int32_t dialog, int32_t list, std::string text, VarList* data, int32_t position) {

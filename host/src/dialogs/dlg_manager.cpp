@@ -1,5 +1,6 @@
 // The dialog-record table, windows and the dispatch of events.
 #include <algorithm>
+#include <cstdlib>
 
 #include "dialogs/dlg_state.h"
 #include "host/dlg/composer.h"
@@ -147,7 +148,8 @@ bool openDialog(int32_t number, std::string& problem) {
     return false;
   }
   // Records keep their contents between openings unless the dictionary has changed.
-  if (!d || d->stamp != DlgDictionary().stamp) {
+  bool kept = d && d->stamp == DlgDictionary().stamp;
+  if (!kept) {
     disposeDialog(number);
     d = &(s.dialogs[number] = buildRecords(proto->second));
     d->stamp = std::max(DlgDictionary().stamp, 1);
@@ -156,10 +158,35 @@ bool openDialog(int32_t number, std::string& problem) {
     d->remembered = 1;
   }
   d->stayOpen = 0;
+  ++d->openings;
   s.outcomes[number] = DialogOutcome{};
+  s.shown.push_back(number);
   openWindow(*d, d->mainWindow);
-  if (d->form == CallForm::B) detail::invoke(*d, 0, kEventInitialise);
+  if (d->form == CallForm::B) {
+    if (kept && d->rememberNotice >= 0)
+      detail::invoke(*d, d->rememberNotice, 0);
+    else
+      detail::invoke(*d, 0, kEventInitialise);
+  }
   return true;
+}
+
+int32_t frontDialog() {
+  const std::vector<int32_t>& shown = state().shown;
+  return shown.empty() ? 0 : shown.back();
+}
+
+void MgrNotifyWindow(int32_t window, int32_t code) {
+  for (auto& [number, open] : state().windows) {
+    if (window == 0 || std::find(open.begin(), open.end(), window) == open.end()) continue;
+    DialogRecord* d = detail::dialog(number);
+    if (!d) return;
+    // Delivered as a notice of the control `code`; a control of that id then acts as if pressed.
+    d->stayOpen = 0;
+    detail::invoke(*d, code, 0);
+    if (ControlRecord* c = findControl(number, code); c && d->stayOpen == 0) detail::standardAction(*d, *c, 0);
+    return;
+  }
 }
 
 void openWindow(DialogRecord& d, int32_t number) {
@@ -178,6 +205,9 @@ void openWindow(DialogRecord& d, int32_t number) {
   }
   state().windows[d.number].push_back(number);
   d.window = number;
+  for (const WindowTemplate& w : d.windows)
+    if (w.number == number)
+      for (auto [from, to] : w.copiesOnOpen) DlgCopyControl(d.number, from, d.number, to);
   for (const WindowTemplate& w : d.windows)
     if (w.number == number && w.openNotice >= 0) detail::invoke(d, w.openNotice, 0);
 }
@@ -200,6 +230,14 @@ void closeWindow(DialogRecord& d, int32_t number, bool accept) {
   auto& open = state().windows[d.number];
   open.erase(std::remove(open.begin(), open.end(), number), open.end());
   d.window = open.empty() ? 0 : open.back();
+  if (accept)
+    for (const WindowTemplate& w : d.windows)
+      if (w.number == number)
+        for (auto [from, to] : w.copiesOnAccept) DlgCopyControl(d.number, from, d.number, to);
+  if (open.empty()) {
+    auto& shown = state().shown;
+    shown.erase(std::remove(shown.begin(), shown.end(), d.number), shown.end());
+  }
 }
 
 }  // namespace
@@ -226,6 +264,8 @@ void disposeDialog(int32_t number) {
   detail::releaseKept(number);
   state().dialogs.erase(number);
   state().windows.erase(number);
+  auto& shown = state().shown;
+  shown.erase(std::remove(shown.begin(), shown.end(), number), shown.end());
 }
 
 const std::vector<int32_t>& openWindows(int32_t dialog) { return state().windows[dialog]; }
@@ -236,7 +276,20 @@ int32_t DlgDialogHandle(int32_t dialog) {
 }
 
 void DlgSendEvent(int32_t control, int32_t dialog, int32_t event) {
-  if (DialogRecord* d = detail::dialog(dialog)) detail::invoke(*d, control, event);
+  DialogRecord* d = detail::dialog(dialog);
+  if (!d) return;
+  detail::invoke(*d, control, event);
+  // A changed text that Add and Change buttons take: the host offers them.
+  if (event == kEventTextChanged) detail::offerAddChange(*d, control);
+}
+
+void DispatchEvent(int32_t dialog, int32_t window, int32_t event) {
+  DialogRecord* d = detail::dialog(dialog);
+  if (!d || event != kEventOff || window == 0) return;
+  if (window == d->mainWindow)
+    detail::closeDialog(*d, false);
+  else
+    cancelWindow(*d, window);
 }
 
 void DlgForwardEvent(int32_t, int32_t target, int32_t event, int32_t dialog) {
@@ -264,6 +317,9 @@ void userEvent(int32_t dialog, int32_t control, int32_t event) {
   DialogRecord* d = detail::dialog(dialog);
   if (!d) return;
   d->stayOpen = 0;
+  // The host first brings its own composed texts up to date with the edit.
+  if (const ControlRecord* c = findControl(dialog, control); c && c->kind == ControlKind::Edit && event == kEventTextChanged)
+    detail::recomposeFrom(*d, control);
   detail::invoke(*d, control, event);
   ControlRecord* c = findControl(dialog, control);
   if (c && d->stayOpen == 0) detail::standardAction(*d, *c, event);
@@ -275,13 +331,67 @@ void clearCallTrace() { state().trace.clear(); }
 
 namespace detail {
 
-namespace {
-
 void closeDialog(DialogRecord& d, bool accept) {
   std::vector<int32_t> open = state().windows[d.number];
   for (auto it = open.rbegin(); it != open.rend(); ++it) closeWindow(d, *it, accept);
   state().outcomes[d.number].closed = true;
 }
+
+namespace {
+
+// "{440}({401})" with each reference replaced by the control's current text; empty while a
+// referenced control is empty or missing.
+std::string composedText(const DialogRecord& d, const std::string& pattern) {
+  std::string out;
+  for (size_t i = 0; i < pattern.size(); ++i) {
+    size_t close = pattern[i] == '{' ? pattern.find('}', i) : std::string::npos;
+    if (close == std::string::npos) {
+      out += pattern[i];
+      continue;
+    }
+    const ControlRecord* c = findControl(d.number, std::atoi(pattern.substr(i + 1, close - i - 1).c_str()));
+    if (!c || c->current().text.empty()) return {};
+    out += c->current().text;
+    i = close;
+  }
+  return out;
+}
+
+bool refersTo(const std::string& pattern, int32_t id) { return pattern.find("{" + std::to_string(id) + "}") != std::string::npos; }
+
+void recompose(DialogRecord& d, ControlRecord& c) {
+  if (!c.tmpl.compose.empty()) c.current().text = composedText(d, c.tmpl.compose);
+}
+
+}  // namespace
+
+void recomposeFrom(DialogRecord& d, int32_t edit) {
+  std::vector<int32_t> composed;
+  for (const ControlRecord& c : d.controls)
+    if (!c.tmpl.compose.empty() && refersTo(c.tmpl.compose, edit)) composed.push_back(c.id);
+  for (int32_t id : composed) {
+    if (ControlRecord* c = findControl(d.number, id)) recompose(d, *c);
+    invoke(d, id, kEventTextChanged);
+    offerAddChange(d, id);
+  }
+}
+
+void offerAddChange(DialogRecord& d, int32_t textControl) {
+  const ControlRecord* text = findControl(d.number, textControl);
+  if (!text) return;
+  bool filled = !text->current().text.empty();
+  for (ControlRecord& b : d.controls) {
+    if (b.tmpl.from != textControl || (b.tmpl.action != StandardAction::Add && b.tmpl.action != StandardAction::Change)) continue;
+    bool on = filled;
+    if (b.tmpl.action == StandardAction::Change) {
+      const ControlRecord* list = findControl(d.number, b.tmpl.target);
+      on = on && list && WinListCountSel(list->box) > 0;
+    }
+    b.current().enabled = on;
+  }
+}
+
+namespace {
 
 void changeBlock(DialogRecord& d, ControlRecord& block, int32_t step) {
   int32_t current = block.current().state;
@@ -321,6 +431,26 @@ void changeBlock(DialogRecord& d, ControlRecord& block, int32_t step) {
   block.current().state = static_cast<int16_t>(next);
 }
 
+// Every control back to its template values, on screen or not; the source lists refilled and
+// a form B callback initialised again.
+void resetRecords(DialogRecord& d) {
+  DialogRecord fresh = buildRecords(d);
+  for (size_t i = 0; i < d.controls.size(); ++i) {
+    ControlRecord& c = d.controls[i];
+    releaseValues(c);
+    c.stored = fresh.controls[i].stored;
+    c.lo = fresh.controls[i].lo;
+    c.hi = fresh.controls[i].hi;
+    if (!c.onScreen) continue;
+    c.live = copyValue(c.stored);
+    WinListClear(c.box);
+    if (c.live.items)
+      for (const Element& e : c.live.items->elements) WinListAdd(c.box, -1, e.text);
+  }
+  fillSourceLists(d);
+  if (d.form == CallForm::B) invoke(d, 0, kEventInitialise);
+}
+
 }  // namespace
 
 void standardAction(DialogRecord& d, ControlRecord& c, int32_t event) {
@@ -328,6 +458,11 @@ void standardAction(DialogRecord& d, ControlRecord& c, int32_t event) {
   switch (c.tmpl.action) {
     case StandardAction::Ok:
     case StandardAction::Paste: {
+      // A dialog whose procedure velk lacks composes its command for Paste only.
+      if (c.tmpl.action == StandardAction::Ok && !d.available) {
+        MgrErrorBox(kProcedureUnavailable, d.title);
+        break;
+      }
       closeDialog(d, true);
       out.pasted = c.tmpl.action == StandardAction::Paste;
       out.problem.clear();
@@ -353,6 +488,7 @@ void standardAction(DialogRecord& d, ControlRecord& c, int32_t event) {
     case StandardAction::Change: {
       ControlRecord* edit = findControl(d.number, c.tmpl.from);
       ControlRecord* list = findControl(d.number, c.tmpl.target);
+      if (edit) recompose(d, *edit);
       if (!edit || !list || edit->current().text.empty()) break;
       std::vector<int32_t> sel = WinListGetSel(list->box);
       if (c.tmpl.action == StandardAction::Change) {
@@ -362,6 +498,14 @@ void standardAction(DialogRecord& d, ControlRecord& c, int32_t event) {
       } else {
         addListItem(d.number, list->id, edit->current().text, nullptr);
       }
+      // An entry composed from edits is taken: the edits start empty for the next one.
+      if (!edit->tmpl.compose.empty()) {
+        for (ControlRecord& e : d.controls)
+          if (e.kind == ControlKind::Edit && refersTo(edit->tmpl.compose, e.id)) e.current().text.clear();
+        edit->current().text.clear();
+        offerAddChange(d, edit->id);
+      }
+      if (c.tmpl.after != 0) invoke(d, c.tmpl.after, kEventPressed);
       break;
     }
     case StandardAction::Remove: {
@@ -374,6 +518,19 @@ void standardAction(DialogRecord& d, ControlRecord& c, int32_t event) {
       if (ControlRecord* block = findControl(d.number, c.tmpl.target))
         changeBlock(d, *block, c.tmpl.action == StandardAction::NextBlock ? 1 : -1);
       break;
+    case StandardAction::Handover: {
+      closeDialog(d, true);
+      out.closed = false;  // handed over, not finished
+      std::string problem;
+      if (c.tmpl.target != 0 && DlgDialogHandle(c.tmpl.target) == 0) openDialog(c.tmpl.target, problem);
+      break;
+    }
+    case StandardAction::Show: {
+      std::string problem;
+      if (c.tmpl.target != 0 && DlgDialogHandle(c.tmpl.target) == 0) openDialog(c.tmpl.target, problem);
+      break;
+    }
+    case StandardAction::Reset: resetRecords(d); break;
     case StandardAction::None: break;
   }
 }

@@ -59,6 +59,10 @@ int32_t MgrQuestionBox(int32_t number, int32_t, std::string_view text) { return 
 void MgrInternalErrorBox(int32_t number, std::string_view literal) { show("internal", number, literal, false); }
 void MgrOutOfMemoryBox() { show("memory", 0, {}, false); }
 
+char MgrToUpper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+int32_t MgrCheckText(std::string_view text) { return text.find_first_not_of(' ') != std::string_view::npos ? 1 : 0; }
+int32_t MgrTestValue(const ValueRecord& v) { return v.state != 0 || (!v.text.empty() && v.text != "0") ? 1 : 0; }
+
 const std::vector<MessageEntry>& boxLog() { return boxes().log; }
 void clearBoxLog() { boxes().log.clear(); }
 void queueAnswer(int32_t answer) { boxes().answers.push_back(answer); }

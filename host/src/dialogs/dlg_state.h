@@ -15,6 +15,8 @@ struct ManagerState {
   std::map<std::string, FormACallback> formA;
   std::map<std::string, FormBCallback> formB;
   std::map<int32_t, std::vector<int32_t>> windows;  // on screen per dialog, front last
+  std::vector<int32_t> shown;                       // dialogs on screen, the front one last
+  std::map<std::pair<int32_t, int32_t>, int32_t> attached;  // DlgAttachList codes by (dialog, control)
   std::map<int32_t, DialogOutcome> outcomes;
   ModalRunner modal;
   int32_t holds = 0;
@@ -35,6 +37,13 @@ void syncCount(ControlRecord& c);
 void releaseValues(ControlRecord& c);
 // Releases the kept copy of a dialog's values, if any.
 void releaseKept(int32_t dialog);
+// Closes every window of the dialog, accepting or cancelling.
+void closeDialog(DialogRecord& d, bool accept);
+// After an edit changed: the composed texts that take it are made again and sent (event 12).
+void recomposeFrom(DialogRecord& d, int32_t edit);
+// The Add and Change buttons that take a text control are enabled while it holds a text
+// (Change also needs a selection in its list), else disabled.
+void offerAddChange(DialogRecord& d, int32_t textControl);
 // The standard action of a control after an event nobody vetoed.
 void standardAction(DialogRecord& d, ControlRecord& c, int32_t event);
 

@@ -19,7 +19,8 @@ const std::map<std::string, StandardAction> kActions = {
     {"ok", StandardAction::Ok},         {"paste", StandardAction::Paste},   {"cancel", StandardAction::Cancel},
     {"continue", StandardAction::Continue}, {"open", StandardAction::Open}, {"transfer", StandardAction::Transfer},
     {"add", StandardAction::Add},       {"change", StandardAction::Change}, {"remove", StandardAction::Remove},
-    {"next", StandardAction::NextBlock}, {"previous", StandardAction::PreviousBlock}};
+    {"next", StandardAction::NextBlock}, {"previous", StandardAction::PreviousBlock},
+    {"handover", StandardAction::Handover}, {"show", StandardAction::Show}, {"reset", StandardAction::Reset}};
 
 int32_t intOf(const Json& j, const char* key, int32_t fallback) {
   const Json* v = j.get(key);
@@ -75,9 +76,28 @@ bool controlFrom(const Json& j, int32_t mainWindow, ControlRecord& c, std::strin
   t.state = static_cast<int16_t>(intOf(j, "state", 0));
   t.enabled = !(j.get("enabled") && !j.get("enabled")->boolean);
   t.inputMode = textOf(j, "input") == "numbers" ? kInputNumbers : 0;
+  t.compose = textOf(j, "compose");
+  t.after = intOf(j, "after", 0);
+  if (const Json* limits = j.get("limits")) {
+    if (!limits->isArray() || limits->array.size() != 2) return problem = where + "limits takes two numbers", false;
+    c.lo = limits->array[0].asInt();
+    c.hi = limits->array[1].asInt();
+  }
   if (const Json* ch = j.get("choices"))
     for (const Json& x : ch->array) c.choices.push_back(x.string);
   if (c.kind == ControlKind::Arrow) t.state = t.state == 0 ? kArrowForward : t.state;
+  return true;
+}
+
+// [[from, to], ...]: controls the host copies at a window's opening or acceptance.
+bool copyPairs(const Json& w, const char* key, std::vector<std::pair<int32_t, int32_t>>& pairs, std::string& problem) {
+  const Json* list = w.get(key);
+  if (!list) return true;
+  for (const Json& pair : list->array) {
+    if (!pair.isArray() || pair.array.size() != 2)
+      return problem = std::string("window ") + std::to_string(intOf(w, "number", 0)) + ": " + key + " holds pairs [from, to]", false;
+    pairs.emplace_back(pair.array[0].asInt(), pair.array[1].asInt());
+  }
   return true;
 }
 
@@ -93,10 +113,16 @@ bool dialogFromTemplate(const Json& j, DialogRecord& d, std::string& problem) {
   d.form = form == "A" ? CallForm::A : form == "B" ? CallForm::B : CallForm::None;
   if (!d.callback.empty() && d.form == CallForm::None) return problem = "a callback needs form A or B", false;
   d.procedure = textOf(j, "procedure");
+  d.available = !(j.get("available") && !j.get("available")->boolean);
+  d.rememberNotice = intOf(j, "rememberNotice", -1);
   const Json* windows = j.get("windows");
   if (!windows || !windows->isArray() || windows->array.empty()) return problem = "the template has no windows", false;
-  for (const Json& w : windows->array)
-    d.windows.push_back({intOf(w, "number", 0), textOf(w, "title"), intOf(w, "openNotice", -1)});
+  for (const Json& w : windows->array) {
+    WindowTemplate wt{intOf(w, "number", 0), textOf(w, "title"), intOf(w, "openNotice", -1), {}, {}};
+    if (!copyPairs(w, "copiesOnOpen", wt.copiesOnOpen, problem) || !copyPairs(w, "copiesOnAccept", wt.copiesOnAccept, problem))
+      return false;
+    d.windows.push_back(std::move(wt));
+  }
   d.mainWindow = d.windows.front().number;
   const Json* controls = j.get("controls");
   if (!controls || !controls->isArray()) return problem = "the template has no controls", false;

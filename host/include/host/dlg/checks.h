@@ -13,6 +13,9 @@ int32_t DlgTextUsesName(std::string_view text, std::string_view name);
 // The text between apostrophes with each apostrophe doubled. Returns the length the quoted
 // text needs with its terminating zero; writes it into `out` when `out` is not null.
 int32_t DlgQuoteString(std::string_view text, char* out);
+// A whole number written in a text (blanks around it, an optional sign), held to the 32-bit
+// range; 0 when the text is no whole number.
+int32_t DlgTextToLong(std::string_view text);
 // A name of 1 to 8 characters: a letter (or @ # $) first, then letters, digits, _ . @ # $;
 // not a reserved word and not ending in a period. Invalid: message 4660, stay-open 1.
 void DlgCheckNameField(int32_t dialog, int32_t edit);

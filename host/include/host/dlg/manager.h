@@ -62,6 +62,12 @@ void cancelWindow(DialogRecord& d, int32_t number);
 void disposeDialog(int32_t dialog);
 // The windows on screen, the front one last.
 const std::vector<int32_t>& openWindows(int32_t dialog);
+// The dialog in front of every other on screen, 0 when none is.
+int32_t frontDialog();
+// Delivers `code` to the dialog that has `window` on screen, as a notice of the control of that
+// id; when the dialog has such a control (its Cancel, 2) and the callback did not veto, the
+// control's standard action follows.
+void MgrNotifyWindow(int32_t window, int32_t code);
 
 // Control lookup. DlgFindControl gives the record index (for a per-block control the record
 // of the current block), negative when absent.
@@ -85,7 +91,30 @@ void DlgSetTextResource(int32_t dialog, int32_t id, int32_t stringNumber);  // 0
 void DlgPresetControl(int32_t dialog, int32_t id, int32_t value);  // into the stored record
 void DlgCopyControl(int32_t fromDialog, int32_t fromId, int32_t toDialog, int32_t toId);
 int32_t DlgCurrentItem(int32_t dialog, int32_t listButton);
+// Redisplays a control from its value record; nothing to do headless.
+void DlgRedrawControl(int32_t dialog, int32_t id);
+// Attaches a marker image to a control (codes 61 and 164); only recorded headless.
+void DlgAttachList(int32_t dialog, int32_t control, int32_t code);
+int32_t attachedCode(int32_t dialog, int32_t control);  // 0 when none was attached
 bool DlgGetItemText(int32_t dialog, int32_t listButton, std::string& text);  // false: 3346 shown
+
+// Shows the first selected item of `list` in `edit` (its value text): mode 2 inserts the
+// item's name (the text before "(") at the caret, which headless is the end of the text; other
+// modes set the whole item text. Nothing when the list has no selection.
+void DlgLinkControls(int32_t dialog, int32_t edit, int32_t list, int32_t mode);
+// The names of the active file's variables as a new string list (no data); the caller
+// disposes of it.
+StringList* DlgVariableNames(int32_t kind, int32_t, int32_t);
+// Checks a control's value: a numbers-only edit must hold a number or nothing; otherwise
+// `message` is shown, the text emptied and 0 returned. 1 when the value is usable.
+int32_t DlgCheckValue(int32_t dialog, int32_t id, int32_t message);
+// Shows a control again from its value record (nothing to do headless).
+void DlgRefreshControl(int32_t dialog, int32_t id);
+// Selects characters from..past the end of an edit's text (the toolkit's _WIN_SELECT_ITEM_TEXT).
+void WinSelectItemText(int32_t dialog, int32_t edit, int32_t from, int32_t to);
+// The toolkit's _DISPATCH_EVENT: event 5 (a close notice) to a window of the dialog closes it
+// as Cancel would, the main window the whole dialog.
+void DispatchEvent(int32_t dialog, int32_t window, int32_t event);
 
 // Lists kept in step with their boxes.
 void DlgFillVariableList(int32_t dialog, int32_t list);

@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "host/dlg/records.h"
+
 namespace host::dlg {
 
 struct MessageEntry {
@@ -17,6 +19,9 @@ struct MessageEntry {
   std::string text;      // the catalogue text with the argument in place of %1
 };
 
+// OK of a dialog whose procedure is not in velk (the dialog's title is the argument).
+inline constexpr int32_t kProcedureUnavailable = 1090;
+
 void MgrErrorBox(int32_t number, std::string_view argument = {});
 void MgrErrorBox(int32_t number, int32_t argument);
 int32_t MgrWarningBox(int32_t number, int32_t secondButton, std::string_view argument = {});
@@ -24,6 +29,13 @@ int32_t MgrYesNoBox(int32_t number, int32_t buttons = 1);
 int32_t MgrQuestionBox(int32_t number, int32_t buttons, std::string_view text = {});
 void MgrInternalErrorBox(int32_t number, std::string_view literal = {});
 void MgrOutOfMemoryBox();
+
+// The message manager's text helpers: ASCII upper case (codes of 128 and above unchanged);
+// whether a text composed by the host is worth offering (it holds more than blanks); and
+// whether a value is set (a state other than 0, or a text other than "" and "0").
+char MgrToUpper(char c);
+int32_t MgrCheckText(std::string_view text);
+int32_t MgrTestValue(const ValueRecord& value);
 
 const std::vector<MessageEntry>& boxLog();
 void clearBoxLog();

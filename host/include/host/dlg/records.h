@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <limits>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace host::dlg {
@@ -71,7 +72,11 @@ struct ListBox {
 enum class ControlKind { Button, Check, Option, Edit, List, ListButton, Arrow, Display, Hidden, HiddenList, Block };
 
 // What the host does after a user event the callback has not vetoed.
-enum class StandardAction { None, Ok, Paste, Cancel, Continue, Open, Transfer, Add, Change, Remove, NextBlock, PreviousBlock };
+// Handover: this dialog is accepted and closed, then dialog `target` is shown (unless it is on
+// screen already). Show: dialog `target` is shown in front of this one. Reset: the dialog's
+// records start afresh from the template while it stays on screen.
+enum class StandardAction { None, Ok, Paste, Cancel, Continue, Open, Transfer, Add, Change, Remove, NextBlock, PreviousBlock,
+                            Handover, Show, Reset };
 
 inline constexpr int32_t kEventArgument = std::numeric_limits<int32_t>::min();  // "pass the event"
 
@@ -90,6 +95,9 @@ struct ControlTemplate {
   bool enabled = true;               // initial enabled flag
   bool sourceVariables = false;      // filled from the dictionary when the dialog opens
   int32_t inputMode = 0;
+  std::string compose;               // a text the host keeps from edits, "{440}({401})": empty
+                                     // while one of the edits is
+  int32_t after = 0;                 // Add/Change: the control sent once the list holds the item
 };
 
 // One value record. The count or state word, the text, the item list and an edit's input
@@ -120,6 +128,7 @@ struct ControlRecord {
   ControlTemplate tmpl;
   ListBox box;            // while on screen (lists)
   bool focused = false;
+  int32_t selectFrom = -1, selectTo = -1;  // the part of an edit's text selected, from..past the end
 
   ValueRecord& current() { return onScreen ? live : stored; }
   const ValueRecord& current() const { return onScreen ? live : stored; }
@@ -133,6 +142,8 @@ struct WindowTemplate {
   int32_t number = 0;
   std::string title;
   int32_t openNotice = -1;  // control id sent when the window opens (-1 none)
+  // Controls copied (from, to) when the window opens, and when it is accepted.
+  std::vector<std::pair<int32_t, int32_t>> copiesOnOpen, copiesOnAccept;
 };
 
 struct DialogRecord {
@@ -145,11 +156,16 @@ struct DialogRecord {
   std::vector<ControlRecord> controls;
   std::vector<std::string> command;   // command template lines
   std::string procedure;              // the procedure the command runs, "" when outside the system
+  bool available = true;              // false: the procedure is not in velk, OK refuses (Paste composes)
   int32_t window = 0;       // window in front, 0 when not on screen
+  // Control id the callback gets in place of the initialise event when the dialog is shown
+  // again with the records it kept (-1: it is initialised at every showing).
+  int32_t rememberNotice = -1;
   int32_t field28 = 0;
   int32_t stamp = 0;        // > 0 while the dialog exists: the dictionary stamp it was built at
   int16_t remembered = 0;
   int16_t stayOpen = 0;     // 1 vetoes the host's standard action on the current event
+  int32_t openings = 0;     // how often the dialog has been opened
 };
 
 // The dictionary mirror. Types: 1 numeric, 2 string; host-made variables carry their codes.

@@ -1,0 +1,133 @@
+// The main dialog's sub-dialogs: the cell-structured variable list in cell and plain mode, the
+// contrast factor list, and the model sub-dialog's target terms.
+#include "dialogs/tests/repeated_dialog_support.h"
+
+namespace {
+using namespace repeatedtest;
+
+Steps defineA3() { return factors({{"a", "3"}}) + Steps{press(25)} + place({"W1", "W2", "W3"}); }
+
+TEST_F(RepeatedDialog, CellStructuredList) {
+  struct Case {
+    const char* name;
+    Steps inside;  // in sub-dialog 5455
+    std::vector<std::string> items;
+    bool continueEnabled;
+  } cases[] = {
+      {"four variables into three cells", {press(802), sel(800, {"W4", "W5", "W6", "AGE"}), press(803)},
+       {"W4(1)", "W5(2)", "W6(3)", "AGE(1)", "_(2)", "_(3)"}, false},
+      {"to plain mode", {press(802), sel(800, {"W4", "W5", "W6", "AGE"}), press(803), press(801)},
+       {"W4", "W5", "W6", "AGE"}, true},
+      {"plain and back", {press(802), sel(800, {"W4", "W5", "W6", "AGE"}), press(803), press(801), press(802)},
+       {"W4(1)", "W5(2)", "W6(3)", "AGE(1)", "_(2)", "_(3)"}, false},
+      {"the last one out: its block goes",
+       {press(802), sel(800, {"W4", "W5", "W6", "AGE"}), press(803), sel(810, {"AGE(1)"}), back(803)},
+       {"W4(1)", "W5(2)", "W6(3)"}, true},
+      {"an inner one out stays a free cell",
+       {press(802), sel(800, {"W4", "W5", "W6"}), press(803), sel(810, {"W5(2)"}), back(803)},
+       {"W4(1)", "_(2)", "W6(3)"}, false},
+      {"moved down past a free cell", {press(802), sel(800, {"W4"}), press(803), sel(810, {"W4(1)"}), press(805)},
+       {"_(1)", "W4(2)", "_(3)"}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetUp();
+    run(defineA3() + Steps{open(175, c.inside + Steps{probe([&] {
+                                 EXPECT_EQ(texts(181, 810), c.items);
+                                 EXPECT_EQ(enabled(181, 24), c.continueEnabled);
+                               }),
+                                                      press(c.continueEnabled ? 24 : 44)})});
+    EXPECT_EQ(text(181, 193), c.continueEnabled ? std::to_string(c.items.size()) : "0");
+    std::vector<std::string> source = texts(181, 100);
+    EXPECT_EQ(std::count(source.begin(), source.end(), "W4"), c.continueEnabled ? 0 : 1);
+  }
+}
+
+// Cells defined again after the list was made: the list takes the new cells item by item, a
+// new cell is free, and OK and Paste refuse it until it is filled.
+TEST_F(RepeatedDialog, TheCellListFollowsANewDefinition) {
+  run(defineA3() +
+      Steps{open(175, {press(802), sel(800, {"W4", "W5", "W6"}), press(803), press(24)}), press(210), sel(102, {"a(3)"}),
+            type(103, "4"), press(109), press(25)} +
+      place({"AGE"}) + Steps{press(6)});
+  EXPECT_EQ(texts(181, 810), (std::vector<std::string>{"W4(1)", "W5(2)", "W6(3)", "_(4)"}));
+  EXPECT_EQ(messages(), std::vector<int32_t>{2742});
+  EXPECT_TRUE(onScreen(181));
+}
+
+TEST_F(RepeatedDialog, SelectingOnlyFreeCellsDisablesTheArrow) {
+  run(defineA3() + Steps{open(175, {press(802), sel(810, {"_(2)"}), probe([&] { EXPECT_FALSE(enabled(181, 803)); }),
+                                     sel(800, {"W4"}), probe([&] { EXPECT_TRUE(enabled(181, 803)); })})});
+}
+
+TEST_F(RepeatedDialog, ContrastFactorList) {
+  run(factors({{"time", "3"}}) + Steps{press(25)} + place({"W1", "W2", "W3"}) +
+      Steps{sel(100, {"GROUP"}), press(120), open(180, {press(355), sel(310, {"GROUP(DEVIATION)"}), choose(320, "SIMPLE"),
+                                                         press(330), press(21)})});
+  EXPECT_EQ(texts(181, 310), (std::vector<std::string>{"time(POLYNOMIAL)", "GROUP(SIMPLE)"}));
+  // Rebuilt when the sub-dialog opens again: the chosen contrast stays.
+  run(Steps{open(180, {press(21)})});
+  EXPECT_EQ(texts(181, 310), (std::vector<std::string>{"time(POLYNOMIAL)", "GROUP(SIMPLE)"}));
+  // A within-subjects factor refuses the types 0, 1 and 4 and takes the others.
+  struct Case {
+    const char* type;
+    std::vector<int32_t> messages;
+    std::string item;
+  } cases[] = {{"DEVIATION", {2748}, "time(POLYNOMIAL)"}, {"REPEATED", {2748}, "time(POLYNOMIAL)"},
+               {"HELMERT", {}, "time(HELMERT)"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.type);
+    clearBoxLog();
+    run(Steps{open(180, {sel(310, {texts(181, 310)[0]}), choose(320, c.type), press(330), press(21)})});
+    EXPECT_EQ(messages(), c.messages);
+    EXPECT_EQ(texts(181, 310)[0], c.item);
+  }
+}
+
+TEST_F(RepeatedDialog, TargetTerms) {
+  // Continue when the model allows it, else Cancel (nothing was added then).
+  auto model = [this](Steps inside) {
+    return Steps{open(190, Steps{press(431), choose(470, "Targets")} + inside +
+                               Steps{probe([this] { run(press(enabled(181, 22) ? 22 : 42)); })})};
+  };
+  struct Case {
+    const char* name;
+    Steps before, inside, after;
+    std::vector<int32_t> messages;
+    std::vector<std::string> within, between;
+  } cases[] = {
+      {"time(3): three, pressed twice", factors({{"time", "3"}}), {sel(433, {"time"}), press(443), sel(433, {"time"}), press(443)},
+       {}, {}, {"Target time(1)", "Target time(2)", "Target time(3)"}, {}},
+      {"b(3) and a(2): six, a first", factors({{"b", "3"}, {"a", "2"}}), {sel(433, {"b", "a"}), press(443)}, {}, {},
+       {"Target a(1) x b(1)", "Target a(1) x b(2)", "Target a(1) x b(3)", "Target a(2) x b(1)", "Target a(2) x b(2)",
+        "Target a(2) x b(3)"},
+       {}},
+      {"another factor after targets", factors({{"a", "2"}, {"b", "2"}}),
+       {sel(433, {"a"}), press(443), sel(433, {"b"}), press(443)}, {}, {2747}, {"Target a(1)", "Target a(2)"}, {}},
+      {"three factors", factors({{"a", "2"}, {"b", "2"}, {"c", "2"}}), {sel(433, {"a", "b", "c"}), press(443)}, {},
+       {2739}, {}, {}},
+      {"the last target removed frees the factor", factors({{"a", "2"}, {"b", "2"}}),
+       {sel(433, {"a"}), press(443), sel(434, {"Target a(1)", "Target a(2)"}), back(443), sel(433, {"b"}), press(443)},
+       {}, {}, {"Target b(1)", "Target b(2)"}, {}},
+      {"a between factor without a range", factors({{"a", "2"}}), {sel(437, {"GROUP"}), press(443)}, {}, {2740}, {}, {}},
+      {"time(3) to time(2) and back", factors({{"time", "3"}}), {sel(433, {"time"}), press(443)},
+       {press(210), sel(102, {"time(3)"}), type(103, "2"), press(109), sel(102, {"time(2)"}), type(103, "3"), press(109),
+        press(25)},
+       {}, {"Target time(1)", "Target time(2)", "Target time(3)"}, {}},
+      {"time(3) to time(2)", factors({{"time", "3"}}), {sel(433, {"time"}), press(443)},
+       {press(210), sel(102, {"time(3)"}), type(103, "2"), press(109), press(25)}, {}, {"Target time(1)", "Target time(2)"},
+       {}},
+      {"renamed: its targets go", factors({{"time", "3"}}), {sel(433, {"time"}), press(443)},
+       {press(210), sel(102, {"time(3)"}), type(101, "occasion"), press(109), press(25)}, {}, {}, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetUp();
+    run(c.before + Steps{press(25), sel(100, {"GROUP"}), press(120)} + model(c.inside) + c.after);
+    EXPECT_EQ(messages(), c.messages);
+    EXPECT_EQ(texts(181, 434), c.within);
+    EXPECT_EQ(texts(181, 439), c.between);
+  }
+}
+
+}  // namespace
