@@ -1,13 +1,11 @@
 // The headless dialog driver.
 #include "dialog_driver.h"
 
-#include <dlfcn.h>
-
 #include <algorithm>
 #include <map>
 
+#include "dialog_events.h"
 #include "host/dialog.h"
-#include "plugins.h"
 #include "processor.h"
 
 namespace velk {
@@ -31,42 +29,17 @@ const Json* subDialogEvents(const Json* sub, size_t opening) {
   return &sub->array[std::min(opening, sub->array.size() - 1)];
 }
 
-const char* kindName(ControlKind k) {
-  switch (k) {
-    case ControlKind::Button: return "button";
-    case ControlKind::Check: return "check";
-    case ControlKind::Option: return "option";
-    case ControlKind::Edit: return "edit";
-    case ControlKind::List: return "list";
-    case ControlKind::ListButton: return "listbutton";
-    case ControlKind::Arrow: return "arrow";
-    case ControlKind::Display: return "display";
-    case ControlKind::Hidden: return "hidden";
-    case ControlKind::HiddenList: return "hiddenlist";
-    case ControlKind::Block: return "block";
-  }
-  return "?";
-}
-
-// The callbacks the dialog library exports, looked up by the names the templates give.
-void registerLibraryCallback(const DialogRecord& d) {
-  if (d.callback.empty()) return;
-  static void* library = ::dlopen((pluginDir() + "/velkmdlg.so").c_str(), RTLD_NOW | RTLD_LOCAL);
-  void* symbol = library ? ::dlsym(library, d.callback.c_str()) : nullptr;
-  if (!symbol) return;
-  if (d.form == CallForm::A) registerCallback(d.callback, reinterpret_cast<FormACallback>(symbol));
-  if (d.form == CallForm::B) registerCallback(d.callback, reinterpret_cast<FormBCallback>(symbol));
+bool done(Run& r, const std::string& refusal) {
+  if (refusal.empty()) return true;
+  r.problems.push_back(refusal);
+  return false;
 }
 
 // The dialog a user event goes to: the one in front (a dialog can show another in front of it).
 int32_t eventDialog(const Run& r) { return frontDialog() != 0 ? frontDialog() : r.dialog; }
 
 bool onScreen(Run& r, int32_t id, ControlRecord*& c, const std::string& what) {
-  c = findControl(eventDialog(r), id);
-  if (!c) return r.problems.push_back(what + ": dialog has no control " + std::to_string(id)), false;
-  if (!c->onScreen) return r.problems.push_back(what + ": control " + std::to_string(id) + " is not on screen"), false;
-  if (!c->current().enabled) return r.problems.push_back(what + ": control " + std::to_string(id) + " is disabled"), false;
-  return true;
+  return done(r, findUsableControl(eventDialog(r), id, c, what));
 }
 
 // One user event of the script; false stops the script.
@@ -78,20 +51,10 @@ bool replay(Run& r, const Json& e) {
     return true;
   }
   if (const Json* s = e.get("select")) {
-    if (!onScreen(r, s->asInt(), c, "select")) return false;
-    std::fill(c->box.selected.begin(), c->box.selected.end(), false);
-    if (const Json* items = e.get("items"))
-      for (const Json& item : items->array) {
-        auto it = std::find(c->box.texts.begin(), c->box.texts.end(), item.string);
-        if (it == c->box.texts.end()) return r.problems.push_back("select: list " + std::to_string(c->id) + " has no item '" + item.string + "'"), false;
-        c->box.selected[static_cast<size_t>(it - c->box.texts.begin())] = true;
-      }
-    // The toolkit points the arrows at the list that gained a selection.
-    for (ControlRecord& a : DlgDialogTable(dialog)->controls)
-      if (a.kind == ControlKind::Arrow && a.onScreen && (a.tmpl.from == c->id || a.tmpl.to == c->id))
-        a.current().state = a.tmpl.from == c->id ? kArrowForward : kArrowBack;
-    userEvent(dialog, c->id, WinListCountSel(c->box) ? kEventSelection : kEventSelectionLost);
-    return true;
+    std::vector<std::string> items;
+    if (const Json* list = e.get("items"))
+      for (const Json& item : list->array) items.push_back(item.string);
+    return done(r, selectListItems(dialog, s->asInt(), items));
   }
   if (const Json* f = e.get("fill")) {
     // Stands in for a callback not built yet: what it would write into a control.
@@ -109,36 +72,11 @@ bool replay(Run& r, const Json& e) {
       }
     return true;
   }
-  if (const Json* t = e.get("type")) {
-    if (!onScreen(r, t->asInt(), c, "type")) return false;
-    c->current().text = e.get("text") ? e.get("text")->string : "";
-    userEvent(dialog, c->id, kEventTextChanged);
-    return true;
-  }
-  if (const Json* ch = e.get("choose")) {
-    if (!onScreen(r, ch->asInt(), c, "choose")) return false;
-    std::string want = e.get("item") ? e.get("item")->string : "";
-    auto it = std::find(c->choices.begin(), c->choices.end(), want);
-    if (it == c->choices.end()) return r.problems.push_back("choose: control " + std::to_string(c->id) + " has no item '" + want + "'"), false;
-    c->current().state = static_cast<int16_t>(it - c->choices.begin());
-    userEvent(dialog, c->id, kEventSelection);
-    return true;
-  }
-  if (const Json* p = e.get("press")) {
-    if (!onScreen(r, p->asInt(), c, "press")) return false;
-    int32_t event = kEventPressed;
-    if (c->kind == ControlKind::Check) {
-      c->current().state = c->current().state ? 0 : 1;
-      event = c->current().state ? kEventOn : kEventOff;
-    } else if (c->kind == ControlKind::Option) {
-      DlgSelectOption(dialog, c->id);
-      event = kEventOn;
-    } else if (c->kind == ControlKind::Arrow) {
-      event = c->current().state == kArrowBack ? kEventTransferOut : kEventTransferIn;
-    }
-    userEvent(dialog, c->id, event);
-    return true;
-  }
+  if (const Json* t = e.get("type"))
+    return done(r, typeControlText(dialog, t->asInt(), e.get("text") ? e.get("text")->string : ""));
+  if (const Json* ch = e.get("choose"))
+    return done(r, chooseListItem(dialog, ch->asInt(), e.get("item") ? e.get("item")->string : ""));
+  if (const Json* p = e.get("press")) return done(r, pressControl(dialog, p->asInt()));
   r.problems.push_back("an event of an unknown kind");
   return false;
 }
@@ -163,7 +101,7 @@ void reportControls(Run& r, int32_t number) {
       if (!shown || c.kind == ControlKind::Arrow) continue;
       r.out << "  " << c.id;
       if (c.blockControl) r.out << "/" << c.block + 1;
-      r.out << " " << kindName(c.kind) << (v.enabled ? "" : " disabled");
+      r.out << " " << controlKindName(c.kind) << (v.enabled ? "" : " disabled");
       if (c.kind == ControlKind::ListButton && v.state >= 0 && v.state < static_cast<int16_t>(c.choices.size()))
         r.out << " '" << c.choices[static_cast<size_t>(v.state)] << "'";
       else if (c.kind == ControlKind::Check || c.kind == ControlKind::Option || c.kind == ControlKind::Block)

@@ -3,7 +3,9 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <memory>
@@ -23,6 +25,7 @@
 #include "plugins.h"
 #include "processor.h"
 #include "settings_parse.h"
+#include "web_server.h"
 
 namespace {
 
@@ -43,6 +46,9 @@ constexpr const char* kUsage =
     "                      the processors, at most 8); results never depend on it\n"
     "  --plugins DIR       folder of the procedure libraries\n"
     "  --syntax-check      read the procedure commands without running them\n"
+    "  --dialogs           show the procedures' dialogs in a web page served on this machine\n"
+    "                      (127.0.0.1): prints the address to open; Ctrl-C stops\n"
+    "  --port N            the port of --dialogs (default: a free one)\n"
     "  --help              show this text\n"
     "  --version           show the version\n"
     "\n"
@@ -67,6 +73,29 @@ std::string csvCommandFor(const std::string& path) {
   return "LOAD CSV FILE = " + quoted + "'.\n";
 }
 
+// velk --dialogs: the listing of each run goes to the page, not to the terminal.
+int runDialogs(const std::string& data, int64_t workspace, uint16_t port) {
+  std::string work = (std::filesystem::temp_directory_path() / "velk-dialogs-XXXXXX").string();
+  if (!::mkdtemp(work.data())) return usageError("cannot make a private folder in " + work);
+  if (workspace > 0) {
+    host::settings().workspaceBytes = workspace;
+    host::initWorkArea(workspace);
+  }
+  host::listing().applyPageSettings();
+  velk::loadPlugins();
+  if (!data.empty() && velk::runCommandText(csvCommandFor(data)) != 0) {
+    std::filesystem::remove_all(work);
+    std::cerr << "velk: the data file " << data << " could not be loaded\n";
+    return 1;
+  }
+  velk::WebOptions options{port, VELK_WEB_PAGE, VELK_DIALOG_TEMPLATES, work, {}};
+  int status = velk::runDialogServer(options, std::cout);
+  // A server that could not start has not taken the folder over.
+  std::error_code ignored;
+  std::filesystem::remove_all(work, ignored);
+  return status;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -75,6 +104,8 @@ int main(int argc, char** argv) {
   std::vector<std::string> files;
   std::string output, html, data;
   int64_t workspace = 0;
+  bool dialogs = false;
+  int32_t port = 0;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
     auto value = [&](std::string& out) {
@@ -113,6 +144,10 @@ int main(int argc, char** argv) {
     } else if (a == "--plugins") {
       if (!value(v)) return usageError("--plugins needs a folder");
       velk::setPluginDir(v);
+    } else if (a == "--dialogs") {
+      dialogs = true;
+    } else if (a == "--port") {
+      if (!value(v) || !parseInt(v, 1, 65535, port)) return usageError("--port needs a number from 1 to 65535");
     } else if (a == "--syntax-check") {
       s.syntaxCheckOnly = true;
     } else if (a == "-" || a.empty() || a[0] != '-') {
@@ -121,6 +156,11 @@ int main(int argc, char** argv) {
       return usageError("unknown option " + a);
     }
   }
+
+  if (dialogs && (!files.empty() || !output.empty() || !html.empty()))
+    return usageError("--dialogs takes no command files, --output or --html: the page shows the listing");
+  if (port != 0 && !dialogs) return usageError("--port goes with --dialogs");
+  if (dialogs) return runDialogs(data, workspace, static_cast<uint16_t>(port));
 
   // The inputs named here are read after the listing is opened: an output may not be one of
   // them, and outputs go through temporaries so that a run that fails keeps what they held.

@@ -1,9 +1,10 @@
 #!/bin/sh
-# Installs what the build and the tests need on a fresh Debian machine.
+# Installs what the build and the tests need on a fresh Debian machine (chromium, nodejs and
+# npm for the dialogs page's browser tests).
 set -e
 SUDO=""
 [ "$(id -u)" -ne 0 ] && SUDO=sudo
-PKGS="g++ cmake ninja-build libsqlite3-dev libboost-dev libgtest-dev libgmock-dev libbenchmark-dev libreadline-dev sqlite3 python3"
+PKGS="g++ cmake ninja-build libsqlite3-dev libboost-dev libgtest-dev libgmock-dev libbenchmark-dev libreadline-dev sqlite3 python3 chromium nodejs npm"
 missing=""
 for p in $PKGS; do dpkg -s "$p" >/dev/null 2>&1 || missing="$missing $p"; done
 if [ -n "$missing" ]; then

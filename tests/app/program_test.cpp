@@ -1,8 +1,11 @@
 // Tests of the velk program as users start it: its options, the files it is told to read and
 // write, and what it leaves behind.
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
 #include <poll.h>
 #include <pty.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -178,13 +181,14 @@ TEST_F(Program, ACommandFileMayStartWithAByteOrderMarkAndEndLinesWithCR) {
 // interrupt character, so the program gets a real SIGINT.
 class Terminal {
  public:
-  explicit Terminal(const fs::path& dir, const std::vector<std::string>& args) {
+  explicit Terminal(const fs::path& dir, const std::vector<std::string>& args, const fs::path& tmp = {}) {
     pid_ = ::forkpty(&master_, nullptr, nullptr, nullptr);
     if (pid_ == 0) {
       if (::chdir(dir.c_str()) != 0) ::_exit(127);
       ::setenv("TERM", "dumb", 1);
       // A home that is not there: the user's history is left alone, and none is kept.
       ::setenv("HOME", (dir / "no-home").c_str(), 1);
+      if (!tmp.empty()) ::setenv("TMPDIR", tmp.c_str(), 1);
       std::vector<char*> argv{const_cast<char*>(VELK_PROGRAM)};
       for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
       argv.push_back(nullptr);
@@ -225,6 +229,15 @@ class Terminal {
     pid_ = -1;
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
+  // Waits for the program to end by itself and returns its exit status (-1 when a signal
+  // ended it).
+  int exitStatus() {
+    int status = 0;
+    ::waitpid(pid_, &status, 0);
+    pid_ = -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+  void signal(int number) { ::kill(pid_, number); }
   // Sends `signal` and returns the signal that ended the program (0 when none did).
   int end(int signal) {
     ::kill(pid_, signal);
@@ -292,6 +305,69 @@ TEST_F(Program, TerminationLeavesNoListingTemporaries) {
     fs::remove(dir_ / "listing.txt");
     EXPECT_EQ(strayFiles(), std::vector<std::string>{});
   }
+}
+
+// velk --dialogs serves until it is stopped, and then removes its private folder.
+TEST_F(Program, TheDialogsServerStopsCleanlyOnCtrlCAndTermination) {
+  for (bool ctrlC : {true, false}) {
+    SCOPED_TRACE(ctrlC ? "Ctrl-C" : "SIGTERM");
+    fs::path tmp = dir_ / "tmp";
+    fs::create_directory(tmp);
+    Terminal t(dir_, {"--dialogs", "--data", "d.csv"}, tmp);
+    ASSERT_TRUE(t.started());
+    ASSERT_TRUE(t.waitFor("(Ctrl-C stops)")) << t.seen();
+    EXPECT_NE(t.seen().find("http://127.0.0.1:"), std::string::npos) << t.seen();
+    EXPECT_FALSE(fs::is_empty(tmp)) << "the private folder for the listings is missing";
+    if (ctrlC)
+      t.type("\x03");
+    else
+      t.signal(SIGTERM);
+    ASSERT_TRUE(t.waitFor("velk dialogs: stopped")) << t.seen();
+    EXPECT_EQ(t.exitStatus(), 0) << t.seen();
+    EXPECT_TRUE(fs::is_empty(tmp)) << "the private folder is left behind";
+    fs::remove_all(tmp);
+    EXPECT_EQ(strayFiles(), std::vector<std::string>{});
+  }
+}
+
+// What keeps the dialogs server from starting is said on the error stream, and it ends at once.
+TEST_F(Program, TheDialogsServerSaysWhyItCannotStart) {
+  int taken = ::socket(AF_INET, SOCK_STREAM, 0);
+  ASSERT_GE(taken, 0);
+  sockaddr_in at{};
+  at.sin_family = AF_INET;
+  at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t size = sizeof at;
+  ASSERT_EQ(::bind(taken, reinterpret_cast<sockaddr*>(&at), size), 0);
+  ASSERT_EQ(::listen(taken, 1), 0);
+  ASSERT_EQ(::getsockname(taken, reinterpret_cast<sockaddr*>(&at), &size), 0);
+  std::string port = std::to_string(ntohs(at.sin_port));
+  struct Case {
+    std::string args;
+    std::string says;
+  } cases[] = {
+      {"--dialogs --data d.csv --port " + port, "cannot listen on 127.0.0.1:" + port},
+      {"--dialogs --data none.csv", "the data file none.csv could not be loaded"},
+  };
+  fs::path tmp = dir_ / "tmp";
+  fs::create_directory(tmp);
+  const char* oldTmp = std::getenv("TMPDIR");
+  std::string keptTmp = oldTmp ? oldTmp : "";
+  ::setenv("TMPDIR", tmp.c_str(), 1);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args);
+    EXPECT_EQ(run(c.args), 1) << out_ << err_;
+    EXPECT_NE(err_.find(c.says), std::string::npos) << err_;
+    EXPECT_EQ(out_.find("open http"), std::string::npos) << out_;
+    EXPECT_TRUE(fs::is_empty(tmp)) << "the private folder is left behind";
+  }
+  if (oldTmp)
+    ::setenv("TMPDIR", keptTmp.c_str(), 1);
+  else
+    ::unsetenv("TMPDIR");
+  fs::remove_all(tmp);
+  EXPECT_EQ(strayFiles(), std::vector<std::string>{});
+  ::close(taken);
 }
 
 }  // namespace

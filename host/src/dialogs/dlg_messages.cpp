@@ -12,6 +12,7 @@ struct Boxes {
   std::vector<MessageEntry> log;
   std::deque<int32_t> answers;
   int32_t defaultAnswer = 1;
+  BoxPrompt prompt;
   char decimal = '.';
 };
 
@@ -33,15 +34,18 @@ std::string withArgument(std::string text, std::string_view argument) {
   return text;
 }
 
-int32_t show(const char* box, int32_t number, std::string_view argument, bool asks) {
+// `buttons`: 1 for a box with only its OK button, 2 for one with a second button.
+int32_t show(const char* box, int32_t number, std::string_view argument, bool asks, int32_t buttons = 1) {
   Boxes& b = boxes();
   MessageEntry e{box, number, std::string(argument), 0, withArgument(dialogMessageText(number), argument)};
-  if (asks) {
+  if (asks && !b.answers.empty()) {
+    e.answer = b.answers.front();
+    b.answers.pop_front();
+  } else if (b.prompt) {
+    int32_t pressed = b.prompt(e, asks ? buttons : 1);
+    if (asks) e.answer = pressed;
+  } else if (asks) {
     e.answer = b.defaultAnswer;
-    if (!b.answers.empty()) {
-      e.answer = b.answers.front();
-      b.answers.pop_front();
-    }
   }
   b.log.push_back(e);
   return e.answer;
@@ -52,10 +56,12 @@ int32_t show(const char* box, int32_t number, std::string_view argument, bool as
 void MgrErrorBox(int32_t number, std::string_view argument) { show("error", number, argument, false); }
 void MgrErrorBox(int32_t number, int32_t argument) { show("error", number, std::to_string(argument), false); }
 int32_t MgrWarningBox(int32_t number, int32_t secondButton, std::string_view argument) {
-  return show("warning", number, argument, secondButton != 0);
+  return show("warning", number, argument, secondButton != 0, 2);
 }
-int32_t MgrYesNoBox(int32_t number, int32_t) { return show("yesno", number, {}, true); }
-int32_t MgrQuestionBox(int32_t number, int32_t, std::string_view text) { return show("question", number, text, true); }
+int32_t MgrYesNoBox(int32_t number, int32_t) { return show("yesno", number, {}, true, 2); }
+int32_t MgrQuestionBox(int32_t number, int32_t buttons, std::string_view text) {
+  return show("question", number, text, true, buttons != 0 ? 2 : 1);
+}
 void MgrInternalErrorBox(int32_t number, std::string_view literal) { show("internal", number, literal, false); }
 void MgrOutOfMemoryBox() { show("memory", 0, {}, false); }
 
@@ -69,6 +75,7 @@ void queueAnswer(int32_t answer) { boxes().answers.push_back(answer); }
 void setDefaultAnswer(int32_t answer) { boxes().defaultAnswer = answer; }
 int32_t queuedAnswers() { return static_cast<int32_t>(boxes().answers.size()); }
 void clearAnswers() { boxes().answers.clear(); }
+void setBoxPrompt(BoxPrompt prompt) { boxes().prompt = std::move(prompt); }
 
 std::string dialogMessageText(int32_t number) {
   const auto& texts = catalogue("dialog-messages.txt");

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -44,6 +45,11 @@ void queueAnswer(int32_t answer);
 void setDefaultAnswer(int32_t answer);
 int32_t queuedAnswers();
 void clearAnswers();
+// A front end that puts boxes on screen: asked for every box when no scripted answer is
+// queued, with the buttons the box has (1: OK only, 2: a second button); returns the button
+// pressed (1 the first, 0 the second), which a box that does not ask ignores.
+using BoxPrompt = std::function<int32_t(const MessageEntry& box, int32_t buttons)>;
+void setBoxPrompt(BoxPrompt prompt);
 
 // The text of a dialog message, "" when the catalogue has none.
 std::string dialogMessageText(int32_t number);

@@ -1,0 +1,322 @@
+// The dialogs' web server, on Boost.Beast: one I/O thread for the connections, the dialog
+// session's thread for everything the dialog manager and the engine do.
+#include "web_server.h"
+
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/signal_set.hpp>
+#include <boost/asio/strand.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/http.hpp>
+#include <array>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <map>
+#include <memory>
+#include <mutex>
+
+#include "host/dlg/json.h"
+#include "host/dlg/messages.h"
+#include "json_text.h"
+#include "processor.h"
+#include "web_access.h"
+#include "web_session.h"
+
+namespace velk {
+
+namespace asio = boost::asio;
+namespace beast = boost::beast;
+namespace http = beast::http;
+using tcp = asio::ip::tcp;
+
+namespace {
+
+constexpr size_t kMaxBody = 1 << 20;           // a command text pasted into the syntax pane
+constexpr auto kReadTimeout = std::chrono::seconds(60);
+constexpr auto kQuietClient = std::chrono::seconds(20);
+
+struct PageFile {
+  const char* name;
+  const char* type;
+};
+const std::map<std::string, PageFile> kPageFiles = {
+    {"/", {"index.html", "text/html; charset=utf-8"}},
+    {"/app.js", {"app.js", "text/javascript; charset=utf-8"}},
+    {"/style.css", {"style.css", "text/css; charset=utf-8"}},
+};
+
+struct Server {
+  asio::io_context io;
+  tcp::acceptor acceptor{io};
+  asio::signal_set signals{io, SIGINT, SIGTERM};
+  std::string token;
+  uint16_t port = 0;
+  ClientSeat seat{kQuietClient};
+  std::unique_ptr<DialogSession> session;
+  std::map<std::string, std::string> pages;  // target -> contents
+  std::string busyText;
+};
+
+std::mutex runningMutex;
+Server* running = nullptr;
+
+using Request = http::request<http::string_body>;
+using Response = http::response<http::string_body>;
+
+Response reply(const Request& req, http::status status, std::string body, const char* type) {
+  Response res{status, req.version()};
+  res.set(http::field::content_type, type);
+  res.set(http::field::cache_control, "no-store");
+  res.set("X-Content-Type-Options", "nosniff");
+  res.set("Referrer-Policy", "no-referrer");
+  // Nothing from outside the machine; the listing's SVG charts carry inline styles.
+  res.set("Content-Security-Policy",
+          "default-src 'self'; style-src 'self' 'unsafe-inline'; img-src 'self' data:; frame-ancestors 'none'");
+  res.keep_alive(req.keep_alive());
+  res.body() = std::move(body);
+  res.prepare_payload();
+  return res;
+}
+
+Response refusal(const Request& req, http::status status, const std::string& why) {
+  return reply(req, status, "{\"error\":" + jsonQuote(why) + "}", "application/json");
+}
+
+Response refusalPage(const Request& req, http::status status, const std::string& why) {
+  std::string text;
+  for (char c : why) text += c == '<' ? "&lt;" : c == '&' ? "&amp;" : std::string(1, c);
+  return reply(req, status,
+               "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>velk dialogs</title></head>"
+               "<body><h1>velk dialogs</h1><p role=\"alert\">" + text + "</p></body></html>",
+               "text/html; charset=utf-8");
+}
+
+class Connection : public std::enable_shared_from_this<Connection> {
+ public:
+  Connection(tcp::socket socket, Server& server) : stream_(std::move(socket)), server_(server) {}
+  void start() { read(); }
+
+ private:
+  void read() {
+    parser_.emplace();
+    parser_->body_limit(kMaxBody);
+    stream_.expires_after(kReadTimeout);
+    http::async_read(stream_, buffer_, *parser_, [self = shared_from_this()](beast::error_code ec, size_t) {
+      self->received(ec);
+    });
+  }
+
+  void received(beast::error_code ec) {
+    if (ec == http::error::body_limit) {
+      Request head;
+      head.version(11);
+      return write(refusal(head, http::status::payload_too_large,
+                           "the request is longer than " + std::to_string(kMaxBody) + " bytes"), Then::Drain);
+    }
+    bool notHttp = ec && ec.category() == beast::error_code(http::error::bad_method).category() &&
+                   ec != http::error::end_of_stream && ec != http::error::partial_message;
+    if (notHttp) {
+      Request head;
+      head.version(11);
+      return write(refusal(head, http::status::bad_request, "the request is not valid HTTP: " + ec.message()), Then::Drain);
+    }
+    if (ec) return close();  // closed or timed out: nobody to answer
+    stream_.expires_never();
+    request_ = parser_->release();
+    dispatch();
+  }
+
+  std::string host() const {
+    auto it = request_.find(http::field::host);
+    return it == request_.end() ? std::string() : std::string(it->value());
+  }
+
+  void dispatch() {
+    const Request& req = request_;
+    std::string target(req.target());
+    std::string path = target.substr(0, target.find('?'));
+    // A page of another site that names this address gets nothing (DNS rebinding).
+    std::string port = ":" + std::to_string(server_.port);
+    if (host() != "127.0.0.1" + port && host() != "localhost" + port)
+      return write(refusal(req, http::status::forbidden, "the server answers only at 127.0.0.1" + port));
+    auto cookies = req.find(http::field::cookie);
+    std::string cookie = cookies == req.end() ? std::string() : std::string(cookies->value());
+    std::string token = queryValue(target, "token");
+    if (token.empty()) token = cookieValue(cookie, "velk_token");
+    if (auto h = req.find("X-Velk-Token"); token.empty() && h != req.end()) token = std::string(h->value());
+    bool isPage = kPageFiles.count(path) > 0;
+    if (!sameSecret(token, server_.token)) {
+      const char* why = "this address needs its access token: open the address velk printed when it started";
+      return write(isPage ? refusalPage(req, http::status::forbidden, why) : refusal(req, http::status::forbidden, why));
+    }
+    std::string client = cookieValue(cookie, "velk_client");
+    if (path == "/") return page(req, client, token);
+    if (isPage) {
+      if (req.method() != http::verb::get) return write(refusal(req, http::status::method_not_allowed, "use GET"));
+      return write(reply(req, http::status::ok, server_.pages[path], kPageFiles.at(path).type));
+    }
+    if (path.rfind("/api/", 0) != 0) return write(refusal(req, http::status::not_found, "there is nothing at " + path));
+    if (!server_.seat.holds(client))
+      return write(refusal(req, http::status::conflict,
+                           "the dialogs are open in another browser window; only one window can use them"));
+    api(req, path.substr(5));
+  }
+
+  void page(const Request& req, const std::string& client, const std::string& token) {
+    if (req.method() != http::verb::get) return write(refusal(req, http::status::method_not_allowed, "use GET"));
+    std::string seat = server_.seat.claim(client);
+    if (seat.empty())
+      return write(refusalPage(req, http::status::conflict,
+                               "The dialogs are already open in another browser window; only one window can use "
+                               "them at a time. Close that window (or wait 20 seconds after closing it) and reload."));
+    Response res = reply(req, http::status::ok, server_.pages["/"], kPageFiles.at("/").type);
+    res.insert(http::field::set_cookie, "velk_token=" + token + "; Path=/; HttpOnly; SameSite=Strict");
+    res.insert(http::field::set_cookie, "velk_client=" + seat + "; Path=/; HttpOnly; SameSite=Strict");
+    write(std::move(res));
+  }
+
+  void api(const Request& req, const std::string& op) {
+    // Answered here: they must not wait behind a command the engine runs.
+    if (op == "ping")
+      return write(reply(req, http::status::ok,
+                         std::string("{\"busy\":") + (server_.session->engineRunning() ? "true" : "false") + "}",
+                         "application/json"));
+    if (op == "bye") {
+      auto cookies = req.find(http::field::cookie);
+      server_.seat.release(cookieValue(cookies == req.end() ? "" : std::string(cookies->value()), "velk_client"));
+      return write(reply(req, http::status::ok, "{}", "application/json"));
+    }
+    host::dlg::Json body;
+    if (op == "state") {
+      if (req.method() != http::verb::get && req.method() != http::verb::post)
+        return write(refusal(req, http::status::method_not_allowed, "use GET or POST"));
+    } else {
+      if (req.method() != http::verb::post) return write(refusal(req, http::status::method_not_allowed, "use POST"));
+      std::string problem;
+      if (!host::dlg::parseJson(req.body(), body, problem))
+        return write(refusal(req, http::status::bad_request, "the request is not valid JSON: " + problem));
+      if (!body.isObject()) return write(refusal(req, http::status::bad_request, "the request must be a JSON object"));
+    }
+    // The engine takes one command at a time: a dialog opened meanwhile waits for it.
+    if ((op == "open" || op == "run") && server_.session->engineRunning())
+      return write(reply(req, http::status::conflict,
+                         "{\"busy\":true,\"error\":" + jsonQuote(server_.busyText) + "}", "application/json"));
+    server_.session->post(op, std::move(body), [self = shared_from_this()](WebReply r) {
+      asio::post(self->stream_.get_executor(), [self, r = std::move(r)]() mutable {
+        self->write(reply(self->request_, static_cast<http::status>(r.status), std::move(r.json), "application/json"));
+      });
+    });
+  }
+
+  enum class Then { Read, Drain };
+  void write(Response res, Then then = Then::Read) {
+    auto owned = std::make_shared<Response>(std::move(res));
+    bool keep = owned->keep_alive() && then == Then::Read;
+    http::async_write(stream_, *owned, [self = shared_from_this(), owned, keep, then](beast::error_code ec, size_t) {
+      if (!ec && then == Then::Drain) return self->close(), self->drain(0);
+      if (ec || !keep) return self->close();
+      self->read();
+    });
+  }
+
+  // The rest of a refused request is read and dropped (up to a bound), so that closing does
+  // not reset the connection before the client has read the refusal.
+  void drain(size_t dropped) {
+    constexpr size_t kMaxDrained = 16 << 20;
+    if (dropped > kMaxDrained) return;
+    stream_.expires_after(std::chrono::seconds(5));
+    stream_.async_read_some(asio::buffer(sink_), [self = shared_from_this(), dropped](beast::error_code ec, size_t n) {
+      if (!ec) self->drain(dropped + n);
+    });
+  }
+
+  void close() {
+    beast::error_code ignored;
+    stream_.socket().shutdown(tcp::socket::shutdown_send, ignored);
+  }
+
+  beast::tcp_stream stream_;
+  Server& server_;
+  beast::flat_buffer buffer_;
+  std::array<char, 16384> sink_{};
+  std::optional<http::request_parser<http::string_body>> parser_;
+  Request request_;
+};
+
+void accept(Server& s) {
+  s.acceptor.async_accept(asio::make_strand(s.io), [&s](beast::error_code ec, tcp::socket socket) {
+    if (ec == asio::error::operation_aborted) return;
+    if (!ec) std::make_shared<Connection>(std::move(socket), s)->start();
+    accept(s);
+  });
+}
+
+void shutDown(Server& s) {
+  beast::error_code ignored;
+  s.acceptor.close(ignored);
+  s.signals.cancel(ignored);
+  s.session->stop();
+  s.io.stop();
+}
+
+bool readPages(Server& s, const std::string& dir) {
+  for (const auto& [target, file] : kPageFiles) {
+    std::ifstream in(std::filesystem::path(dir) / file.name, std::ios::binary);
+    if (!in) {
+      std::cerr << "velk: the dialogs page is missing: " << (std::filesystem::path(dir) / file.name).string() << "\n";
+      return false;
+    }
+    s.pages[target].assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  return true;
+}
+
+}  // namespace
+
+int runDialogServer(const WebOptions& options, std::ostream& out,
+                    const std::function<void(uint16_t, const std::string&)>& ready) {
+  Server s;
+  s.token = randomToken();
+  if (s.token.empty()) return std::cerr << "velk: the system's random source cannot be read\n", 1;
+  if (!readPages(s, options.pageDir)) return 1;
+  beast::error_code ec;
+  tcp::endpoint at(asio::ip::make_address("127.0.0.1"), options.port);
+  s.acceptor.open(at.protocol(), ec);
+  if (!ec) s.acceptor.set_option(asio::socket_base::reuse_address(true), ec);
+  if (!ec) s.acceptor.bind(at, ec);
+  if (!ec) s.acceptor.listen(asio::socket_base::max_listen_connections, ec);
+  if (ec) return std::cerr << "velk: cannot listen on 127.0.0.1:" << options.port << ": " << ec.message() << "\n", 1;
+  s.port = s.acceptor.local_endpoint().port();
+  s.busyText = host::dlg::dialogMessageText(3405);
+  DialogSession::Engine engine = options.engine;
+  if (!engine) engine = [](std::string_view text) { return runCommandText(text); };
+  s.session = std::make_unique<DialogSession>(options.templates, options.workDir, std::move(engine));
+  for (const std::string& p : s.session->start()) std::cerr << "velk: dialog template: " << p << "\n";
+  s.signals.async_wait([&s](beast::error_code e, int) {
+    if (!e) shutDown(s);
+  });
+  accept(s);
+  {
+    std::lock_guard lock(runningMutex);
+    running = &s;
+  }
+  out << "velk dialogs: open http://127.0.0.1:" << s.port << "/?token=" << s.token << " in a browser (Ctrl-C stops)"
+      << std::endl;
+  if (ready) ready(s.port, s.token);
+  s.io.run();
+  {
+    std::lock_guard lock(runningMutex);
+    running = nullptr;
+  }
+  s.session->stop();
+  out << "velk dialogs: stopped" << std::endl;
+  return 0;
+}
+
+void stopDialogServer() {
+  std::lock_guard lock(runningMutex);
+  if (running) asio::post(running->io, [s = running] { shutDown(*s); });
+}
+
+}  // namespace velk

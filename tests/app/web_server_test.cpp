@@ -1,0 +1,272 @@
+// The dialogs' web server without a browser: what it refuses (and that a refusal changes
+// nothing), one client at a time, the engine-busy wait and stopping while a box waits.
+#include <gtest/gtest.h>
+
+#include <boost/asio/connect.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/http.hpp>
+#include <condition_variable>
+#include <filesystem>
+#include <future>
+#include <mutex>
+#include <sstream>
+#include <string>
+#include <thread>
+
+#include "host/dlg/json.h"
+#include "host/dlg/messages.h"
+#include "plugins.h"
+#include "processor.h"
+#include "test_files.h"
+#include "web_server.h"
+
+namespace {
+namespace http = boost::beast::http;
+using tcp = boost::asio::ip::tcp;
+using host::dlg::Json;
+
+struct Reply {
+  int status = 0;
+  std::string body;
+  std::vector<std::string> cookies;
+};
+
+struct Call {
+  http::verb method = http::verb::post;
+  std::string target;
+  std::string body;
+  std::string cookie;        // "" none
+  std::string hostHeader;    // "" the server's own address
+};
+
+// A command engine whose runs wait until the test lets them go.
+struct HeldEngine {
+  std::mutex m;
+  std::condition_variable cv;
+  bool held = false;
+  int32_t run(std::string_view) {
+    std::unique_lock lock(m);
+    cv.wait(lock, [this] { return !held; });
+    return 0;
+  }
+  void hold(bool on) {
+    std::lock_guard lock(m);
+    held = on;
+    cv.notify_all();
+  }
+};
+
+class WebServer : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    velk::loadPlugins();
+    ASSERT_EQ(velk::runCommandText("LOAD CSV FILE = '" VELK_SOURCE_DIR "/examples/lung.csv'.\n"), 0);
+    work_ = velktest::makeTestFolder("velk-web-test");
+    velk::WebOptions options{0, VELK_SOURCE_DIR "/web/page", VELK_SOURCE_DIR "/dialogs/templates", work_.string() + "/w",
+                             [this](std::string_view text) { return engine_.run(text); }};
+    std::promise<std::pair<uint16_t, std::string>> ready;
+    auto started = ready.get_future();
+    server_ = std::thread([this, options, &ready] {
+      status_ = velk::runDialogServer(options, log_, [&ready](uint16_t port, const std::string& token) {
+        ready.set_value({port, token});
+      });
+    });
+    auto [port, token] = started.get();
+    port_ = port;
+    token_ = token;
+    Reply page = send({http::verb::get, "/?token=" + token_, "", "", ""});
+    ASSERT_EQ(page.status, 200);
+    for (const std::string& c : page.cookies) cookie_ += (cookie_.empty() ? "" : "; ") + c.substr(0, c.find(';'));
+  }
+
+  void TearDown() override {
+    engine_.hold(false);
+    velk::stopDialogServer();
+    server_.join();
+    EXPECT_EQ(status_, 0) << log_.str();
+    EXPECT_FALSE(std::filesystem::exists(work_ / "w")) << "the private folder is left behind";
+    std::filesystem::remove_all(work_);
+  }
+
+  Reply send(const Call& c) {
+    boost::asio::io_context io;
+    tcp::socket socket(io);
+    socket.connect(tcp::endpoint(boost::asio::ip::make_address("127.0.0.1"), port_));
+    http::request<http::string_body> req{c.method, c.target, 11};
+    req.set(http::field::host, c.hostHeader.empty() ? "127.0.0.1:" + std::to_string(port_) : c.hostHeader);
+    if (!c.cookie.empty()) req.set(http::field::cookie, c.cookie);
+    req.body() = c.body;
+    req.prepare_payload();
+    http::write(socket, req);
+    boost::beast::flat_buffer buffer;
+    http::response_parser<http::string_body> parser;
+    parser.body_limit(64 << 20);
+    http::read(socket, buffer, parser);
+    Reply r{static_cast<int>(parser.get().result_int()), parser.get().body(), {}};
+    for (const auto& f : parser.get())
+      if (f.name() == http::field::set_cookie) r.cookies.emplace_back(f.value());
+    return r;
+  }
+  Reply api(const std::string& op, const std::string& body) { return send({http::verb::post, "/api/" + op, body, cookie_, ""}); }
+  Reply press(int control) {
+    return api("event", "{\"dialog\":76,\"control\":" + std::to_string(control) + ",\"action\":\"press\"}");
+  }
+  Reply select(int list, const std::string& items) {
+    return api("event", "{\"dialog\":76,\"control\":" + std::to_string(list) + ",\"action\":\"select\",\"items\":[" + items + "]}");
+  }
+  std::string state() { return api("state", "{}").body; }
+
+  // Time and status in place, Define Event open in front of the main window.
+  void coxWithEventWindow() {
+    ASSERT_EQ(api("open", "{\"dialog\":76}").status, 200);
+    ASSERT_EQ(select(100, "\"TIME\"").status, 200);
+    ASSERT_EQ(press(131).status, 200);
+    ASSERT_EQ(select(100, "\"STATUS\"").status, 200);
+    ASSERT_EQ(press(141).status, 200);
+    ASSERT_EQ(press(241).status, 200);
+  }
+
+  // Sex categorical and in the plots' separate lines: moving it back out of the categorical
+  // list asks first (box 4551), and the box waits.
+  void askAboutSeparateLines() {
+    coxWithEventWindow();
+    ASSERT_EQ(press(22).status, 200);
+    ASSERT_EQ(select(100, "\"AGE\",\"SEX\"").status, 200);
+    ASSERT_EQ(press(163).status, 200);
+    ASSERT_EQ(press(190).status, 200);
+    ASSERT_EQ(select(320, "\"SEX\"").status, 200);
+    ASSERT_EQ(press(330).status, 200);
+    ASSERT_EQ(press(23).status, 200);
+    ASSERT_EQ(press(300).status, 200);
+    ASSERT_EQ(select(399, "\"SEX(Cat)(Mean)\"").status, 200);
+    ASSERT_EQ(press(450).status, 200);
+    ASSERT_EQ(press(25).status, 200);
+    ASSERT_EQ(press(190).status, 200);
+    ASSERT_EQ(select(340, "\"SEX(INDICATOR)\"").status, 200);
+    Reply asked = press(330);
+    ASSERT_EQ(asked.status, 200);
+    ASSERT_NE(asked.body.find("\"box\":{\"kind\":\"yesno\",\"number\":4551"), std::string::npos) << asked.body;
+  }
+
+  std::filesystem::path work_;
+  std::thread server_;
+  int status_ = -1;
+  std::ostringstream log_;
+  uint16_t port_ = 0;
+  std::string token_, cookie_;
+  HeldEngine engine_;
+};
+
+std::string errorOf(const Reply& r) {
+  Json j;
+  std::string problem;
+  if (!host::dlg::parseJson(r.body, j, problem) || !j.get("error")) return "(no error in " + r.body + ")";
+  return j.get("error")->string;
+}
+
+TEST_F(WebServer, RefusesBadRequestsClearlyAndChangesNothing) {
+  coxWithEventWindow();
+  const std::string before = state();
+  std::string port = std::to_string(port_);
+  const std::string longText(5000, 'x');
+  struct Case {
+    const char* what;
+    Call call;
+    int status;
+    const char* says;
+  };
+  const Case cases[] = {
+      {"no token", {http::verb::post, "/api/state", "{}", "", ""}, 403, "access token"},
+      {"a wrong token", {http::verb::get, "/?token=" + std::string(64, '0'), "", "", ""}, 403, "access token"},
+      {"another host name", {http::verb::post, "/api/state", "{}", cookie_, "evil.example:" + port}, 403, "only at 127.0.0.1"},
+      {"the token without the client", {http::verb::post, "/api/state", "{}", "velk_token=" + token_, ""}, 409, "another browser window"},
+      {"malformed JSON", {http::verb::post, "/api/event", "{\"dialog\":76,", cookie_, ""}, 400, "not valid JSON"},
+      {"JSON nested too deeply", {http::verb::post, "/api/event", std::string(100000, '[') , cookie_, ""}, 400, "nested too deeply"},
+      {"JSON that is not an object", {http::verb::post, "/api/event", "[1]", cookie_, ""}, 400, "JSON object"},
+      {"an unknown request", {http::verb::post, "/api/launch", "{}", cookie_, ""}, 404, "no request \"launch\""},
+      {"GET of an action", {http::verb::get, "/api/open", "", cookie_, ""}, 405, "POST"},
+      {"an unknown dialog", {http::verb::post, "/api/event", "{\"dialog\":999,\"control\":1,\"action\":\"press\"}", cookie_, ""}, 400, "no dialog 999"},
+      {"a dialog not open", {http::verb::post, "/api/event", "{\"dialog\":78,\"control\":1,\"action\":\"press\"}", cookie_, ""}, 409, "not open"},
+      {"a second dialog", {http::verb::post, "/api/open", "{\"dialog\":78}", cookie_, ""}, 409, "close it first"},
+      {"an unknown control", {http::verb::post, "/api/event", "{\"dialog\":76,\"control\":4242,\"action\":\"press\"}", cookie_, ""}, 400, "no control 4242"},
+      {"an unknown action", {http::verb::post, "/api/event", "{\"dialog\":76,\"control\":250,\"action\":\"paint\"}", cookie_, ""}, 400, "no action"},
+      {"a control behind the front window", {http::verb::post, "/api/event", "{\"dialog\":76,\"control\":1,\"action\":\"press\"}", cookie_, ""}, 409, "not in the window in front"},
+      {"an over-long text", {http::verb::post, "/api/event", "{\"dialog\":76,\"control\":250,\"action\":\"type\",\"text\":\"" + longText + "\"}", cookie_, ""}, 400, "longer than 4096"},
+      {"a choice made in an edit field", {http::verb::post, "/api/event", "{\"dialog\":76,\"control\":250,\"action\":\"choose\",\"item\":\"x\"}", cookie_, ""}, 400, "not a list button"},
+      {"an answer with no box", {http::verb::post, "/api/answer", "{\"button\":1}", cookie_, ""}, 409, "no message box"},
+      {"commands while a dialog is open", {http::verb::post, "/api/run", "{\"text\":\"DESCRIBE.\"}", cookie_, ""}, 409, "close the open dialog"},
+      {"an over-long request", {http::verb::post, "/api/run", "{\"text\":\"" + std::string(2 << 20, 'x') + "\"}", cookie_, ""}, 413, "longer than"},
+  };
+  for (const Case& c : cases) {
+    Reply r = send(c.call);
+    EXPECT_EQ(r.status, c.status) << c.what << ": " << r.body.substr(0, 300);
+    std::string said = r.body.rfind('{', 0) == 0 ? errorOf(r) : r.body;  // a page load gets a page
+    EXPECT_NE(said.find(c.says), std::string::npos) << c.what << ": " << r.body.substr(0, 300);
+    EXPECT_EQ(state(), before) << c.what << " changed the dialogs";
+  }
+  // The server still works after all of them.
+  EXPECT_EQ(api("event", "{\"dialog\":76,\"control\":250,\"action\":\"type\",\"text\":\"2\"}").status, 200);
+  EXPECT_EQ(press(21).status, 200);
+  EXPECT_NE(state().find("\"windows\":[{\"number\":76,"), std::string::npos);
+}
+
+TEST_F(WebServer, TextThatIsNotHttpGetsAnAnswer) {
+  boost::asio::io_context io;
+  tcp::socket socket(io);
+  socket.connect(tcp::endpoint(boost::asio::ip::make_address("127.0.0.1"), port_));
+  boost::asio::write(socket, boost::asio::buffer(std::string("HELLO \x01\x02 THERE\r\n\r\n")));
+  boost::beast::flat_buffer buffer;
+  http::response<http::string_body> res;
+  http::read(socket, buffer, res);
+  EXPECT_EQ(res.result_int(), 400u);
+  EXPECT_NE(res.body().find("not valid HTTP"), std::string::npos) << res.body();
+  EXPECT_EQ(api("state", "{}").status, 200);
+}
+
+TEST_F(WebServer, OneBrowserWindowAtATime) {
+  Reply second = send({http::verb::get, "/?token=" + token_, "", "", ""});
+  EXPECT_EQ(second.status, 409);
+  EXPECT_NE(second.body.find("already open in another browser window"), std::string::npos) << second.body;
+  // The first window reloads and keeps its seat; after it says goodbye another may come.
+  EXPECT_EQ(send({http::verb::get, "/?token=" + token_, "", cookie_, ""}).status, 200);
+  EXPECT_EQ(api("bye", "").status, 200);
+  Reply third = send({http::verb::get, "/?token=" + token_, "", "", ""});
+  EXPECT_EQ(third.status, 200);
+  EXPECT_EQ(api("state", "{}").status, 409) << "the old window's seat is gone";
+}
+
+TEST_F(WebServer, AMessageBoxHoldsEverythingButItsAnswer) {
+  askAboutSeparateLines();
+  const std::string during = state();
+  EXPECT_EQ(press(23).status, 409);
+  EXPECT_EQ(api("answer", "{\"button\":7}").status, 400);
+  EXPECT_EQ(state(), during);
+  Reply answered = api("answer", "{\"button\":0}");
+  ASSERT_EQ(answered.status, 200);
+  EXPECT_NE(answered.body.find("\"box\":null"), std::string::npos);
+  EXPECT_EQ(answered.body.find("SEX(INDICATOR)"), std::string::npos) << "No lets sex leave the categorical list";
+}
+
+TEST_F(WebServer, ADialogOpenedWhileTheEngineRunsWaits) {
+  engine_.hold(true);
+  auto run = std::async(std::launch::async, [this] { return api("run", "{\"text\":\"DESCRIBE.\"}"); });
+  for (int i = 0; i < 500 && send({http::verb::get, "/api/ping", "", cookie_, ""}).body.find("true") == std::string::npos; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  Reply busy = api("open", "{\"dialog\":76}");
+  EXPECT_EQ(busy.status, 409);
+  EXPECT_EQ(errorOf(busy), host::dlg::dialogMessageText(3405));
+  EXPECT_NE(busy.body.find("\"busy\":true"), std::string::npos);
+  engine_.hold(false);
+  Reply ran = run.get();
+  EXPECT_EQ(ran.status, 200);
+  EXPECT_NE(ran.body.find("\"command\":\"DESCRIBE.\",\"ok\":true"), std::string::npos) << ran.body;
+  EXPECT_EQ(api("open", "{\"dialog\":76}").status, 200);
+}
+
+TEST_F(WebServer, StopsCleanlyWhileABoxWaits) {
+  askAboutSeparateLines();
+  // TearDown stops the server now; it must end (and give every record back) at once.
+}
+
+}  // namespace

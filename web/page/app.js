@@ -1,0 +1,451 @@
+// The velk dialogs page. It draws what the server's dialog manager says is on screen and
+// sends every user action back to it as an event; the dialogs' logic lives in the manager
+// and its callbacks, never here.
+"use strict";
+
+const $ = (id) => document.getElementById(id);
+const BUSY_POLL_MS = 250;
+const HEARTBEAT_MS = 5000;
+
+let state = null;        // the manager's last reply
+let frontWindow = null;  // the window in front at the last drawing, to move focus when it changes
+let pending = 0;         // requests on their way (tests wait for 0)
+let chain = Promise.resolve();
+let problemsSeen = 0;    // broken invariants the manager reported (tests read the count)
+
+function setPending(delta) {
+  pending += delta;
+  document.body.dataset.pending = String(pending);
+}
+
+function say(text, problem = false) {
+  const status = $("status");
+  status.textContent = text;
+  status.classList.toggle("problem", problem);
+  if (problem) status.setAttribute("role", "alert");
+  else status.setAttribute("role", "status");
+}
+
+async function call(op, body) {
+  const init = { method: body === undefined ? "GET" : "POST", credentials: "same-origin" };
+  if (body !== undefined) {
+    init.headers = { "Content-Type": "application/json" };
+    init.body = JSON.stringify(body);
+  }
+  const res = await fetch("/api/" + op, init);
+  let json = {};
+  try {
+    json = await res.json();
+  } catch {
+    json = { error: "the server's reply could not be read" };
+  }
+  return { ok: res.ok, json };
+}
+
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+
+// Requests go one at a time and in order: each event sees the state the last one left.
+function send(op, body) {
+  setPending(1);
+  chain = chain.then(() => deliver(op, body)).catch((e) => say(String(e), true)).finally(() => setPending(-1));
+  return chain;
+}
+
+async function deliver(op, body) {
+  for (;;) {
+    const { ok, json } = await call(op, body);
+    if (ok) return draw(json);
+    if (!json.busy) {
+      say(json.error || "refused", true);
+      // The page may show something the manager did not do (a box ticked): draw its state.
+      const again = await call("state");
+      if (again.ok) draw(again.json, true);
+      return;
+    }
+    // The engine runs a command: the request waits until it has finished.
+    say(json.error, false);
+    document.body.dataset.waiting = "engine";
+    while ((await call("ping")).json.busy) await sleep(BUSY_POLL_MS);
+    delete document.body.dataset.waiting;
+  }
+}
+
+function event(dialog, control, action, extra = {}) {
+  return send("event", { dialog, control, action, ...extra });
+}
+
+// ---- drawing ----
+
+function draw(s, keepStatus = false) {
+  state = s;
+  problemsSeen += (s.problems || []).length;
+  document.body.dataset.problems = String(problemsSeen);
+  if (!keepStatus) say(s.problems && s.problems.length ? s.problems.join("; ") : "", Boolean(s.problems && s.problems.length));
+  drawMenu(s);
+  drawVariables(s);
+  drawDesk(s);
+  for (const run of s.runs || []) showRun(run);
+  for (const text of s.pasted || []) {
+    const syntax = $("syntax");
+    syntax.value += (syntax.value && !syntax.value.endsWith("\n") ? "\n" : "") + text + "\n";
+    say("The command is in the syntax pane.");
+  }
+  drawBox(s.box);
+}
+
+function drawMenu(s) {
+  const menu = $("menu");
+  const key = JSON.stringify(s.dialogs);
+  if (menu.dataset.key === key) {
+    for (const b of menu.querySelectorAll("button")) b.disabled = Boolean(s.open);
+    return;
+  }
+  menu.dataset.key = key;
+  menu.replaceChildren();
+  for (const d of s.dialogs) {
+    const li = document.createElement("li");
+    const b = document.createElement("button");
+    b.type = "button";
+    b.id = "open-" + d.dialog;
+    b.textContent = d.title + "…";
+    if (!d.available) {
+      const note = document.createElement("span");
+      note.className = "outside";
+      note.textContent = " (paste only)";
+      b.append(note);
+    }
+    b.disabled = Boolean(s.open);
+    b.addEventListener("click", () => send("open", { dialog: d.dialog }));
+    li.append(b);
+    menu.append(li);
+  }
+}
+
+function drawVariables(s) {
+  const list = $("variables");
+  const key = JSON.stringify(s.variables);
+  if (list.dataset.key === key) return;
+  list.dataset.key = key;
+  list.replaceChildren(...s.variables.map((v) => {
+    const li = document.createElement("li");
+    li.textContent = v.name + (v.type === "string" ? " (string)" : "");
+    return li;
+  }));
+}
+
+const BOTTOM_ACTIONS = new Set(["ok", "paste", "reset", "cancel", "continue"]);
+
+function controlId(dialog, id) {
+  return `c-${dialog}-${id}`;
+}
+
+function drawDesk(s) {
+  const desk = $("desk");
+  const focused = document.activeElement && document.activeElement.id;
+  desk.replaceChildren();
+  const open = s.open;
+  if (!open) {
+    frontWindow = null;
+    return;
+  }
+  const front = open.windows[open.windows.length - 1].number;
+  open.windows.forEach((w, i) => desk.append(drawWindow(open, w, w.number === front, i)));
+  const target = front !== frontWindow ? null : focused && document.getElementById(focused);
+  frontWindow = front;
+  const frontEl = desk.querySelector(".window.front");
+  if (target && frontEl.contains(target)) target.focus();
+  else {
+    const first = frontEl.querySelector("select:not([disabled]), input:not([disabled]), button:not([disabled])");
+    if (first) first.focus();
+  }
+}
+
+function drawWindow(open, w, isFront, depth) {
+  const win = document.createElement("section");
+  win.className = "window" + (isFront ? " front" : "") + (depth > 0 ? ` sub depth${depth}` : "");
+  win.id = "w-" + w.number;
+  win.setAttribute("role", "dialog");
+  win.setAttribute("aria-labelledby", "t-" + w.number);
+  if (!isFront) win.inert = true;
+  const title = document.createElement("h2");
+  title.id = "t-" + w.number;
+  title.textContent = w.title;
+  const body = document.createElement("div");
+  body.className = "controls";
+  const buttons = document.createElement("div");
+  buttons.className = "buttons";
+  const controls = open.controls.filter((c) => c.window === w.number);
+  const labels = new Map(open.controls.map((c) => [c.id, c.label]));
+  for (const c of controls) {
+    const el = drawControl(open.dialog, c, labels);
+    if (c.kind === "button" && BOTTOM_ACTIONS.has(c.action)) buttons.append(el);
+    else body.append(el);
+  }
+  // An arrow stands before the list it moves items into.
+  for (const c of controls.filter((c) => c.kind === "arrow")) {
+    const arrow = body.querySelector("#" + controlId(open.dialog, c.id));
+    const target = body.querySelector("#" + controlId(open.dialog, c.to));
+    if (arrow && target) body.insertBefore(arrow.closest(".control"), target.closest(".control"));
+  }
+  const isMain = depth === 0;
+  // The page's own Reset, unless the dialog has one of its own.
+  if (isMain && ![...buttons.children].some((b) => b.dataset.action === "reset")) {
+    const reset = document.createElement("button");
+    reset.type = "button";
+    reset.id = `reset-${open.dialog}`;
+    reset.textContent = "Reset";
+    reset.addEventListener("click", () => send("reset", { dialog: open.dialog }));
+    const cancel = [...buttons.children].find((b) => b.dataset.action === "cancel");
+    buttons.insertBefore(reset, cancel || null);
+  }
+  const wanted = isMain ? "ok" : "continue";
+  const defaultButton = [...buttons.children].find((b) => b.dataset.action === wanted);
+  if (defaultButton) defaultButton.classList.add("default");
+  win.addEventListener("keydown", (e) => keys(e, open.dialog, win));
+  // A window's first list (the variables) stands on the left of the rest.
+  const first = body.firstElementChild;
+  if (first && first.querySelector("select[multiple]")) {
+    const rest = document.createElement("div");
+    rest.className = "rest";
+    rest.append(...[...body.children].slice(1));
+    first.classList.add("source");
+    body.classList.add("split");
+    body.append(rest);
+  }
+  win.append(title, body, buttons);
+  return win;
+}
+
+// Enter presses the default button and Escape the Cancel button, as in any dialog box.
+function keys(e, dialog, win) {
+  if (e.defaultPrevented || state.box) return;
+  if (e.key === "Escape") {
+    const cancel = win.querySelector('.buttons button[data-action="cancel"]');
+    if (cancel && !cancel.disabled) {
+      e.preventDefault();
+      cancel.click();
+    }
+    return;
+  }
+  if (e.key !== "Enter" || e.target.tagName === "BUTTON" || e.target.tagName === "TEXTAREA") return;
+  const button = win.querySelector(".buttons button.default");
+  if (!button || button.disabled) return;
+  e.preventDefault();
+  if (e.target.tagName === "INPUT" && e.target.type === "text") commitText(e.target, dialog);
+  button.click();
+}
+
+function commitText(input, dialog) {
+  if (input.value === input.dataset.sent) return;
+  input.dataset.sent = input.value;
+  event(dialog, Number(input.dataset.control), "type", { text: input.value });
+}
+
+function labelled(c, dialog, input, inline = false) {
+  const wrap = document.createElement("div");
+  wrap.className = "control" + (inline ? " inline" : "");
+  const label = document.createElement("label");
+  label.htmlFor = input.id;
+  label.textContent = c.label || `control ${c.id}`;
+  if (inline) wrap.append(input, label);
+  else wrap.append(label, input);
+  return wrap;
+}
+
+function drawControl(dialog, c, labels) {
+  const id = controlId(dialog, c.id);
+  const press = () => event(dialog, c.id, "press");
+  switch (c.kind) {
+    case "list": {
+      const list = document.createElement("select");
+      list.id = id;
+      list.multiple = true;
+      // A one-item list keeps two rows: one row would draw as a drop-down.
+      list.size = c.max === 1 ? 2 : Math.max(4, Math.min(10, c.items.length));
+      if (c.max === 1) list.classList.add("single");
+      list.disabled = !c.enabled;
+      c.items.forEach((text, i) => {
+        const o = new Option(text, text, false, c.selected.includes(i));
+        list.add(o);
+      });
+      list.addEventListener("change", () =>
+        event(dialog, c.id, "select", { items: [...list.selectedOptions].map((o) => o.value) }));
+      return labelled(c, dialog, list);
+    }
+    case "arrow": {
+      const b = button(id, c.state === 2 ? "◀" : "▶", c.enabled, press);
+      b.className = "arrow";
+      const to = labels.get(c.to) || `list ${c.to}`;
+      b.setAttribute("aria-label", (c.state === 2 ? "Move back from " : "Move to ") + to);
+      const wrap = document.createElement("div");
+      wrap.className = "control";
+      wrap.append(b);
+      return wrap;
+    }
+    case "check":
+    case "option": {
+      const input = document.createElement("input");
+      input.type = c.kind === "check" ? "checkbox" : "radio";
+      input.id = id;
+      if (c.kind === "option") input.name = `g-${dialog}-${c.group}`;
+      input.checked = c.state !== 0;
+      input.disabled = !c.enabled;
+      // The manager decides what the click does; the box shows its answer when it is drawn.
+      input.addEventListener("click", (e) => {
+        e.preventDefault();
+        press();
+      });
+      return labelled(c, dialog, input, true);
+    }
+    case "edit": {
+      const input = document.createElement("input");
+      input.type = "text";
+      input.id = id;
+      input.value = c.text;
+      input.dataset.sent = c.text;
+      input.dataset.control = String(c.id);
+      input.disabled = !c.enabled;
+      input.maxLength = 4096;
+      if (c.numbers) input.inputMode = "decimal";
+      input.addEventListener("change", () => commitText(input, dialog));
+      return labelled(c, dialog, input);
+    }
+    case "listbutton": {
+      const select = document.createElement("select");
+      select.id = id;
+      select.disabled = !c.enabled;
+      c.choices.forEach((text, i) => select.add(new Option(text, text, false, i === c.state)));
+      select.addEventListener("change", () => event(dialog, c.id, "choose", { item: select.value }));
+      return labelled(c, dialog, select);
+    }
+    case "display":
+    case "block": {
+      const out = document.createElement("output");
+      out.id = id;
+      out.className = "display";
+      out.textContent = c.kind === "block" ? `${c.block} of ${c.blocks}` : c.text;
+      const wrap = document.createElement("div");
+      wrap.className = "control";
+      if (c.label) {
+        const label = document.createElement("label");
+        label.htmlFor = id;
+        label.textContent = c.label;
+        wrap.append(label);
+      }
+      wrap.append(out);  // a display without a label is read as its text
+      return wrap;
+    }
+    default: {
+      const b = button(id, c.label || `button ${c.id}`, c.enabled, press);
+      b.dataset.action = c.action;
+      return b;
+    }
+  }
+}
+
+function button(id, text, enabled, onClick) {
+  const b = document.createElement("button");
+  b.type = "button";
+  b.id = id;
+  b.textContent = text;
+  b.disabled = !enabled;
+  b.addEventListener("click", onClick);
+  return b;
+}
+
+// ---- message boxes ----
+
+function boxButtons(box) {
+  if (box.buttons !== 2) return [["OK", 1]];
+  if (box.kind === "warning") return [["OK", 1], ["Cancel", 0]];
+  return [["Yes", 1], ["No", 0]];
+}
+
+function drawBox(box) {
+  const dialog = $("box");
+  if (!box) {
+    if (dialog.open) dialog.close();
+    return;
+  }
+  $("box-title").textContent = box.kind === "error" || box.kind === "internal" ? "velk: error" : "velk";
+  $("box-text").textContent = box.text;
+  const row = $("box-buttons");
+  row.replaceChildren(...boxButtons(box).map(([text, answer], i) => {
+    const b = document.createElement("button");
+    b.type = "button";
+    b.id = "box-" + text.toLowerCase();
+    b.textContent = text;
+    b.dataset.answer = String(answer);
+    if (i === 0) b.autofocus = true;
+    b.addEventListener("click", () => answerBox(answer));
+    return b;
+  }));
+  if (!dialog.open) dialog.showModal();
+  row.firstChild.focus();
+}
+
+function answerBox(answer) {
+  $("box").close();
+  send("answer", { button: answer });
+}
+
+$("box").addEventListener("cancel", (e) => {
+  // Escape answers with the box's last button (Cancel, No, or OK when it has only one).
+  e.preventDefault();
+  const last = $("box-buttons").lastChild;
+  if (last) answerBox(Number(last.dataset.answer));
+});
+
+// ---- output and syntax ----
+
+function showRun(run) {
+  const section = document.createElement("article");
+  section.className = "run" + (run.ok ? "" : " failed");
+  const command = document.createElement("pre");
+  command.className = "command";
+  command.textContent = run.command;
+  const listing = document.createElement("div");
+  listing.className = "listing";
+  listing.innerHTML = run.html;  // the engine's own HTML listing with its SVG charts
+  section.append(command, listing);
+  $("output").append(section);
+  section.scrollIntoView({ block: "start" });
+  say(run.ok ? "The command ran." : "The command reported an error; see the output.", !run.ok);
+}
+
+$("syntax-run").addEventListener("click", () => {
+  const text = $("syntax").value;
+  if (text.trim()) send("run", { text });
+});
+$("syntax-copy").addEventListener("click", async () => {
+  const syntax = $("syntax");
+  try {
+    await navigator.clipboard.writeText(syntax.value);
+  } catch {
+    syntax.select();
+    document.execCommand("copy");
+  }
+  say("The syntax is copied.");
+});
+$("syntax-save").addEventListener("click", () => {
+  const url = URL.createObjectURL(new Blob([$("syntax").value], { type: "text/plain" }));
+  const a = document.createElement("a");
+  a.href = url;
+  a.download = "commands.vlk";
+  document.body.append(a);
+  a.click();
+  a.remove();
+  URL.revokeObjectURL(url);
+});
+$("syntax-clear").addEventListener("click", () => {
+  $("syntax").value = "";
+});
+
+// ---- the session ----
+
+setInterval(() => call("ping").catch(() => say("velk is not answering; has it stopped?", true)), HEARTBEAT_MS);
+window.addEventListener("pagehide", () => navigator.sendBeacon("/api/bye"));
+document.body.dataset.pending = "0";
+// The token now lives in the session's cookie; the address bar need not show it.
+history.replaceState(null, "", "/");
+send("state");
