@@ -64,7 +64,6 @@ void applyOne(CommandParser& p, host::Settings& s) {
     }
   } else if (is("CHARPLOTS")) {
     s.characterPlots = readOnOff(p);
-    s.characterPlotsSet = true;
   } else if (is("MISSING")) {
     if (p.acceptKeyword("INCLUDE"))
       s.userMissingInclude = true;

@@ -6,6 +6,7 @@
 # files it writes stay out of the source tree. Header lines of the case may say:
 #   * options: --width 100      more options for velk (default --width 80 --length 0)
 #   * exit: 1                   the exit status expected (default 0)
+#   * files: a.svg b/c.svg      files the run must have written (not empty), in its folder
 # With VELK_BLESS=1 the listing is written to the expected file instead (check it by eye).
 set -u
 velk=$1
@@ -23,6 +24,7 @@ cp "$case_file" "$work/$name.vlk"
 
 options=$(sed -n 's/^\* options: *//p' "$case_file" | head -n 1)
 want_exit=$(sed -n 's/^\* exit: *//p' "$case_file" | head -n 1)
+want_files=$(sed -n 's/^\* files: *//p' "$case_file" | head -n 1)
 [ -n "$want_exit" ] || want_exit=0
 
 # shellcheck disable=SC2086
@@ -43,4 +45,10 @@ fi
 if ! diff -u "$expected" "$work/listing.txt"; then
   failed=1
 fi
+for f in $want_files; do
+  if [ ! -s "$work/$f" ]; then
+    echo "the run wrote no $f"
+    failed=1
+  fi
+done
 exit $failed

@@ -85,9 +85,10 @@ class ChartsTest : public ::testing::Test {
   void SetUp() override {
     saved_ = settings();
     settings().chartDir.clear();
-    settings().characterPlotsSet = false;
+    settings().characterPlots = true;
     CommandContext c;
     c.name = "KM";
+    c.lines = {{"KM time BY group", 6}};
     beginCommand(c);
     listing().setTextStream(&out_);
     listing().clearRecord();
@@ -232,6 +233,97 @@ TEST_F(ChartsTest, WithoutAChartFolderNothingIsWritten) {
   EXPECT_FALSE(fs::exists(dir));
 }
 
+// Chart files are named after the command's first line and the procedure, so that the note
+// in the listing, whose printback numbers the lines, leads to them.
+TEST_F(ChartsTest, ChartFilesAreNamedAfterTheCommandLineAndProcedure) {
+  struct Case {
+    int32_t procedure;
+    const char* file;
+  };
+  const Case cases[] = {{30, "line6-km-2.svg"},
+                        {31, "line6-coxreg-2.svg"},
+                        {16, "line6-loglinear-2.svg"},
+                        {14, "line6-hiloglinear-2.svg"},
+                        {0, "line6-logistic-regression-2.svg"}};
+  CommandContext logistic;
+  logistic.name = "LOGISTIC REGRESSION";
+  beginCommand(logistic);  // the fallback names the running command
+  for (const Case& c : cases) {
+    Chart chart;
+    chart.procedure = c.procedure;
+    chart.section = "line6";
+    chart.number = 2;
+    EXPECT_EQ(chartFileName(chart), c.file);
+  }
+  // A command on the same line of a later command file is named with its file.
+  CommandContext a, b;
+  a.name = b.name = "KM";
+  a.lines = b.lines = {{"KM t", 40}};
+  a.file = "study.vlk";
+  b.file = "more/veteran data.vlk";
+  beginCommand(a);
+  EXPECT_EQ(listing().sectionId(), "line40");
+  beginCommand(b);
+  EXPECT_EQ(listing().sectionId(), "veteran_data-line40");
+}
+
+// Without a chart folder the HTML report still shows the chart, inline, and the text
+// listing has no note of a file that does not exist.
+TEST_F(ChartsTest, TheHtmlReportEmbedsChartsWithoutAFolder) {
+  fs::path html = fs::path(::testing::TempDir()) / "velk-charts-inline.html";
+  ASSERT_TRUE(listing().openHtml(html.string()));
+  PUTSTR("the table", 9);
+  int32_t chart = survivalChart();
+  XYPROM(chart, 1, 0, wa_);
+  XYENDF(wa_);
+  ASSERT_TRUE(listing().closeHtml());
+  std::string page = readFile(html);
+  fs::remove(html);
+  EXPECT_EQ(chartRecord()[0].file, "");
+  EXPECT_EQ(listing().record(), std::vector<std::string>{"the table"});
+  size_t table = page.find("the table"), svg = page.find("<figure class=\"chart\"><svg");
+  ASSERT_NE(svg, std::string::npos);
+  EXPECT_LT(table, svg);
+  EXPECT_EQ(page.find("[chart"), std::string::npos);
+  // The chart's title is its own; no caption repeats it.
+  EXPECT_EQ(page.find("<figcaption>"), std::string::npos);
+  EXPECT_EQ(xmlProblem(page.substr(svg + 22, page.find("</svg>", svg) + 6 - svg - 22)), "");
+}
+
+// The character plot drawn while a chart is defined is the same figure: in the report it
+// follows the chart, folded, with the legend printed under it, and the chart comes right after
+// the table. The text listing keeps its order.
+TEST_F(ChartsTest, TheReportFoldsTheCharacterPlotOfAChartUnderIt) {
+  fs::path html = fs::path(::testing::TempDir()) / "velk-charts-plot.html";
+  ASSERT_TRUE(listing().openHtml(html.string()));
+  PUTSTR("the table", 9);
+  int32_t chart = survivalChart();
+  int32_t plot = LCHNEW(wa_, 5, 80, 0.25, 1, 2, 5, 0, 1, 0, 9);
+  ASSERT_NE(plot, 0);
+  LCHPNT(wa_, plot, 1, 2, 0.5, 'A', ' ');
+  LCHPRT(wa_, plot, "Plot title", 10, 1, "Time", 4, "Cum Survival", 12);
+  LCHDEL(wa_, plot);
+  PUTSTR(" A - Placebo", 12);
+  XYPROM(chart, 1, 0, wa_);
+  XYENDF(wa_);
+  ASSERT_TRUE(listing().closeHtml());
+  std::string page = readFile(html);
+  fs::remove(html);
+  size_t table = page.find("the table"), figure = page.find("<figure class=\"chart\">"),
+         details = page.find("<details class=\"charplot\">"), title = page.find("Plot title"),
+         legend = page.find("A - Placebo");
+  ASSERT_NE(details, std::string::npos);
+  EXPECT_LT(table, figure);
+  EXPECT_EQ(page.find("</figure>\n", figure) + 10, details);
+  EXPECT_LT(details, title);
+  EXPECT_LT(title, legend);
+  EXPECT_LT(legend, page.find("</details>"));
+  const std::vector<std::string>& lines = listing().record();
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines.front(), "the table");
+  EXPECT_EQ(lines.back(), " A - Placebo");
+}
+
 TEST_F(ChartsTest, XypromWritesAWellFormedSvgAndNotesIt) {
   fs::path dir = fs::path(::testing::TempDir()) / "velk-charts-emit";
   fs::remove_all(dir);
@@ -239,7 +331,8 @@ TEST_F(ChartsTest, XypromWritesAWellFormedSvgAndNotesIt) {
   int32_t chart = survivalChart();
   XYPROM(chart, 1, 0, wa_);
   XYENDF(wa_);
-  std::string name = "cmd" + std::to_string(currentCommand().number) + "-1.svg";
+  std::string name = listing().sectionId() + "-km-1.svg";
+  EXPECT_TRUE(name.starts_with("line6")) << name;
   ASSERT_TRUE(fs::exists(dir / name));
   EXPECT_EQ(chartRecord()[0].file, (dir / name).string());
   std::string svg = readFile(dir / name);
@@ -266,7 +359,7 @@ TEST_F(ChartsTest, APlantedLinkBesideTheChartIsLeftAlone) {
   fs::remove_all(dir);
   fs::create_directories(dir);
   settings().chartDir = dir.string();
-  std::string name = "cmd" + std::to_string(currentCommand().number) + "-1.svg";
+  std::string name = listing().sectionId() + "-km-1.svg";
   { std::ofstream(dir / "victim") << "another file"; }
   fs::create_symlink(dir / "victim", dir / (name + ".part"));
   int32_t chart = survivalChart();
@@ -379,27 +472,23 @@ TEST_F(ChartsTest, WeightTitleAndValueLabelTexts) {
   EXPECT_EQ(std::string(line, size_t(length)), "Trea");
 }
 
-TEST_F(ChartsTest, CharacterPlotSettingFollowsTheChartFolder) {
+// Character plots stay in the listing whether or not charts go to a folder as well; only the
+// setting turns them off.
+TEST_F(ChartsTest, CharacterPlotsFollowTheSettingAlone) {
   struct Case {
     const char* dir;
-    bool set;
     bool value;
-    bool expected;
   };
-  const Case cases[] = {{"", false, false, true},
-                        {"/tmp/charts", false, true, false},
-                        {"/tmp/charts", true, true, true},
-                        {"", true, false, false}};
+  const Case cases[] = {{"", true}, {"/tmp/charts", true}, {"/tmp/charts", false}, {"", false}};
   for (const Case& c : cases) {
     settings().chartDir = c.dir;
-    settings().characterPlotsSet = c.set;
     settings().characterPlots = c.value;
     int32_t flag = -1;
-    bool byte = !c.expected;
-    EXPECT_EQ(QXYLOR(0, flag, wa_), c.expected) << c.dir << c.set;
-    EXPECT_EQ(flag, c.expected ? 1 : 0);
+    bool byte = !c.value;
+    EXPECT_EQ(QXYLOR(0, flag, wa_), c.value) << c.dir;
+    EXPECT_EQ(flag, c.value ? 1 : 0);
     QXYLOR(0, byte, wa_);
-    EXPECT_EQ(byte, c.expected);
+    EXPECT_EQ(byte, c.value);
   }
 }
 

@@ -112,6 +112,35 @@ TEST_F(ListingTest, RequestsThatFitDoNotBreakThePage) {
   EXPECT_EQ(DSPLRM(1), 17);
 }
 
+// A heading printed line by line with LINECK(1), as the survival table's: its first line is
+// not left alone at the foot of a page, so the two lines stay together. A line that does not
+// open a block still takes the last line.
+TEST_F(ListingTest, AHeadingOfTwoLinesIsNotSplitByAPageBreak) {
+  struct Case {
+    bool afterBlank;
+    size_t headerAt;  // where the page header lands in the record
+  };
+  for (const Case c : {Case{true, 19}, Case{false, 20}}) {
+    LINECT(0);
+    listing().clearRecord();
+    for (int i = 0; i < 18; ++i) PUTSTR("row", 3);
+    if (c.afterBlank) {
+      PUTSKP(1);  // one line left
+    } else {
+      PUTSTR("row", 3);
+    }
+    for (const char* heading : {"  Time  Cumulative", "        Survival"}) {
+      LINECK(1);
+      PUTSTR(heading, static_cast<int32_t>(std::string_view(heading).size()));
+    }
+    ASSERT_EQ(headers(), 1) << c.afterBlank;
+    EXPECT_EQ(lines()[c.headerAt][0], '\f') << c.afterBlank;
+    if (c.afterBlank) {
+      EXPECT_EQ(lines()[c.headerAt + 1], "  Time  Cumulative");
+    }
+  }
+}
+
 TEST_F(ListingTest, AFullPageBreaksBeforeTheNextLine) {
   for (int i = 0; i < 21; ++i) PUTSTR("row", 3);
   ASSERT_EQ(lines().size(), 22u);
@@ -238,11 +267,111 @@ TEST_F(ListingTest, HtmlCopyIsWellFormedAndEscaped) {
   EXPECT_NE(html.find("<pre>a &lt; b &amp; c &gt; &quot;d&quot;\nsecond\n</pre>"),
             std::string::npos);
   EXPECT_NE(html.find("<pre class=\"warning\">Warning 999999"), std::string::npos);
-  EXPECT_NE(html.find("<hr><div class=\"page\">LOGLINEAR "), std::string::npos);
-  EXPECT_NE(html.find("<figure><svg"), std::string::npos);
+  // The report has no pages: the break is a blank line, with no header.
+  EXPECT_EQ(headers(), 1);
+  EXPECT_EQ(html.find("Page 2"), std::string::npos);
+  EXPECT_NE(html.find("second\n</pre>\n<pre class=\"warning\">"), std::string::npos);
+  EXPECT_NE(html.find("<pre>\nafter the break\n</pre>"), std::string::npos);
+  // The chart inline, with its caption; its note is for the text listing alone.
+  EXPECT_NE(html.find("<figure class=\"chart\"><svg"), std::string::npos);
   EXPECT_NE(html.find("<figcaption>Figure &lt;1&gt;</figcaption>"), std::string::npos);
+  EXPECT_EQ(html.find("Chart 1 written"), std::string::npos);
+  EXPECT_EQ(lines().back(), "Chart 1 written");
   std::string why;
   EXPECT_TRUE(tagsNest(html, why)) << why;
+}
+
+// Each command's output is a section with an anchor, listed in the contents at the top in the
+// order run; a command that printed nothing has none. (Ids stay taken for the whole run, so
+// the lines here are ones no other test of this program uses.)
+TEST_F(ListingTest, HtmlSectionsAndContents) {
+  std::string path = ::testing::TempDir() + "listing_sections.html";
+  ASSERT_TRUE(listing().openHtml(path));
+  auto run = [](const char* name, const char* text, int32_t line, bool prints) {
+    CommandContext c;
+    c.name = name;
+    c.file = "study.vlk";
+    c.lines = {{text, line}};
+    beginCommand(c);
+    if (prints) PUTSTR(text, static_cast<int32_t>(std::string_view(text).size()));
+    endCommand();
+  };
+  run("KM", "KM time BY sex", 906, true);
+  run("LABEL VARIABLES", "LABEL VARIABLES x 'X'", 910, false);
+  run("COXREG", "  COXREG time <with> age", 912, true);
+  run("KM", "KM time", 906, true);  // line 906 of a second command file
+  beginCommand(command("LOGLINEAR"));  // as the fixture left it
+  ASSERT_TRUE(listing().closeHtml());
+  std::ifstream in(path);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  std::string html = ss.str();
+  std::remove(path.c_str());
+
+  std::vector<std::string> links, ids;
+  static const std::regex link("<a href=\"#([^\"]+)\">"), id("<section id=\"([^\"]+)\">");
+  for (auto it = std::sregex_iterator(html.begin(), html.end(), link); it != std::sregex_iterator(); ++it)
+    links.push_back((*it)[1]);
+  for (auto it = std::sregex_iterator(html.begin(), html.end(), id); it != std::sregex_iterator(); ++it)
+    ids.push_back((*it)[1]);
+  ASSERT_EQ(ids.size(), 3u);
+  EXPECT_EQ(links, ids);
+  EXPECT_EQ(ids[0], "line906");
+  EXPECT_EQ(ids[1], "line912");
+  EXPECT_EQ(ids[2], "study-line906");
+  EXPECT_LT(html.find("<nav id=\"contents\">"), html.find("<section"));
+  EXPECT_NE(html.find("<h2>COXREG time &lt;with&gt; age <span class=\"where\">line 912 of study.vlk</span></h2>"),
+            std::string::npos);
+  EXPECT_EQ(html.find("LABEL VARIABLES"), std::string::npos);
+  std::string why;
+  EXPECT_TRUE(tagsNest(html, why)) << why;
+}
+
+// In the report the character plot drawn while a chart was defined, with its legend however
+// long, follows the chart, folded, so that the chart comes right after its table. A plot drawn
+// before the chart was started is another figure and stays where it is.
+TEST_F(ListingTest, HtmlPutsTheChartBeforeItsOwnCharacterPlot) {
+  struct Case {
+    const char* what;
+    bool plotOfTheChart;  // the plot begins after the chart was started
+    int legendLines;
+    bool moved;
+  };
+  const Case cases[] = {{"its plot, short legend", true, 2, true},
+                        {"its plot, legend of 12 lines", true, 12, true},
+                        {"an earlier plot", false, 2, false}};
+  for (const Case& c : cases) {
+    std::string path = ::testing::TempDir() + "listing_plot.html";
+    ASSERT_TRUE(listing().openHtml(path));
+    PUTSTR("the table", 9);
+    uint64_t mark = listing().plotMark();
+    listing().beginPlot();
+    PUTSTR("the plot", 8);
+    if (!c.plotOfTheChart) mark = listing().plotMark();  // the chart was started after it
+    for (int i = 0; i < c.legendLines; ++i) PUTSTR("legend", 6);
+    listing().chart("", "<svg></svg>", "", mark);
+    PUTSTR("after", 5);
+    ASSERT_TRUE(listing().closeHtml());
+    std::ifstream in(path);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    std::string html = ss.str();
+    std::remove(path.c_str());
+    size_t table = html.find("the table"), chart = html.find("<figure"), plot = html.find("the plot"),
+           legend = html.rfind("legend\n"), after = html.find("after");
+    if (c.moved) {
+      EXPECT_LT(table, chart) << c.what;
+      EXPECT_LT(chart, plot) << c.what;
+      EXPECT_LT(legend, html.find("</details>")) << c.what;
+      EXPECT_NE(html.find("</figure>\n<details class=\"charplot\">"), std::string::npos) << c.what;
+    } else {
+      EXPECT_LT(legend, chart) << c.what;
+      EXPECT_EQ(html.find("<details"), std::string::npos) << c.what;
+    }
+    EXPECT_LT(chart, after) << c.what;
+    std::string why;
+    EXPECT_TRUE(tagsNest(html, why)) << c.what << ": " << why;
+  }
 }
 
 // ---- The loglinear line buffer ----

@@ -18,7 +18,7 @@ using host::CMNGLB;
 TEST(Settings, DefaultsAreThoseOfAFreshProgram) {
   const host::Settings s;
   EXPECT_EQ(s.pageWidth, 80);
-  EXPECT_EQ(s.pageLength, 59);
+  EXPECT_EQ(s.pageLength, host::kPagingOff);  // paging only when asked
   EXPECT_FALSE(s.userMissingInclude);
   EXPECT_EQ(s.workspaceBytes, int64_t(4) << 30);
   EXPECT_TRUE(s.chartDir.empty());

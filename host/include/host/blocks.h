@@ -36,8 +36,8 @@ struct CmnGlb {
   int32_t newvals = 0;    // recorded, not read
   bool usermis = false;   // user-missing default: false exclude, true include
   int32_t pagewidth = 80;
-  int32_t pagelength = 59;
-  int32_t linesleft = 59;
+  int32_t pagelength = kPagingOff;
+  int32_t linesleft = kPagingOff;
   int32_t listunit = 1;
   int32_t iodawk = 0;  // unit of the direct-access work file
   int32_t seqfcb = 0;  // unit of the sequential scratch file

@@ -1,7 +1,7 @@
 // High-resolution charts: the procedures describe a chart element by element (texts,
-// settings, axis constants, series, points); XYPROM emits it as an SVG file into the chart
-// folder, embedded in the HTML listing and noted in the text listing. Every chart is also
-// kept in a record that tests read.
+// settings, axis constants, series, points); XYPROM emits it inline in the HTML report and as
+// an SVG file into the chart folder, noted in the text listing. Every chart is also kept in a
+// record that tests read.
 #pragma once
 
 #include <cstdint>
@@ -55,6 +55,8 @@ struct Chart {
   int32_t kind = 0;       // 4 line or scatter chart, 14 three-variable scatter
   int32_t command = 0;    // the command's number, and the chart's number within it
   int32_t number = 0;
+  std::string section;    // the command's listing section ("line6"), which names its file
+  uint64_t plotMark = 0;  // the listing's plot count when the chart was started
   std::string name;                           // XYFLOM: the caption
   std::map<int32_t, std::string> texts;       // XYTITL texts by element code
   std::map<int32_t, std::string> axisLabels;  // XY222S labels by axis 1, 2, 3
@@ -155,10 +157,13 @@ void XYKILC(int32_t chart, int32_t code, bool flag, WorkArea& wa);
 void XYENDC(int32_t chart, WorkArea& wa);
 // 0 for an ended chart with at least one point, -1 for a killed, empty or unfinished one.
 int32_t XYOKHI(int32_t chart, WorkArea& wa);
-// Emits the chart: with a chart folder, cmd<command>-<chart>.svg there, embedded in the HTML
-// listing and noted "[chart n: name -> file]" in the text listing; without one, only kept
-// in the record. a and b are not read.
+// Emits the chart once: inline in the HTML report when one is written; with a chart folder also
+// as the file chartFileName() there, noted "[chart n: name -> file]" in the text listing. Every
+// chart stays in the record. a and b are not read.
 void XYPROM(int32_t chart, int32_t a, int32_t b, WorkArea& wa);
+// The file name of a chart: its command's section, the procedure and the chart's number within
+// the command, "line6-km-1.svg".
+std::string chartFileName(const Chart& chart);
 
 // ---- Rendering and the record ----
 

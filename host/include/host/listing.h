@@ -6,6 +6,7 @@
 #include <fstream>
 #include <memory>
 #include <ostream>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -13,7 +14,9 @@
 namespace host {
 
 // The listing: text lines with a page model (CMNGLB.pagewidth, pagelength, linesleft), written
-// to a text stream and, when asked, to an HTML file. Lines are stored without trailing blanks.
+// to a text stream and, when asked, to an HTML report. Lines are stored without trailing blanks.
+// The HTML report has no pages: each command's output is a section with a heading and an
+// anchor, listed in a table of contents at the top, and charts are inline SVG.
 class Listing {
  public:
   Listing();
@@ -24,8 +27,17 @@ class Listing {
   // Where the text listing goes (std::cout by default) and the HTML copy ("" none).
   void setTextStream(std::ostream* out);
   bool openHtml(const std::string& path);
-  // Ends the HTML copy; false when a write to it failed (a full disk).
+  bool htmlOpen() const { return htmlFile_ != nullptr; }
+  // Writes the HTML report (contents, then the sections) and closes it; false when a write to
+  // it failed (a full disk).
   bool closeHtml();
+  // Starts the section of a command: its id names its anchor and its chart files: "line6",
+  // or when an earlier command had that line, "haireye-line6" with the command file's name
+  // (and "-2", "-3" ... should that be taken too). The heading is written with its first output, so a
+  // command that prints nothing has no section.
+  void beginSection(std::string_view command, std::string_view firstLine, std::string_view file,
+                    int32_t line);
+  const std::string& sectionId() const { return sectionId_; }
   // Applies the page settings to CMNGLB and starts the page count afresh.
   void applyPageSettings();
 
@@ -39,25 +51,55 @@ class Listing {
   void keepTogether(int32_t n);
   // A message line: in the listing marked by severity, in HTML as a marked block.
   void messageLine(std::string_view text, int32_t severity);
-  // A chart emitted as SVG: the text note line, and the SVG embedded in HTML.
-  void chart(std::string_view note, std::string_view svg, std::string_view caption);
+  // A chart: the note line in the text listing only (none when empty), and the SVG inline in
+  // the HTML report, with the caption below it when one is given. When the last character plot
+  // began after plotMark() gave `definedFrom` (the plot was drawn while the chart was being
+  // defined: it is the same figure), that plot and the lines after it (its legend) follow the
+  // chart in the report, folded away, so that the chart comes right after its table.
+  static constexpr uint64_t kNoPlot = UINT64_MAX;
+  void chart(std::string_view note, std::string_view svg, std::string_view caption,
+             uint64_t definedFrom = kNoPlot);
+  // The lines printed from here on are a character plot (see chart()).
+  void beginPlot();
+  // How many character plots have begun so far.
+  uint64_t plotMark() const { return plotsBegun_; }
   void flush();
 
   int32_t pageNumber() const { return page_; }
+  // Whether the last line printed on this page was blank (false on an empty page).
+  bool lastLineBlank() const { return lastLineBlank_; }
   // Every line printed since the last clear, with page starts marked as "\f" lines; tests use it.
   const std::vector<std::string>& record() const { return record_; }
   void clearRecord() { record_.clear(); }
 
  private:
-  // Writes one stored line (trailing blanks dropped) to the text and the HTML copy; htmlClass
-  // non-null writes it into HTML as a block of its own with that class.
-  void emit(std::string_view text, const char* htmlClass);
+  struct Section {
+    std::string id, heading, where;
+  };
+  // Writes one stored line (trailing blanks dropped) to the text and, unless textOnly, the HTML
+  // copy; htmlClass non-null writes it into HTML as a block of its own with that class.
+  void emit(std::string_view text, const char* htmlClass, bool textOnly = false);
+  // The HTML body, with the pending section's heading written first.
+  std::string& html();
   void closePre();
+  void closeSection();
   std::ostream& text();
   std::ostream* out_ = nullptr;
   std::unique_ptr<std::ofstream> htmlFile_;
   std::string htmlPath_;
+  // The report is written when it closes, its contents first: the body waits here.
+  std::string htmlBody_;
+  std::vector<Section> sections_;  // the sections written, for the contents
+  Section pending_;                // the command's section, until its first output
+  bool sectionPending_ = false, sectionOpen_ = false;
+  std::string sectionId_;
+  std::set<std::string> usedIds_;
+  // Where the last character plot starts in the HTML body (npos when none of this section
+  // waits for its chart), and how many plots have begun.
+  size_t plotStart_ = std::string::npos;
+  uint64_t plotsBegun_ = 0;
   int32_t page_ = 1;
+  bool lastLineBlank_ = false;
   bool htmlPre_ = false;
   std::vector<std::string> record_;
 };
@@ -82,7 +124,9 @@ void PUTSKP(int32_t n);
 void PUTCPG(int32_t n);
 // A new page (and no blank lines) when skip + need > lines left, else skip blank lines.
 void PUTCSK(int32_t skip, int32_t need);
-// Room for n lines: a new page when n > lines left; LINECK(0) does nothing.
+// Room for n lines: a new page when n > lines left; LINECK(0) does nothing. LINECK(1) on the
+// last line of a page after a blank line starts a new page too: a block's first line (a
+// heading's) never stands alone at the foot of a page.
 void LINECK(int32_t n);
 // As LINECK, but LINECT(0) always asks for a new page.
 void LINECT(int32_t n);

@@ -8,16 +8,17 @@
 #include <string_view>
 #include <vector>
 
+#include "host/blocks.h"
+
 namespace host {
 
 struct Settings {
   int32_t pageWidth = 80;     // 80..255
-  int32_t pageLength = 59;    // body lines of a page, >= 20; kPagingOff for none
+  int32_t pageLength = kPagingOff;  // body lines of a page, >= 20; paging only when asked
   bool userMissingInclude = false;
   int64_t workspaceBytes = int64_t(4) << 30;
   std::string chartDir;       // where charts are written as SVG; empty for none
-  bool characterPlots = true; // character plots in the listing (on when no chart folder)
-  bool characterPlotsSet = false;  // set explicitly, else follows chartDir
+  bool characterPlots = true; // character plots in the listing, with or without SVG charts
   std::string htmlPath;       // a second copy of the listing as HTML; empty for none
   bool showWorkspace = false;
   // Categories of a categorical covariate above which a procedure warns (an identifier named

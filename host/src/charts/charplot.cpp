@@ -233,6 +233,7 @@ void LCHPRT(WorkArea& /*wa*/, int32_t plot, std::string_view title, int32_t titl
   out.push_back(centred(trimmed(field(xTitle, xLength)), left, span));
 
   listing().keepTogether(int32_t(out.size()));
+  listing().beginPlot();
   for (const auto& line : out) listing().line(line);
 }
 

@@ -161,7 +161,8 @@ void NELSCL(float min, float max, int32_t divisions, float& step, float& origin,
 
 bool QXYLOR(int32_t /*chart*/, int32_t& flag, WorkArea& /*wa*/) {
   const Settings& s = settings();
-  bool on = s.characterPlotsSet ? s.characterPlots : s.chartDir.empty();
+  // SVG charts come besides the plots, never instead: only the setting turns the plots off.
+  bool on = s.characterPlots;
   flag = on ? 1 : 0;
   return on;
 }

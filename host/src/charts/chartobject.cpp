@@ -1,5 +1,6 @@
 // The chart objects: the context of a command, the XY definition services, and emission.
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <filesystem>
 #include <map>
@@ -81,7 +82,28 @@ bool writeFile(const std::filesystem::path& path, const std::string& content) {
   return out.open(path.string()).empty() && out.write(content) && out.commit().empty();
 }
 
+// The procedures' names in chart file names, by their XYIDN2 numbers.
+std::string procedureName(const Chart& c) {
+  switch (c.procedure) {
+    case 30: return "km";
+    case 31: return "coxreg";
+    case 16: return "loglinear";
+    case 14: return "hiloglinear";
+    default: break;
+  }
+  std::string name;
+  for (char ch : currentCommand().name)
+    name += std::isalnum(static_cast<unsigned char>(ch))
+                ? static_cast<char>(std::tolower(static_cast<unsigned char>(ch)))
+                : '-';
+  return name.empty() ? "chart" : name;
+}
+
 }  // namespace
+
+std::string chartFileName(const Chart& c) {
+  return c.section + "-" + procedureName(c) + "-" + std::to_string(c.number) + ".svg";
+}
 
 bool Chart::hasSetting(int32_t code, int32_t value) const {
   auto it = settings.find(code);
@@ -113,6 +135,8 @@ void XYIDN2(int32_t& chart, int32_t procedure, int32_t /*one*/, int32_t kind) {
   c.procedure = procedure;
   c.kind = kind;
   c.command = currentCommand().number;
+  c.section = listing().sectionId();
+  c.plotMark = listing().plotMark();
   c.number = ++s.chartsThisCommand;
   s.byHandle[c.handle] = s.record.size();
   s.record.push_back(std::move(c));
@@ -245,19 +269,24 @@ void XYPROM(int32_t chart, int32_t /*a*/, int32_t /*b*/, WorkArea& wa) {
   if (c->emitted) return;
   c->emitted = true;
   const std::string& dir = settings().chartDir;
-  if (dir.empty()) return;
-  std::string fileName =
-      "cmd" + std::to_string(c->command) + "-" + std::to_string(c->number) + ".svg";
+  if (dir.empty() && !listing().htmlOpen()) return;
   std::string svg = renderChartSvg(*c);
-  std::filesystem::path path = std::filesystem::path(dir) / fileName;
-  if (!writeFile(path, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n" + svg + "\n")) {
-    ERROR(kChartFileFailed, 1, 2);
-    return;
+  std::string note;
+  if (!dir.empty()) {
+    std::string fileName = chartFileName(*c);
+    std::filesystem::path path = std::filesystem::path(dir) / fileName;
+    if (writeFile(path, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n" + svg + "\n")) {
+      c->file = path.string();
+      note = "[chart " + std::to_string(c->number) + ": " + (c->name.empty() ? "chart" : c->name) +
+             " -> " + fileName + "]";
+    } else {
+      ERROR(kChartFileFailed, 1, 2);
+    }
   }
-  c->file = path.string();
-  std::string name = c->name.empty() ? "chart" : c->name;
-  listing().chart("[chart " + std::to_string(c->number) + ": " + name + " -> " + fileName + "]",
-                  svg, name);
+  // The chart's own title lines head it in the report; a caption only stands in for them.
+  bool titled = !c->text(kChartTitle1).empty() || !c->text(kChartTitle2).empty();
+  // A character plot drawn while the chart was defined is the same figure (see chart()).
+  listing().chart(note, svg, titled ? std::string() : c->name, c->plotMark);
 }
 
 const std::vector<Chart>& chartRecord() { return state().record; }

@@ -62,7 +62,11 @@ void PUTCSK(int32_t skip, int32_t need) {
 }
 
 void LINECK(int32_t n) {
-  if (n > CMNGLB.linesleft) listing().newPage();
+  // The procedures ask for one line at a time, their column headings too: a line that opens a
+  // block (after a blank line) never stands alone at the foot of a page, so a heading of two
+  // lines is never split.
+  bool orphan = n == 1 && CMNGLB.linesleft == 1 && listing().lastLineBlank();
+  if (n > CMNGLB.linesleft || orphan) listing().newPage();
 }
 
 void LINECT(int32_t n) {

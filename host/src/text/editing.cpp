@@ -175,7 +175,8 @@ std::string compactNumber(std::string s) {
   return s;
 }
 
-// The shortest text of at most w characters for a single-precision value, "" when none.
+// The text of at most w characters for a single-precision value, "" when none: plain where it
+// fits (axis labels read 1000, not 1E3), else the shortest spelling.
 std::string generalForm(float x, int32_t w) {
   const double v = x;
   int exact = 9;  // fewest significant digits that read back as the same value
@@ -185,8 +186,8 @@ std::string generalForm(float x, int32_t w) {
       break;
     }
   }
-  // With the exact digits when they fit, else with as many as fit, in the shortest of the
-  // plain, general and exponent spellings (plain on a tie).
+  // With the exact digits when they fit, else with as many as fit: the plain spelling when it
+  // fits, else the shorter of the general and exponent spellings.
   for (int digits = exact; digits >= 1; --digits) {
     std::string exponent = format("%.*e", digits - 1, v);
     int magnitude = std::atoi(exponent.c_str() + exponent.find('e') + 1);
@@ -194,8 +195,11 @@ std::string generalForm(float x, int32_t w) {
         compactNumber(format("%.*f", std::max(0, digits - 1 - magnitude), v)),
         compactNumber(format("%.*g", digits, v)), compactNumber(exponent)};
     std::string* best = nullptr;
-    for (std::string& c : candidates)
-      if (static_cast<int32_t>(c.size()) <= w && (!best || c.size() < best->size())) best = &c;
+    for (std::string& c : candidates) {
+      if (static_cast<int32_t>(c.size()) > w) continue;
+      if (!best || c.size() < best->size()) best = &c;
+      if (&c == &candidates[0]) break;
+    }
     if (best) return *best;
   }
   return {};
