@@ -18,8 +18,8 @@ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVELK_TESTS=OFF >/de
 cmake --build "$build" -j3 --target velk velkwcox >/dev/null
 . bench/timing.sh
 
-printf "%9s %6s %8s %8s %8s %8s %8s %9s %9s %9s %8s\n" cases load velk_t1 velk velk_fs R_read R_core \
-  velk/core fs/enter peak_MB pk/store
+printf "%9s %6s %8s %8s %8s %8s %8s %9s %9s %9s %8s %8s\n" cases load velk_t1 velk velk_fs R_read R_core \
+  velk/core fs/enter peak_MB pk/store pk/st+af
 for n in $sizes; do
   Rscript -e "
 suppressMessages(library(data.table)); set.seed(1); n <- $n
@@ -47,12 +47,14 @@ for (i in 1:3) {
   best <- min(best, proc.time()[['elapsed']] - t0)
 }
 cat(tr, best)")
-  # The case store holds 11 doubles, a status and a weight per case.
+  # The case store holds 11 doubles, a status and a weight per case; the active file 12 doubles.
   echo "$n $load $one $all $fs $r $peak" | awk '{
-    store = $1 * (11 * 8 + 4 + 8) / 1e6
-    printf "%9d %6.1f %8.3f %8.3f %8.3f %8.3f %8.3f %9.3f %9.2f %9.0f %8.2f\n",
-      $1, $2, $3, $4, $5, $6, $7, $4 / $7, $5 / $4, $8 / 1024, $8 / 1024 / store}'
+    store = $1 * (11 * 8 + 4 + 8) / 1e6; active = $1 * 12 * 8 / 1e6
+    printf "%9d %6.1f %8.3f %8.3f %8.3f %8.3f %8.3f %9.3f %9.2f %9.0f %8.2f %8.2f\n",
+      $1, $2, $3, $4, $5, $6, $7, $4 / $7, $5 / $4, $8 / 1024, $8 / 1024 / store,
+      $8 / 1024 / (store + active)}'
 done
 echo "velk/core: velk's whole run at the default threads over R's C core fit (the aim: at most 0.5)"
 echo "fs/enter: FSTEP(LR) over ENTER, both at the default threads (the aim: at most 3)"
-echo "pk/store: velk's peak memory over the case store (the active file adds 12 doubles a case)"
+echo "pk/store: velk's peak memory over the case store; pk/st+af: over the case store and the"
+echo "active file together (12 doubles a case; the aim: at most 1.5)"

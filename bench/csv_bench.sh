@@ -12,7 +12,7 @@ work=$(mktemp -d "${TMPDIR:-/tmp}/csv-bench.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVELK_TESTS=OFF -DVELK_BENCH=ON >/dev/null
-cmake --build "$build" --target csv_bench >/dev/null
+cmake --build "$build" -j3 --target csv_bench >/dev/null
 
 "$build/bench/csv_bench" "$rows" "$cols" "$work/data.csv" 3 | tee "$work/velk.txt"
 velk=$(sed -n 's/^load: \([0-9.]*\) s.*/\1/p' "$work/velk.txt")

@@ -11,7 +11,7 @@ work=$(mktemp -d "${TMPDIR:-/tmp}/km-bench.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVELK_TESTS=OFF >/dev/null
-cmake --build "$build" --target velk velkwkm >/dev/null
+cmake --build "$build" -j3 --target velk velkwkm >/dev/null
 
 Rscript -e "
 set.seed(1); n <- $n

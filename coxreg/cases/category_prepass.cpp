@@ -3,10 +3,12 @@
 // the time-dependent mode, the event times and the rows each group's store will need.
 #include <algorithm>
 #include <cstring>
+#include <optional>
 
 #include "coxreg/cases/categorical_table.h"
 #include "coxreg/cases/categories.h"
 #include "coxreg/cases/data_pass.h"
+#include "coxreg/cases/row_fill.h"
 #include "coxreg/cases/store_support.h"
 #include "coxreg/command/cox_block.h"
 #include "host/blocks.h"
@@ -101,6 +103,10 @@ void CxCollectCategories(host::WorkArea& wa, int32_t& largestStrata) {
       eventTimes = host::TMNEWT(wa, wa, 2, 0);
       if (eventTimes == 0) error = 18864;
     }
+    // Without categories or T_ only the count is wanted: it is taken on the worker threads
+    // where the pass can hand out the group's rows.
+    if (b.tvar == 0 && b.ncatv == 0 && !host::CMNGLB.grpbreak && !host::CMNGLB.eofflag)
+      if (const std::optional<int32_t> usable = CxCountUsableRows(wa)) count = *usable;
     while (!host::CMNGLB.grpbreak && !host::CMNGLB.eofflag && error == 0) {
       double* values = caseValues(wa);
       if (usableCase(wa, values)) {

@@ -6,6 +6,7 @@
 #include "coxreg/cases/scratch_store.h"
 #include "coxreg/cases/timedep_store.h"
 #include "coxreg/command/cox_block.h"
+#include "coxreg/fit/fit.h"
 #include "coxreg/report/case_summaries.h"
 #include "host/blocks.h"
 #include "host/cases.h"
@@ -19,6 +20,7 @@ void CxCaseDataPass(host::WorkArea& wa, int32_t designTable, int32_t group) {
   CoxBlock& b = CXBLK;
   const int32_t readBefore = b.ncasrd;
   DropCounts counts;
+  CxForgetZeroSums();  // they belong to the store this pass replaces
   if (b.tvar != 0)
     CxBuildTimeDependentStore(wa, designTable, group, counts);
   else if (b.external)

@@ -6,16 +6,19 @@
 #include <array>
 #include <utility>
 
+#include "coxreg/cases/case_keys.h"
 #include "coxreg/cases/case_reader.h"
 #include "coxreg/cases/categorical_table.h"
 #include "coxreg/cases/design_columns.h"
 #include "coxreg/cases/radix_sort.h"
+#include "coxreg/cases/row_fill.h"
 #include "coxreg/cases/store_support.h"
 #include "coxreg/command/cox_block.h"
 #include "host/blocks.h"
 #include "host/cases.h"
 #include "host/errors.h"
 #include "host/memutil.h"
+#include "host/parallel.h"
 #include "host/pool.h"
 #include "host/sets.h"
 #include "host/sort.h"
@@ -27,22 +30,12 @@ namespace {
 constexpr int32_t kStoreLevel = 8;
 constexpr int32_t kBuildLevel = 4;
 
-// Sort keys of one case, most significant first: (stratum,) reversed time, then status and
-// read order together. The key order equals CxCompareMemoryCases.
-template <size_t N>
-using CaseKey = std::array<uint64_t, N>;
-
 template <size_t N>
 void fillKeys(std::span<CaseKey<N>> keys, const MemoryCases& m, bool stringStrata) {
   for (size_t p = 0; p < keys.size(); ++p) {
     const int32_t k = int32_t(p) + 1;
-    CaseKey<N>& key = keys[p];
-    size_t c = 0;
-    if constexpr (N == 3)
-      key[c++] = stringStrata ? host::orderedBytesKey(m.strata[p].c, 8)
-                              : host::orderedDoubleKey(m.strata[p].d);
-    key[c++] = ~host::orderedDoubleKey(m.time(k));
-    key[c] = (uint64_t(uint32_t(m.cstat[p])) << 32) | uint32_t(p);
+    keys[p] = caseKey<N>(m.strata ? &m.strata[p] : nullptr, stringStrata, m.time(k),
+                         m.cstat[p], uint32_t(p));
   }
 }
 
@@ -234,11 +227,14 @@ void CxCentreMemoryStore(host::WorkArea& wa, int32_t n, const MemoryCases& m, do
   WeightedMeans means(xmean, m.ncovar);
   for (int32_t k = 1; k <= n; ++k) means.add(m.column(k), m.cwgt[k - 1]);
   means.finish();
-  for (int32_t k = 1; k <= n; ++k) {
-    host::ATNJMP(wa);
-    double* column = m.column(k);
-    for (int32_t j = 0; j < m.ncovar; ++j) column[j] -= xmean[j];
-  }
+  host::ATNJMP(wa);
+  // Each case is centred on its own, so the pieces may run in any order.
+  host::parallelPieces(n, int64_t(1) << 14, [&](int64_t, int64_t lo, int64_t hi) {
+    for (int64_t k = lo + 1; k <= hi; ++k) {
+      double* column = m.column(int32_t(k));
+      for (int32_t j = 0; j < m.ncovar; ++j) column[j] -= xmean[j];
+    }
+  });
 }
 
 void CxBuildMemoryStore(host::WorkArea& wa, int32_t designTable, DropCounts& counts) {
@@ -262,10 +258,13 @@ void CxBuildMemoryStore(host::WorkArea& wa, int32_t designTable, DropCounts& cou
     MemoryCases m{b.ncovar, &wa.i32(host::Idx4{b.cstat}), &wa.f64(host::Idx8{b.cwgt}),
                   &wa.f64(host::Idx8{b.cdata}), &wa.i32(host::Idx4{b.cseq}),
                   strataIndex ? &wa.cell(host::Idx8{strataIndex}) : nullptr};
-    error = cxledm(wa, designTable, m, counts);
+    const bool stringStrata = strataAreStrings();
+    // Read and sorted on the worker threads where the cases' values can be read from their
+    // rows; otherwise case by case through the buffer, then sorted.
+    const bool filled = CxFillSortedMemoryStore(wa, designTable, m, stringStrata, counts, error);
+    if (!filled) error = cxledm(wa, designTable, m, counts);
     if (error == 0) {
-      const bool stringStrata = strataAreStrings();
-      cxsedm(b.ncases, m, stringStrata);
+      if (!filled) cxsedm(b.ncases, m, stringStrata);
       b.nstrat = m.strata ? CxCountStrata(b.ncases, m.strata) : 1;
       b.strval = takeArray(wa, kStoreLevel, b.nstrat, 8);
       b.strlast = takeArray(wa, kStoreLevel, b.nstrat, 4);

@@ -35,6 +35,9 @@ void CxRiskSetSums(int32_t mcols, const int32_t* collist, const double* beta, do
 // The log likelihood alone, from the same pass.
 void CxLogLikelihood(int32_t mcols, const int32_t* collist, const double* beta, double& loglik,
                      host::WorkArea& wa);
+// At zero coefficients both read the sums over every column, formed once for the group's
+// store; a new store must forget them.
+void CxForgetZeroSums();
 // Maximises the partial likelihood of the model's columns; on return beta, score, infotri
 // (swept on accset) and momdiag cover every design column and collist is 1..ncovar.
 // history holds 10 rows of ncovar+1 doubles. With likelihoodOnly (a refit that wants the log

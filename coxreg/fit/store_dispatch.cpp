@@ -1,5 +1,8 @@
 // The risk-set sums of the current group's case store: the time-dependent store when the file
 // has T_, else the scratch file with EXTERNAL, else the memory store.
+#include <algorithm>
+#include <vector>
+
 #include "coxreg/command/cox_block.h"
 #include "coxreg/fit/fit.h"
 #include "coxreg/fit/risk_sets.h"
@@ -43,11 +46,82 @@ void evaluate(const ModelColumns& model, const RiskSetOutputs* out, double& logl
   }
 }
 
+// The sums at zero coefficients over every column of the group's store. At zero coefficients
+// a model's sums are those of its own columns among them, to the last bit: the chunks follow
+// the store rather than the model, every sum of a column or pair of columns is formed on its
+// own, and every predictor is 0 whichever columns make it. So the first evaluation of each
+// fit of a block (every stepwise step and likelihood-ratio refit starts from zero) is read
+// from them instead of being made. The time-dependent store builds its sums otherwise.
+struct ZeroSums {
+  bool kept = false;
+  int32_t ncases = 0, ncovar = 0, nstrat = 0, cdata = 0;  // the store they were formed over
+  double loglik = 0.0;
+  bool mono = true;
+  std::vector<double> score, infotri, momdiag;
+};
+ZeroSums& zeroSums() {
+  static ZeroSums z;
+  return z;
+}
+
+bool allZero(int32_t m, const double* beta) {
+  for (int32_t j = 0; j < m; ++j)
+    if (beta[j] != 0.0) return false;
+  return true;
+}
+
+// The kept sums, formed over every column first when they are not kept yet.
+const ZeroSums* keptZeroSums(host::WorkArea& wa) {
+  const CoxBlock& b = CXBLK;
+  ZeroSums& z = zeroSums();
+  if (b.tvar != 0 || b.ncovar < 1) return nullptr;
+  if (z.kept && (z.ncases != b.ncases || z.ncovar != b.ncovar || z.nstrat != b.nstrat ||
+                 z.cdata != b.cdata))
+    z = ZeroSums{};
+  if (!z.kept) {
+    const int32_t n = b.ncovar;
+    std::vector<int32_t> all(static_cast<size_t>(n));
+    std::vector<double> zero(static_cast<size_t>(n), 0.0);
+    for (int32_t j = 0; j < n; ++j) all[size_t(j)] = j + 1;
+    z.score.assign(size_t(n), 0.0);
+    z.infotri.assign(size_t(n) * (n + 1) / 2, 0.0);
+    z.momdiag.assign(size_t(n), 0.0);
+    const RiskSetOutputs out{&z.loglik, z.score.data(), z.infotri.data(), z.momdiag.data(),
+                             &z.mono};
+    double ll = 0.0;
+    evaluate({n, all.data(), zero.data()}, &out, ll, wa);
+    z.kept = true;
+    z.ncases = b.ncases;
+    z.ncovar = b.ncovar;
+    z.nstrat = b.nstrat;
+    z.cdata = b.cdata;
+  }
+  return &z;
+}
+
 }  // namespace
+
+void CxForgetZeroSums() { zeroSums() = ZeroSums{}; }
 
 void CxRiskSetSums(int32_t mcols, const int32_t* collist, const double* beta, double& loglik,
                    double* score, double* infotri, double* momdiag, bool& monoflag,
                    host::WorkArea& wa) {
+  if (mcols > 0 && allZero(mcols, beta))
+    if (const ZeroSums* z = keptZeroSums(wa)) {
+      loglik = z->loglik;
+      monoflag = z->mono;
+      for (int32_t j = 0; j < mcols; ++j) {
+        const int64_t cj = collist[j] - 1;
+        score[j] = z->score[size_t(cj)];
+        momdiag[j] = z->momdiag[size_t(cj)];
+        for (int32_t l = 0; l <= j; ++l) {
+          const int64_t cl = collist[l] - 1;
+          const int64_t hi = std::max(cj, cl), lo = std::min(cj, cl);
+          infotri[int64_t(j) * (j + 1) / 2 + l] = z->infotri[size_t(hi * (hi + 1) / 2 + lo)];
+        }
+      }
+      return;
+    }
   const RiskSetOutputs out{&loglik, score, infotri, momdiag, &monoflag};
   double ll = 0.0;
   evaluate({mcols, collist, beta}, &out, ll, wa);
@@ -55,6 +129,11 @@ void CxRiskSetSums(int32_t mcols, const int32_t* collist, const double* beta, do
 
 void CxLogLikelihood(int32_t mcols, const int32_t* collist, const double* beta, double& loglik,
                      host::WorkArea& wa) {
+  if (allZero(mcols, beta))
+    if (const ZeroSums* z = keptZeroSums(wa)) {
+      loglik = z->loglik;
+      return;
+    }
   evaluate({mcols, collist, beta}, nullptr, loglik, wa);
 }
 

@@ -5,9 +5,11 @@
 #include <algorithm>
 #include <array>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "coxreg/cases/radix_sort.h"
+#include "host/parallel.h"
 
 namespace {
 
@@ -56,6 +58,17 @@ INSTANTIATE_TEST_SUITE_P(Sizes, RadixSortTest,
                          ::testing::Values(SortCase{0, 1}, SortCase{1, 5}, SortCase{2, 2},
                                            SortCase{50, 1}, SortCase{1000, 3},
                                            SortCase{5000, 1000}, SortCase{20000, 1u << 30}));
+
+// Many pieces of keys, each counted and moved on its own thread: the same order at every count.
+TEST(RadixSort, ManyPiecesMatchStdSortAtEveryThreadCount) {
+  const auto keys = makeKeys<3>(300000, 50, 5);
+  for (int32_t threads : {1, 3, 8}) {
+    SCOPED_TRACE(std::to_string(threads) + " threads");
+    host::setWorkerThreads(threads);
+    expectSortedLikeStdSort<3>(keys);
+  }
+  host::setWorkerThreads(0);
+}
 
 // Full 64-bit values in the leading word exercise every byte pass, the top byte included.
 TEST(RadixSort, WideValuesMatchStdSort) {

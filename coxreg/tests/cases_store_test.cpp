@@ -14,6 +14,7 @@
 #include "host/activefile.h"
 #include "host/blocks.h"
 #include "host/errors.h"
+#include "host/parallel.h"
 #include "host/pool.h"
 #include "host/sort.h"
 
@@ -281,6 +282,81 @@ TEST_F(StoreAgreementTest, MemoryAndExternalStoresAreIdentical) {
     ASSERT_EQ(memory.strval.size(), scratch.strval.size());
     for (size_t s = 0; s < memory.strval.size(); ++s)
       EXPECT_EQ(memory.strval[s].u, scratch.strval[s].u);
+  }
+}
+
+// The store read from the group's rows on the worker threads against the one read case by
+// case through the buffer (the scratch-file store), on a file large enough for many pieces of
+// rows: split groups, a selection, unusable weights, missing values, times not above 0, tied
+// times and string strata. They must agree to the last bit, and the rows' store must be the
+// same at every thread count.
+TEST_F(StoreAgreementTest, RowsReadOnWorkerThreadsMatchTheCaseByCaseStore) {
+  constexpr int32_t kRows = 40000;
+  std::vector<std::vector<host::Cell8>> rows;
+  std::vector<uint8_t> selected;
+  uint32_t state = 12345;
+  auto next = [&] { return state = state * 1103515245u + 12345u, (state >> 8) % 1000; };
+  const char* strata[] = {"north", "south", "east"};
+  for (int32_t r = 0; r < kRows; ++r) {
+    const uint32_t a = next(), b = next(), c = next();
+    const double time = a < 5 ? 0.0 : a < 10 ? host::kSysmis : double(1 + a % 97);
+    const double weight = b < 20 ? 0.0 : b < 30 ? host::kSysmis : double(1 + b % 3);
+    const double x2 = c < 15 ? host::kSysmis : (double(c) - 500.0) / 37.0;
+    rows.push_back({num(r < 26000 ? 1 : 2), num(time), num(b % 3 == 0 ? 1 : 0),
+                    str(strata[c % 3]), num(double(a) / 10.0), num(x2), num(weight)});
+    selected.push_back(c % 11 != 0);
+  }
+  const ModelSpec model{"TIME", "STATUS", "S", {1.0}, {{"X1"}, {"X2"}, {"X1", "X2"}}, {}};
+  auto build = [&](bool external, int32_t threads) {
+    TearDown();
+    SetUp();
+    host::setWorkerThreads(threads);
+    makeFile({numeric("G"), numeric("TIME"), numeric("STATUS"), string8("S", 8),
+              numeric("X1"), numeric("X2"), numeric("W")},
+             rows);
+    host::ActiveFile& f = host::activeFile();
+    f.splitVars = {1};
+    f.weightVar = 7;
+    f.selection.condition = "X1 >= 0";
+    f.selection.selected = selected;
+    for (uint8_t flag : selected) f.selection.count += flag;
+    ModelSpec m = model;
+    m.external = external;
+    EXPECT_TRUE(prepare(m));
+    auto groups = loadGroups();
+    host::setWorkerThreads(0);
+    return groups;
+  };
+  auto expectSame = [](const StoreSnapshot& a, const StoreSnapshot& b) {
+    EXPECT_EQ(a.ncases, b.ncases);
+    EXPECT_EQ(a.seq, b.seq);
+    EXPECT_EQ(a.status, b.status);
+    EXPECT_EQ(a.time, b.time);
+    EXPECT_EQ(a.weight, b.weight);
+    EXPECT_EQ(a.design, b.design);
+    EXPECT_EQ(a.xmean, b.xmean);
+    EXPECT_EQ(a.strlast, b.strlast);
+    EXPECT_EQ(a.ntime, b.ntime);
+    EXPECT_EQ(a.ntime2, b.ntime2);
+    EXPECT_EQ(a.counts.missing, b.counts.missing);
+    EXPECT_EQ(a.counts.nonPositive, b.counts.nonPositive);
+    EXPECT_EQ(a.counts.earlyCensored, b.counts.earlyCensored);
+    ASSERT_EQ(a.strval.size(), b.strval.size());
+    for (size_t s = 0; s < a.strval.size(); ++s) EXPECT_EQ(a.strval[s].u, b.strval[s].u);
+  };
+  const auto byCase = build(true, 1);
+  ASSERT_EQ(byCase.size(), 2u);
+  ASSERT_GT(byCase[0].ncases, 2 * 8192) << "the first group spans several pieces of rows";
+  EXPECT_GT(byCase[0].counts.missing, 0);
+  EXPECT_GT(byCase[0].counts.nonPositive, 0);
+  for (int32_t threads : {1, 3, 8}) {
+    SCOPED_TRACE(std::to_string(threads) + " threads");
+    const auto fromRows = build(false, threads);
+    ASSERT_EQ(fromRows.size(), byCase.size());
+    for (size_t g = 0; g < byCase.size(); ++g) {
+      SCOPED_TRACE("group " + std::to_string(g + 1));
+      expectSame(fromRows[g], byCase[g]);
+    }
   }
 }
 

@@ -4,8 +4,10 @@
 // that is not closed inside its chunk's first cases.
 #include <cmath>
 #include <random>
+#include <string>
 
 #include "coxreg/command/cox_block.h"
+#include "coxreg/fit/fit.h"
 #include "coxreg/fit/risk_sets.h"
 #include "coxreg/tests/fit_fixture.h"
 #include "host/parallel.h"
@@ -111,6 +113,41 @@ TEST_F(ChunkedSumsTest, ChunksAgreeWithTheSerialOrderAndAmongThreadCounts) {
       }
     }
     host::setWorkerThreads(1);
+  }
+}
+
+// At zero coefficients the sums of any model are read from those over every column, formed
+// once for the store: they must be the model's own sums to the last bit, on a store of many
+// chunks, and a new store must not be answered from the old one's.
+TEST_F(ChunkedSumsTest, ZeroCoefficientSumsOfAModelAreItsOwn) {
+  const std::vector<std::vector<int32_t>> models = {{1}, {3}, {1, 3}, {2, 3}, {1, 2, 3}};
+  for (uint32_t seed : {21u, 22u}) {
+    loadStore(randomTable(30000, 2, seed), Store::Memory);
+    const cox::CoxBlock& b = cox::CXBLK;
+    for (const auto& cols : models) {
+      const int32_t m = int32_t(cols.size());
+      const std::vector<double> zero(size_t(m), 0.0);
+      Sums direct, read;
+      for (Sums* s : {&direct, &read}) {
+        s->score.assign(size_t(m), 0.0);
+        s->info.assign(size_t(m) * (m + 1) / 2, 0.0);
+        s->mom.assign(size_t(m), 0.0);
+      }
+      const cox::RiskSetOutputs out{&direct.loglik, direct.score.data(), direct.info.data(),
+                                    direct.mom.data(), &direct.mono};
+      double ll = 0.0;
+      cox::CxRiskSetSumsMemory(wa, b.ncovar, &wa.i32(host::Idx4{b.cstat}),
+                               &wa.f64(host::Idx8{b.cwgt}), &wa.f64(host::Idx8{b.cdata}),
+                               b.nstrat, &wa.i32(host::Idx4{b.strlast}),
+                               {m, cols.data(), zero.data()}, &out, ll);
+      cox::CxRiskSetSums(m, cols.data(), zero.data(), read.loglik, read.score.data(),
+                         read.info.data(), read.mom.data(), read.mono, wa);
+      double loglikOnly = 0.0;
+      cox::CxLogLikelihood(m, cols.data(), zero.data(), loglikOnly, wa);
+      const std::string what = "seed " + std::to_string(seed) + ", " + std::to_string(m) + " columns";
+      EXPECT_TRUE(identical(read, direct)) << what;
+      EXPECT_EQ(loglikOnly, direct.loglik) << what;
+    }
   }
 }
 

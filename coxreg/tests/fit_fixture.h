@@ -138,6 +138,7 @@ class FitFixture : public ::testing::Test {
   // are dropped as the loaders drop them. For the time-dependent store `tdColumn` (1-based,
   // 0 none) names the design column whose value at event time t is x * log(t).
   void loadStore(const CaseTable& t, Store store, int32_t tdColumn = 0) {
+    cox::CxForgetZeroSums();  // a store built by hand, not by the data pass
     cox::CoxBlock& b = cox::CXBLK;
     const int32_t p = t.p();
     b.ncovar = p;

@@ -4,6 +4,7 @@
 
 #include "dialogs/anova/anova.h"
 #include "dialogs/categorical/catcov.h"
+#include "dialogs/common/enabling.h"
 #include "dialogs/common/listbox.h"
 #include "dialogs/common/records.h"
 #include "dialogs/loglinear/loglinear.h"
@@ -18,13 +19,6 @@ using loglinear::stayOpen;
 
 namespace {
 
-void enable(int32_t dialog, std::initializer_list<int32_t> ids) {
-  for (int32_t id : ids) DlgEnableControl(dialog, id);
-}
-void disable(int32_t dialog, std::initializer_list<int32_t> ids) {
-  for (int32_t id : ids) DlgDisableControl(dialog, id);
-}
-
 bool hasSelection(int32_t dialog, int32_t list) {
   const ControlRecord* c = findControl(dialog, list);
   return c && c->onScreen && WinListCountSel(c->box) > 0;
@@ -37,9 +31,9 @@ constexpr int32_t kSignificanceBoxes[] = {530, 540, 550, 560, 580, 590, 600, 610
 // two items of the contrast list button.
 void referenceFollowsType(int32_t dialog, int32_t item) {
   if (item == 0 || item == 1)
-    enable(dialog, {kLastReference, kFirstReference, kReferenceLabel});
+    EnableControls(dialog, {kLastReference, kFirstReference, kReferenceLabel});
   else
-    disable(dialog, {kLastReference, kFirstReference, kReferenceLabel});
+    DisableControls(dialog, {kLastReference, kFirstReference, kReferenceLabel});
 }
 
 }  // namespace
@@ -61,10 +55,10 @@ void vContrastEvent(int32_t control, int32_t event, int32_t dialog) {
   switch (control) {
     case kContrastFactors:
       if (event == kEventSelection) {
-        enable(dialog, {kChange, kContrastType});
+        EnableControls(dialog, {kChange, kContrastType});
         referenceFollowsType(dialog, t);
       } else if (event == kEventSelectionLost) {
-        disable(dialog, {kChange, kContrastType});
+        DisableControls(dialog, {kChange, kContrastType});
       }
       break;
     case kContrastType:
@@ -73,7 +67,7 @@ void vContrastEvent(int32_t control, int32_t event, int32_t dialog) {
     case kChange: vCoxChangeContrast(dialog, kContrastFactors, kContrastType, kLastReference, kFirstReference); break;
     case kUseContrasts:
       if (event == kEventOn) {
-        enable(dialog, {kContrastValue, kContrastSyntax, kContrastFactors, 308, 315, 317, 810, 370});
+        EnableControls(dialog, {kContrastValue, kContrastSyntax, kContrastFactors, 308, 315, 317, 810, 370});
         DlgDisableControl(dialog, kNoContrasts);
         referenceFollowsType(dialog, t);
         EnableWhenAllFilled(dialog, kContrastContinue, {kContrastValue});
@@ -82,8 +76,9 @@ void vContrastEvent(int32_t control, int32_t event, int32_t dialog) {
           DlgClearSelection(dialog, kContrastFactors);
           f->live.text.clear();
         }
-        disable(dialog, {kContrastFactors, 308, 315, kContrastValue, kContrastSyntax, kContrastType, kChange, 317, 810, 370});
-        enable(dialog, {kContrastContinue, kNoContrasts});
+        DisableControls(dialog,
+                        {kContrastFactors, 308, 315, kContrastValue, kContrastSyntax, kContrastType, kChange, 317, 810, 370});
+        EnableControls(dialog, {kContrastContinue, kNoContrasts});
         referenceFollowsType(dialog, 2);
       }
       break;
@@ -113,16 +108,16 @@ void vModelEvent(int32_t control, int32_t event, int32_t dialog) {
     case kFullFactorial:
       if (event != kEventOn) break;
       vModelContinueUpdate(dialog);
-      disable(dialog, {kTermArrow, kTermType, 485, kModelVariables, kTerms});
+      DisableControls(dialog, {kTermArrow, kTermType, 485, kModelVariables, kTerms});
       DlgClearSelection(dialog, kModelVariables);
       DlgClearSelection(dialog, kTerms);
-      disable(dialog, {800, 440, kMainCovariates, kDesignTerms});
+      DisableControls(dialog, {800, 440, kMainCovariates, kDesignTerms});
       break;
     case kCustom:
       if (event != kEventOn) break;
       (hasSelection(dialog, kModelVariables) || hasSelection(dialog, kTerms) ? DlgEnableControl : DlgDisableControl)(
           dialog, kTermArrow);
-      enable(dialog, {kTermType, 485, kModelVariables, kTerms, 800, 440, kMainCovariates, kDesignTerms});
+      EnableControls(dialog, {kTermType, 485, kModelVariables, kTerms, 800, 440, kMainCovariates, kDesignTerms});
       vModelContinueUpdate(dialog);
       break;
     case kModelVariables:
@@ -150,7 +145,7 @@ void vModelEvent(int32_t control, int32_t event, int32_t dialog) {
       } else if (event == kEventDoubleClick) {
         vModelEvent(kTermArrow, kEventTransferOut, dialog);
       } else if (event == kEventEmpty) {
-        disable(dialog, {kTermArrow, kModelContinue});
+        DisableControls(dialog, {kTermArrow, kModelContinue});
       }
       break;
     default:

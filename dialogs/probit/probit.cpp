@@ -3,6 +3,7 @@
 #include "dialogs/probit/probit.h"
 
 #include "dialogs/categorical/catcov.h"
+#include "dialogs/common/enabling.h"
 #include "dialogs/common/listbox.h"
 #include "dialogs/common/records.h"
 #include "dialogs/common/transfer.h"
@@ -18,13 +19,6 @@ namespace {
 constexpr std::initializer_list<TransferEntry> kTransfers = {
     {kResponseArrow, kResponse, 0}, {kTotalArrow, kTotal, 0}, {kFactorArrow, kFactor, kDefineRange},
     {kCovariateArrow, kCovariates, 0}};
-
-void enable(int32_t dialog, std::initializer_list<int32_t> ids) {
-  for (int32_t id : ids) DlgEnableControl(dialog, id);
-}
-void disable(int32_t dialog, std::initializer_list<int32_t> ids) {
-  for (int32_t id : ids) DlgDisableControl(dialog, id);
-}
 
 // The state word of a check box in its current value record.
 bool isOn(int32_t dialog, int32_t id) { return DlgIsChecked(dialog, id); }
@@ -50,20 +44,20 @@ void vProbitNoneOption(int32_t dialog) {
 
 // The fiducial intervals' level field and its label follow the check box.
 void levelFollowsFiducial(int32_t dialog) {
-  if (isOn(dialog, kFiducial)) enable(dialog, {kLevelLabel, kLevel});
+  if (isOn(dialog, kFiducial)) EnableControls(dialog, {kLevelLabel, kLevel});
 }
 
 // Relative median potency and the parallelism test need a factor; potency and the fiducial
 // intervals need a single covariate.
 void statisticsFollowLists(int32_t dialog) {
   bool factor = itemCount(dialog, kFactor) > 0;
-  if (!factor) disable(dialog, {kDefineRange, kParallelism, kPotency});
+  if (!factor) DisableControls(dialog, {kDefineRange, kParallelism, kPotency});
   if (itemCount(dialog, kCovariates) > 1) {
-    disable(dialog, {kPotency, kFiducial, kLevelLabel, kLevel});
+    DisableControls(dialog, {kPotency, kFiducial, kLevelLabel, kLevel});
     return;
   }
-  if (factor) enable(dialog, {kParallelism, kPotency});
-  enable(dialog, {kFiducial});
+  if (factor) EnableControls(dialog, {kParallelism, kPotency});
+  EnableControls(dialog, {kFiducial});
   levelFollowsFiducial(dialog);
 }
 
@@ -83,21 +77,21 @@ void vProbitFieldsState(int32_t dialog) {
 
 void vProbitOptionsOpen(int32_t dialog) {
   if (itemCount(dialog, kFactor) > 0) {
-    enable(dialog, {kParallelism});
+    EnableControls(dialog, {kParallelism});
     if (itemCount(dialog, kCovariates) > 1) {
-      disable(dialog, {kPotency, kFiducial, kLevelLabel, kLevel});
+      DisableControls(dialog, {kPotency, kFiducial, kLevelLabel, kLevel});
     } else {
-      enable(dialog, {kPotency, kFiducial});
+      EnableControls(dialog, {kPotency, kFiducial});
       levelFollowsFiducial(dialog);
     }
   } else {
     if (itemCount(dialog, kCovariates) < 2) {
-      enable(dialog, {kFiducial});
+      EnableControls(dialog, {kFiducial});
       levelFollowsFiducial(dialog);
     } else {
-      disable(dialog, {kFiducial, kLevelLabel, kLevel});
+      DisableControls(dialog, {kFiducial, kLevelLabel, kLevel});
     }
-    disable(dialog, {kParallelism, kPotency});
+    DisableControls(dialog, {kParallelism, kPotency});
   }
   IpcSuspend();
   DlgOpenSubDialog(dialog, kOptionsWindow);
@@ -106,21 +100,21 @@ void vProbitOptionsOpen(int32_t dialog) {
 }
 
 void initialise(int32_t dialog) {
-  disable(dialog, {1, 6, kDefineRange});
+  DisableControls(dialog, {1, 6, kDefineRange});
   DlgSelectOption(dialog, kModelProbit);
   DlgPresetControl(dialog, kTransform, 0);
   DlgCheck(dialog, kFrequencies);
   DlgCheck(dialog, kFiducial);
   DlgSetTextResource(dialog, kLevel, 2704);
   DlgCheck(dialog, kPotency);
-  disable(dialog, {kPotency, kParallelism});
+  DisableControls(dialog, {kPotency, kParallelism});
   DlgUncheck(dialog, kNoStatistics);
   DlgSelectOption(dialog, kRateNone);
   DlgSetTextResource(dialog, kIterations, 2705);
   DlgPresetControl(dialog, kHeterogeneity, 1);
-  disable(dialog, {kRangeContinue});
-  enable(dialog, {kLevel, kLevelLabel, kOptionsContinue});
-  disable(dialog, {kRateField});
+  DisableControls(dialog, {kRangeContinue});
+  EnableControls(dialog, {kLevel, kLevelLabel, kOptionsContinue});
+  DisableControls(dialog, {kRateField});
   DlgFillVariableList(dialog, kSource);
 }
 
@@ -172,10 +166,10 @@ int32_t PROBITANALYSIS(int32_t dialog, int32_t control, int32_t event) {
     case kOptionsButton: vProbitOptionsOpen(dialog); break;
     case kFiducial:
       if (isOn(dialog, kFiducial)) {
-        enable(dialog, {kLevelLabel, kLevel});
+        EnableControls(dialog, {kLevelLabel, kLevel});
         DlgSetFocus(dialog, kLevel);
       } else {
-        disable(dialog, {kLevelLabel, kLevel});
+        DisableControls(dialog, {kLevelLabel, kLevel});
       }
       vProbitFieldsState(dialog);
       break;
@@ -195,7 +189,7 @@ int32_t PROBITANALYSIS(int32_t dialog, int32_t control, int32_t event) {
     case kRangeLow:
     case kRangeHigh: EnableWhenAllFilled(dialog, kRangeContinue, {kRangeLow, kRangeHigh}); break;
     case kSubDialogNotice + kOptionsWindow:
-      (enabledAndOn(dialog, kFiducial) ? enable : disable)(dialog, {kLevelLabel, kLevel});
+      (enabledAndOn(dialog, kFiducial) ? EnableControls : DisableControls)(dialog, {kLevelLabel, kLevel});
       break;
     default: break;
   }

@@ -3,14 +3,13 @@
 // plain mode they are bare variable names.
 #include <algorithm>
 
+#include "dialogs/common/enabling.h"
 #include "dialogs/repeated/repeated.h"
 
 namespace velkdlg::repeated {
 using namespace host::dlg;
 
 namespace {
-
-void setEnabled(int32_t dialog, int32_t id, bool on) { (on ? DlgEnableControl : DlgDisableControl)(dialog, id); }
 
 // The cell list of Define Factors: its texts are the free items of each cell.
 std::vector<std::string> cellTexts() {
@@ -114,7 +113,9 @@ void RepmCheckFreeOnly(int32_t dialog) {
 
 bool cellMode(int32_t dialog) { return DlgIsChecked(dialog, kCellMode); }
 
-void continueFollows(int32_t dialog) { setEnabled(dialog, kCellContinue, RepmNoFreeCell(dialog, kCellVariables)); }
+void continueFollows(int32_t dialog) {
+  SetControlEnabled(dialog, kCellContinue, RepmNoFreeCell(dialog, kCellVariables));
+}
 
 }  // namespace
 

@@ -1,6 +1,7 @@
 // The define-range and contrasts sub-dialogs of the main repeated-measures dialog, and the
 // contrast factor list: every within- and between-subjects factor with its contrast.
 #include "dialogs/categorical/catcov.h"
+#include "dialogs/common/enabling.h"
 #include "dialogs/common/listbox.h"
 #include "dialogs/repeated/repeated.h"
 
@@ -8,13 +9,6 @@ namespace velkdlg::repeated {
 using namespace host::dlg;
 
 namespace {
-
-void enable(int32_t dialog, std::initializer_list<int32_t> ids) {
-  for (int32_t id : ids) DlgEnableControl(dialog, id);
-}
-void disable(int32_t dialog, std::initializer_list<int32_t> ids) {
-  for (int32_t id : ids) DlgDisableControl(dialog, id);
-}
 
 bool hasText(int32_t dialog, int32_t id) {
   const ControlRecord* c = findControl(dialog, id);
@@ -28,16 +22,16 @@ void continueFollowsText(int32_t dialog) {
 // The contrast types 0 and 1 take a reference category.
 void referenceFollows(int32_t dialog, int32_t type) {
   if (type == 0 || type == 1)
-    enable(dialog, {kReferenceLast, kReferenceFirst, 340});
+    EnableControls(dialog, {kReferenceLast, kReferenceFirst, 340});
   else
-    disable(dialog, {kReferenceLast, kReferenceFirst, 340});
+    DisableControls(dialog, {kReferenceLast, kReferenceFirst, 340});
 }
 
 void groupFollows(int32_t dialog) {
-  if (DlgIsChecked(dialog, 390)) disable(dialog, {399, 420, 410});
-  if (DlgIsChecked(dialog, 392)) enable(dialog, {410}), disable(dialog, {399, 420});
-  if (DlgIsChecked(dialog, 391)) enable(dialog, {399}), disable(dialog, {420, 410});
-  if (DlgIsChecked(dialog, 393)) enable(dialog, {420}), disable(dialog, {399, 410});
+  if (DlgIsChecked(dialog, 390)) DisableControls(dialog, {399, 420, 410});
+  if (DlgIsChecked(dialog, 392)) EnableControls(dialog, {410}), DisableControls(dialog, {399, 420});
+  if (DlgIsChecked(dialog, 391)) EnableControls(dialog, {399}), DisableControls(dialog, {420, 410});
+  if (DlgIsChecked(dialog, 393)) EnableControls(dialog, {420}), DisableControls(dialog, {399, 410});
 }
 
 bool isWithinFactor(const std::string& name) {
@@ -87,10 +81,10 @@ void RepmContrastEvent(int32_t control, int32_t event, int32_t dialog) {
   switch (control) {
     case kContrasts:
       if (event == kEventSelection) {
-        enable(dialog, {kContrastChange, kContrastType, 343, 344});
+        EnableControls(dialog, {kContrastChange, kContrastType, 343, 344});
         referenceFollows(dialog, likeType);
       } else if (event == kEventSelectionLost) {
-        disable(dialog, {kContrastChange, kContrastType, 343, 344});
+        DisableControls(dialog, {kContrastChange, kContrastType, 343, 344});
       }
       return;
     case 321: case 322: case 323: case 324: case 325: case 326:
@@ -100,24 +94,24 @@ void RepmContrastEvent(int32_t control, int32_t event, int32_t dialog) {
     case 355:
     case 360:
       if (event == kEventOn) {
-        enable(dialog, {kContrastSyntax, kContrasts, 342, 370});
+        EnableControls(dialog, {kContrastSyntax, kContrasts, 342, 370});
         if (control == 360) {
-          enable(dialog, {385, 380, 345});
-          disable(dialog, {75});
-          enable(dialog, {390, 392, 391, 393});
+          EnableControls(dialog, {385, 380, 345});
+          DisableControls(dialog, {75});
+          EnableControls(dialog, {390, 392, 391, 393});
           groupFollows(dialog);
         }
         referenceFollows(dialog, likeType);
         if (control == 360) continueFollowsText(dialog);
       } else if (event == kEventOff) {
         if (!DlgIsChecked(dialog, 355) && !DlgIsChecked(dialog, 360)) {
-          disable(dialog, {kContrasts, kContrastSyntax, 342, 370});
+          DisableControls(dialog, {kContrasts, kContrastSyntax, 342, 370});
           DlgClearSelection(dialog, kContrasts);
-          disable(dialog, {343, kContrastType, kContrastChange, 344});
+          DisableControls(dialog, {343, kContrastType, kContrastChange, 344});
         }
         if (control == 360) {
-          disable(dialog, {380, 345, 385, 390, 392, 391, 393, 399, 420, 410});
-          enable(dialog, {kContrastContinue, 75});
+          DisableControls(dialog, {380, 345, 385, 390, 392, 391, 393, 399, 420, 410});
+          EnableControls(dialog, {kContrastContinue, 75});
         }
         referenceFollows(dialog, 2);
       }

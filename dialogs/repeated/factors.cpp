@@ -3,6 +3,7 @@
 // and slot lists that the main dialog takes its slots from.
 #include <array>
 
+#include "dialogs/common/enabling.h"
 #include "dialogs/common/records.h"
 #include "dialogs/repeated/repeated.h"
 #include "dialogs/terms/terms.h"
@@ -44,8 +45,6 @@ bool enabled(int32_t dialog, int32_t id) {
   const ControlRecord* c = findControl(dialog, id);
   return c && c->current().enabled;
 }
-
-void setEnabled(int32_t dialog, int32_t id, bool on) { (on ? DlgEnableControl : DlgDisableControl)(dialog, id); }
 
 void vRepmSetSectionMark(int32_t dialog, int32_t kind) {
   if (kind == 1) DlgAttachList(dialog, kMeasureSection, 61);
@@ -191,9 +190,9 @@ void editEvent(const EditorTable& t, int32_t dialog) {
   }
   ControlRecord* list = findControl(dialog, t.list);
   bool full = list && list->tmpl.maxItems != ControlTemplate{}.maxItems && WinListCountAll(list->box) >= list->tmpl.maxItems;
-  setEnabled(dialog, t.add, !full);
+  SetControlEnabled(dialog, t.add, !full);
   std::vector<int32_t> sel = Selection(dialog, t.list);
-  setEnabled(dialog, t.change, !sel.empty());
+  SetControlEnabled(dialog, t.change, !sel.empty());
   DlgDisableControl(dialog, t.remove);
   if (!full && !sel.empty() &&
       SameName(itemName(t, ItemsOf(*list).elements[static_cast<size_t>(sel.front())].text), textOf(dialog, t.nameEdit)))
@@ -472,7 +471,7 @@ void RepmFactorsEvent(int32_t dialog, int32_t control, int32_t event) {
   RepmNameListEditor(kFactorEditor, control, event, dialog);
   RepmNameListEditor(kMeasureEditor, control, event, dialog);
   ControlRecord* factors = findControl(dialog, kFactorList);
-  setEnabled(dialog, kDefine, factors && WinListCountAll(factors->box) > 0);
+  SetControlEnabled(dialog, kDefine, factors && WinListCountAll(factors->box) > 0);
 }
 
 }  // namespace velkdlg::repeated

@@ -143,6 +143,4 @@ int32_t LevelsOf(const std::string& text) {
   return static_cast<int32_t>(std::clamp<long long>(hi - lo + 1, 0, INT32_MAX));
 }
 
-int32_t ListButtonIndex(int32_t listButton, int32_t dialog) { return DlgCurrentItem(dialog, listButton); }
-
 }  // namespace velkdlg::repeated

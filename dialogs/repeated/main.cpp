@@ -1,6 +1,7 @@
 // The main repeated-measures dialog (181): the factor lines, the slots taken from Define
 // Factors with the variables placed in them, the list events, the notices from Define Factors
 // and the sub-dialogs, and the checks and hidden flags of OK and Paste.
+#include "dialogs/common/enabling.h"
 #include "dialogs/common/listbox.h"
 #include "dialogs/common/records.h"
 #include "dialogs/loglinear/loglinear.h"
@@ -10,8 +11,6 @@ namespace velkdlg::repeated {
 using namespace host::dlg;
 
 namespace {
-
-void setEnabled(int32_t dialog, int32_t id, bool on) { (on ? DlgEnableControl : DlgDisableControl)(dialog, id); }
 
 void setMaxItems(int32_t dialog, int32_t list, int32_t count) {
   if (ControlRecord* c = findControl(dialog, list)) c->tmpl.maxItems = c->hi = count;
@@ -178,7 +177,7 @@ void cellListOpened(int32_t dialog) {
   DlgArrowForward(dialog, kCellArrow);
   if (DlgIsChecked(dialog, kCellMode)) {
     vRepmReshapeCells(dialog);
-    setEnabled(dialog, kCellContinue, RepmNoFreeCell(dialog, kCellVariables));
+    SetControlEnabled(dialog, kCellContinue, RepmNoFreeCell(dialog, kCellVariables));
   }
 }
 
@@ -244,11 +243,11 @@ void RepmSlotsComplete(int32_t dialog) {
   ControlRecord* slots = findControl(dialog, kSlots);
   ControlRecord* placed = findControl(dialog, kPlaced);
   if (!slots || !placed) return;
-  bool complete = WinListCountAll(slots->box) == WinListCountAll(placed->box) && FactorRangesDefined(kBetween, dialog);
+  bool complete = WinListCountAll(slots->box) == WinListCountAll(placed->box) && FactorRangesDefined(kBetween, dialog) == 1;
   // Equal counts alone can hide a slot left free while a variable stands in none.
   for (const std::string& t : slots->box.texts) complete = complete && !IsFree(t);
-  setEnabled(dialog, kOk, complete);
-  setEnabled(dialog, kPaste, complete);
+  SetControlEnabled(dialog, kOk, complete);
+  SetControlEnabled(dialog, kPaste, complete);
 }
 
 void vRepmTemplateFlags(int32_t dialog) {
@@ -258,15 +257,15 @@ void vRepmTemplateFlags(int32_t dialog) {
   };
   const ControlRecord* custom = findControl(dialog, kCustomModel);
   bool customOn = custom && custom->current().enabled && custom->current().state != 0;
-  setEnabled(dialog, 86, customOn && ItemCount(dialog, kBetweenTerms) == 0);
-  setEnabled(dialog, 83, ItemCount(dialog, kCellVariables) > 0);
-  setEnabled(dialog, 85, ItemCount(dialog, kCellVariables) > 0 && DlgIsChecked(dialog, kPlainMode));
+  SetControlEnabled(dialog, 86, customOn && ItemCount(dialog, kBetweenTerms) == 0);
+  SetControlEnabled(dialog, 83, ItemCount(dialog, kCellVariables) > 0);
+  SetControlEnabled(dialog, 85, ItemCount(dialog, kCellVariables) > 0 && DlgIsChecked(dialog, kPlainMode));
   bool any = false;
   for (int32_t id : {442, 720, 355, 530, 440, 441, 580, 760, 360, 370, 650, 660, 670, 680, 690, 700}) any = any || value(id) != 0;
-  setEnabled(dialog, 81, any);
+  SetControlEnabled(dialog, 81, any);
   bool zero = false;
   for (int32_t id : {530, 440, 360}) zero = zero || value(id) == 0;
-  setEnabled(dialog, 82, zero);
+  SetControlEnabled(dialog, 82, zero);
 }
 
 void vRepmMainInit(int32_t dialog) {

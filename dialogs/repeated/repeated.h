@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "dialogs/anova/anova.h"
 #include "host/dialog.h"
 
 namespace velkdlg::repeated {
@@ -89,7 +90,6 @@ std::string Placeholder();             // host string 2729
 bool SameName(const std::string& a, const std::string& b);
 // The number of levels in a factor item's text: "?" 1; "(lo hi)" hi - lo + 1; "(n)" n.
 int32_t LevelsOf(const std::string& text);
-int32_t ListButtonIndex(int32_t listButton, int32_t dialog);
 
 // --- Define Factors (factors.cpp) ---
 void vRepmFactorsInit(int32_t dialog);
@@ -144,11 +144,8 @@ void RepmUpdateFactorLevels(int32_t sourceDialog, int32_t dialog, int32_t source
 // Continue 22 of the model sub-dialog follows whether list 434 or 439 holds a term.
 void vRepmModelContinueFollows(int32_t dialog);
 
-// --- name lists of the options sub-dialog (names.cpp) ---
-void vFactorNamesFill(int32_t nameList, int32_t factorList, int32_t dialog);
-void vFactorsRemovedFromLists(int32_t nameList, int32_t chosenList, int32_t factorList, int32_t dialog);
-void vNameListAdd(int32_t from, int32_t to, int32_t dialog);
-void vNameListRemove(int32_t list, int32_t dialog);
-bool FactorRangesDefined(int32_t list, int32_t dialog);
+// The name lists of the options sub-dialog, the factor-range test and the list-button index
+// are the analysis-of-variance dialogs' routines (anova.h): the two dialogs share those
+// controls' ids and their rules.
 
 }  // namespace velkdlg::repeated

@@ -2,14 +2,13 @@
 // list 140, freed slots take the placeholder back, and selected slots move up or down.
 #include <algorithm>
 
+#include "dialogs/common/enabling.h"
 #include "dialogs/repeated/repeated.h"
 
 namespace velkdlg::repeated {
 using namespace host::dlg;
 
 namespace {
-
-void setEnabled(int32_t dialog, int32_t id, bool on) { (on ? DlgEnableControl : DlgDisableControl)(dialog, id); }
 
 }  // namespace
 
@@ -84,8 +83,8 @@ void RepmMoveButtons(int32_t dialog, int32_t list, int32_t up, int32_t down) {
     return;
   }
   bool consecutive = sel.back() - sel.front() + 1 == static_cast<int32_t>(sel.size());
-  setEnabled(dialog, up, consecutive && sel.front() != 0);
-  setEnabled(dialog, down, consecutive && sel.back() != ItemCount(dialog, list) - 1);
+  SetControlEnabled(dialog, up, consecutive && sel.front() != 0);
+  SetControlEnabled(dialog, down, consecutive && sel.back() != ItemCount(dialog, list) - 1);
 }
 
 void RepmMoveSlots(int32_t dialog, int32_t button, int32_t list) {

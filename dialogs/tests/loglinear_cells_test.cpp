@@ -5,11 +5,6 @@
 namespace {
 using namespace loglineartest;
 
-Steps operator+(Steps a, const Steps& b) {
-  a.insert(a.end(), b.begin(), b.end());
-  return a;
-}
-
 TEST_F(LoglinearDialog, TheNumberOfCellsFollowsTheDefinedRanges) {
   const Steps ab = {sel(100, {"A", "B"}), press(110)};
   struct Case {

@@ -6,11 +6,6 @@
 namespace {
 using namespace loglineartest;
 
-Steps operator+(Steps a, const Steps& b) {
-  a.insert(a.end(), b.begin(), b.end());
-  return a;
-}
-
 const Steps kFactorsAB = Steps{sel(100, {"A", "B"}), press(110)} + range({"A(? ?)", "B(? ?)"}, "1", "3");
 
 TEST_F(LoglinearDialog, ContrastSyntaxFromTheChangedItems) {

@@ -6,11 +6,6 @@
 namespace {
 using namespace loglineartest;
 
-Steps operator+(Steps a, const Steps& b) {
-  a.insert(a.end(), b.begin(), b.end());
-  return a;
-}
-
 // B and A moved (in that order) with their ranges, then the model sub-dialog opened.
 Steps factorsBA(int32_t modelButton) {
   return Steps{sel(100, {"B"}), press(110), sel(100, {"A"}), press(110)} + range({"B(? ?)"}, "1", "3") +

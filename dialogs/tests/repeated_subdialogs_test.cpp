@@ -130,4 +130,45 @@ TEST_F(RepeatedDialog, TargetTerms) {
   }
 }
 
+// The options sub-dialog offers the between-subjects factors' names and keeps the chosen ones;
+// the arrow follows the list that holds the selection.
+TEST_F(RepeatedDialog, OptionsNameLists) {
+  const Steps between = factors({{"a", "2"}}) + Steps{press(25)} + place({"W1", "W2"}) +
+                        Steps{sel(100, {"AGE", "GROUP"}), press(120)};
+  struct Case {
+    const char* name;
+    Steps inside;  // in sub-dialog 5470
+    std::vector<std::string> chosen;
+    bool arrowEnabled;
+  } cases[] = {
+      {"both moved", {sel(620, {"AGE", "GROUP"}), press(630)}, {"AGE", "GROUP"}, true},
+      {"added twice", {sel(620, {"AGE"}), press(630), sel(620, {"AGE", "GROUP"}), press(630)}, {"AGE", "GROUP"}, true},
+      {"added and one removed", {sel(620, {"AGE", "GROUP"}), press(630), sel(640, {"AGE"}), back(630)}, {"GROUP"}, false},
+      {"added and all removed", {sel(620, {"AGE", "GROUP"}), press(630), sel(640, {"AGE", "GROUP"}), back(630)}, {}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetUp();
+    std::vector<std::string> offered, chosen;
+    bool arrow = false;
+    run(between + Steps{open(200, c.inside + Steps{probe([&] {
+                                    offered = texts(181, 620), chosen = texts(181, 640), arrow = enabled(181, 630);
+                                  }),
+                                                   press(23)})});
+    EXPECT_EQ(offered, (std::vector<std::string>{"AGE", "GROUP"}));
+    EXPECT_EQ(chosen, c.chosen);
+    EXPECT_EQ(arrow, c.arrowEnabled);
+    EXPECT_EQ(texts(181, 640), c.chosen) << "kept after Continue";
+    EXPECT_TRUE(messages().empty());
+  }
+  // A factor that leaves the between-subjects list leaves both name lists with it.
+  SetUp();
+  run(between + Steps{open(200, {sel(620, {"AGE", "GROUP"}), press(630), press(23)})});
+  run(Steps{sel(150, {texts(181, 150).back()}), back(120)});
+  EXPECT_EQ(texts(181, 640), std::vector<std::string>{"AGE"});
+  std::vector<std::string> offered;
+  run(Steps{open(200, {probe([&] { offered = texts(181, 620); }), press(23)})});
+  EXPECT_EQ(offered, std::vector<std::string>{"AGE"});
+}
+
 }  // namespace

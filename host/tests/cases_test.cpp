@@ -387,4 +387,111 @@ TEST_F(CasePassTest, AMillionCasesPassQuickly) {
   EXPECT_LT(seconds, 2.0);
 }
 
+// A group handed out whole must be the cases OBSERV delivers one by one, with their weights,
+// and the pass must go on from its break as though they had been delivered.
+TEST_F(CasePassTest, GroupRowsAreTheCasesThePassDelivers) {
+  struct RowsCase {
+    const char* what;
+    std::vector<int32_t> split;
+    int32_t weight;
+    std::vector<uint8_t> selected;  // empty: no selection
+    std::vector<std::vector<Cell8>> rows;
+  };
+  const std::vector<RowsCase> cases = {
+      {"unsplit", {}, 0, {}, {{num(1), str("a"), num(1)}, {num(2), str("a"), num(1)}}},
+      {"split runs with filtered cases inside and between them", {1}, 3, {},
+       {{num(1), str("a"), num(2)}, {num(2), str("a"), num(0)}, {num(1), str("a"), num(M)},
+        {num(1), str("a"), num(3)}, {num(2), str("a"), num(-1)}, {num(2), str("a"), num(1.5)},
+        {num(3), str("a"), num(0)}}},
+      {"a selection leaves cases out without a weight warning", {2}, 3, {1, 0, 1, 1, 0, 1},
+       {{num(1), str("a"), num(1)}, {num(1), str("a"), num(0)}, {num(1), str("b"), num(4)},
+        {num(1), str("a"), num(0)}, {num(1), str("a"), num(2)}, {num(1), str("a"), num(5)}}},
+  };
+  // "caseseq@grpno=weight" per case, "|grpno" per break, "E" at the end.
+  auto pass = [&](bool takeGroups) {
+    std::string out;
+    host::OBPINI(wa());
+    for (int guard = 0; guard < 100; ++guard) {
+      host::OBSERV(wa());
+      if (CMNGLB.eofflag) break;
+      if (CMNGLB.grpbreak) {
+        out += "|" + std::to_string(CMNGLB.grpno) + " ";
+        continue;
+      }
+      if (!takeGroups) {
+        out += std::to_string(CMNGLB.caseseq) + "@" + std::to_string(CMNGLB.grpno) + "=" +
+               std::to_string(CMNGLB.casewt) + " ";
+        continue;
+      }
+      host::GroupRows rows;
+      EXPECT_TRUE(host::takeGroupRows(rows));
+      EXPECT_EQ(rows.first, CMNGLB.caseseq - 1) << "the group starts at the buffer's case";
+      for (int64_t r = rows.first; r < rows.end; ++r)
+        if (rows.weight(r) > 0.0)
+          out += std::to_string(r + 1) + "@" + std::to_string(CMNGLB.grpno) + "=" +
+                 std::to_string(rows.weight(r)) + " ";
+    }
+    host::OBPEND(wa());
+    return out + "E";
+  };
+  for (const RowsCase& rc : cases) {
+    SCOPED_TRACE(rc.what);
+    std::string byCase;
+    std::vector<std::string> byCaseMessages;
+    for (bool takeGroups : {false, true}) {
+      SetUp();
+      makeFile({numeric("G"), string8("H", 4), numeric("W")}, rc.rows);
+      activeFile().splitVars = rc.split;
+      activeFile().weightVar = rc.weight;
+      if (!rc.selected.empty()) {
+        activeFile().selection.condition = "G = 1";
+        activeFile().selection.selected = rc.selected;
+        for (uint8_t f : rc.selected) activeFile().selection.count += f;
+      }
+      begin();
+      host::OBINIT(wa());
+      const std::string listing = pass(takeGroups);
+      std::vector<std::string> messages;
+      for (const auto& m : host::messageLog()) messages.push_back(m.text);
+      if (!takeGroups) {
+        byCase = listing;
+        byCaseMessages = messages;
+      } else {
+        EXPECT_EQ(listing, byCase);
+        EXPECT_EQ(messages, byCaseMessages) << "message 711 counts the same cases";
+      }
+      host::endCommand();
+      EXPECT_TRUE(host::internalNotes().empty());
+    }
+  }
+}
+
+TEST_F(CasePassTest, GroupRowsAreRefusedWhereCasesMustComeThroughTheBuffer) {
+  makeFile({numeric("X")}, {{num(1)}, {num(2)}});
+  begin();
+  CMNGLB.newvarmax = 1;
+  host::OBINIT(wa());
+  host::GroupRows rows;
+  host::OBPINI(wa());
+  EXPECT_FALSE(host::takeGroupRows(rows)) << "no case in the buffer yet";
+  host::OBSERV(wa());
+  host::OBPEND(wa());
+  EXPECT_FALSE(host::takeGroupRows(rows)) << "no pass open";
+  addNewVariable("NEWV", 0);
+  host::OBPINI(wa());
+  host::OBSERV(wa());
+  EXPECT_FALSE(host::takeGroupRows(rows)) << "a writing pass";
+  host::OBSERV(wa());
+  EXPECT_EQ(CMNGLB.caseseq, 2) << "the pass goes on case by case";
+  host::OBPEND(wa());
+  host::endCommand();
+  host::timeProgram().tIndex = 1;  // T_ is delivered as missing, not as the file holds it
+  begin();
+  host::OBINIT(wa());
+  host::OBPINI(wa());
+  host::OBSERV(wa());
+  EXPECT_FALSE(host::takeGroupRows(rows)) << "a pass with a time program";
+  host::OBPEND(wa());
+}
+
 }  // namespace

@@ -9,12 +9,42 @@
 
 namespace host {
 
+struct Variable;
+
 // Takes the case buffer (entries + CMNGLB.newvarmax slots) and sets CMNGLB.casepos.
 void OBINIT(WorkArea& wa);
 // Starts a pass over the whole active file (a pass still open is ended first).
 void OBPINI(WorkArea& wa);
 // Delivers the next case, or reports a group break (grpbreak) or the end (eofflag).
 void OBSERV(WorkArea& wa);
+// The rows of the current split group, for a procedure that reads them itself on worker
+// threads rather than case by case through the buffer. Rows first..end-1 of the active file
+// hold the group; row r is one of its cases when weight(r) > 0, and its weight is then the
+// one OBSERV would deliver. The view reads the active file only, so any thread may use it
+// while the file is not changed.
+class GroupRows {
+ public:
+  int64_t first = 0, end = 0;
+  const Cell8* row(int64_t r) const { return base_ + r * width_; }
+  // 0 for a row the pass passes over (left out by the selection; a missing, zero or negative
+  // weight).
+  double weight(int64_t r) const;
+
+ private:
+  friend bool takeGroupRows(GroupRows& rows);
+  const Cell8* base_ = nullptr;
+  int64_t width_ = 0;
+  const uint8_t* selected_ = nullptr;  // null when every row is selected
+  int32_t weightSlot_ = -1;            // -1 unweighted
+  const Variable* weightVar_ = nullptr;
+  bool includeUserMissing_ = false;
+};
+// Hands the rest of the current split group, from the case in the buffer on, to the caller
+// and moves the pass to the group's break, as though OBSERV had delivered each of its cases
+// (cases with an unusable weight are counted for message 711 as it counts them). False, with
+// the pass unchanged, when the buffer holds no case of a group, or the pass is a writing pass
+// or runs a time program: their cases must come through the buffer.
+bool takeGroupRows(GroupRows& rows);
 // Ends the pass; a writing pass stores the last delivered case's new values first.
 void OBPEND(WorkArea& wa);
 // Runs the time program over the current case (T_ already stored); the constant is not read.

@@ -12,6 +12,7 @@
 #include "host/dict.h"
 #include "host/errors.h"
 #include "host/expr.h"
+#include "host/parallel.h"
 #include "host/session.h"
 
 namespace host {
@@ -315,6 +316,59 @@ void OBSERV(WorkArea&) {
     return;
   }
   deliver(p, r, weight);
+}
+
+double GroupRows::weight(int64_t r) const {
+  if (selected_ != nullptr && selected_[r] == 0) return 0.0;
+  if (weightSlot_ < 0) return 1.0;
+  const Cell8& cell = row(r)[weightSlot_];
+  if (!(cell.d > 0.0)) return 0.0;  // sysmis is negative
+  if (weightVar_->missing.kind != 0 && isMissingValue(*weightVar_, cell, includeUserMissing_))
+    return 0.0;
+  return cell.d;
+}
+
+bool takeGroupRows(GroupRows& rows) {
+  PassState& p = pass();
+  if (!p.open || p.atEnd || !p.inGroup || p.writing || !p.timeSlots.empty()) return false;
+  const ActiveFile& file = activeFile();
+  const int64_t n = file.caseCount();
+  rows = GroupRows{};
+  rows.base_ = file.row(0);
+  rows.width_ = file.rowWidth();
+  if (file.selection.active()) {
+    if (file.selection.selected.size() < static_cast<size_t>(n)) return false;
+    rows.selected_ = file.selection.selected.data();
+  }
+  const int32_t w = CMNGLB.wgtvar;
+  if (w > 0 && w <= p.copyWidth && file.dict.at(w).width == 0) {
+    rows.weightSlot_ = w - 1;
+    rows.weightVar_ = &file.dict.at(w);
+    rows.includeUserMissing_ = CMNGLB.usermis;
+  }
+  rows.first = p.next - 1;  // the row in the buffer
+  int64_t end = n;
+  if (p.nsplit > 0) {
+    for (int64_t r = p.next; r < n; ++r)
+      if (rows.weight(r) > 0.0 && !sameGroup(p, file.row(r))) {
+        end = r;
+        break;
+      }
+  }
+  rows.end = end;
+  if (rows.weightSlot_ >= 0) {
+    constexpr int64_t kPiece = int64_t(1) << 16;
+    const int64_t from = p.next;
+    std::vector<int64_t> skipped(static_cast<size_t>((end - from + kPiece - 1) / kPiece), 0);
+    parallelPieces(end - from, kPiece, [&](int64_t c, int64_t lo, int64_t hi) {
+      for (int64_t r = from + lo; r < from + hi; ++r)
+        if ((rows.selected_ == nullptr || rows.selected_[r] != 0) && rows.weight(r) <= 0.0)
+          ++skipped[static_cast<size_t>(c)];
+    });
+    for (int64_t s : skipped) p.skippedWeights += s;
+  }
+  p.next = end;
+  return true;
 }
 
 void OBPEND(WorkArea&) {
