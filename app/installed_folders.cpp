@@ -19,6 +19,8 @@ std::string besideProgram(const char* relative) {
 
 std::string installedPluginDir() { return besideProgram(VELK_INSTALL_PLUGIN_DIR); }
 std::string installedCatalogueDir() { return besideProgram(VELK_INSTALL_CATALOG_DIR); }
+std::string installedWebPageDir() { return besideProgram(VELK_INSTALL_WEB_DIR); }
+std::string installedTemplateDir() { return besideProgram(VELK_INSTALL_TEMPLATE_DIR); }
 
 std::string userDocsDir() {
   if (std::string installed = besideProgram(VELK_INSTALL_DOC_DIR); !installed.empty()) return installed;

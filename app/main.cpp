@@ -89,7 +89,12 @@ int runDialogs(const std::string& data, int64_t workspace, uint16_t port) {
     std::cerr << "velk: the data file " << data << " could not be loaded\n";
     return 1;
   }
-  velk::WebOptions options{port, VELK_WEB_PAGE, VELK_DIALOG_TEMPLATES, work, {}};
+  // An installed velk serves the page and templates it was installed with; one in the build
+  // folder serves the source tree's.
+  std::string page = velk::installedWebPageDir(), templates = velk::installedTemplateDir();
+  if (page.empty()) page = VELK_WEB_PAGE;
+  if (templates.empty()) templates = VELK_DIALOG_TEMPLATES;
+  velk::WebOptions options{port, page, templates, work, {}};
   int status = velk::runDialogServer(options, std::cout);
   // A server that could not start has not taken the folder over.
   std::error_code ignored;

@@ -40,4 +40,33 @@ env -u VELK_PLUGIN_DIR -u VELK_CATALOG "$velk" --width 255 c.vlk >listing.txt 2>
 grep -q "$work/moved/lib/velk/plugins/velkwkm.so cannot be loaded" listing.txt ||
   { cat listing.txt; fail "the installed velk does not load its own plug-ins"; }
 grep -q "installed catalogue" listing.txt || { cat listing.txt; fail "the installed velk does not read its own catalogue"; }
+# velk --dialogs serves the page and the templates it was installed with.
+printf '\n<!-- installed page -->\n' >>"$work/moved/share/velk/web/index.html"
+env -u VELK_PLUGIN_DIR -u VELK_CATALOG "$velk" --dialogs >dialogs.txt 2>&1 &
+server=$!
+address=""
+for _ in $(seq 1 50); do
+  address=$(grep -o 'http://127.0.0.1:[0-9]*/?token=[0-9a-f]*' dialogs.txt)
+  [ -n "$address" ] && break
+  sleep 0.1
+done
+[ -n "$address" ] || { kill $server; cat dialogs.txt; fail "the installed velk --dialogs does not start"; }
+python3 -c 'import sys, urllib.request; sys.stdout.write(urllib.request.urlopen(sys.argv[1]).read().decode())' "$address" >page.html ||
+  { kill $server; fail "the installed velk --dialogs does not serve its page"; }
+kill -INT $server
+wait $server
+grep -q "installed page" page.html || fail "the installed velk --dialogs serves another page than its own"
+grep -q "dialog template" dialogs.txt && { cat dialogs.txt; fail "the installed velk --dialogs cannot read its templates"; }
+# A template broken in the prefix is the one it reads.
+printf 'not a template' >"$work/moved/share/velk/dialogs/km78.json"
+env -u VELK_PLUGIN_DIR -u VELK_CATALOG "$velk" --dialogs >dialogs.txt 2>&1 &
+server=$!
+for _ in $(seq 1 50); do
+  grep -q 'http://127.0.0.1' dialogs.txt && break
+  sleep 0.1
+done
+kill -INT $server
+wait $server
+grep -q "dialog template: .*moved/share/velk/dialogs/km78.json" dialogs.txt ||
+  { cat dialogs.txt; fail "the installed velk --dialogs does not read its own templates"; }
 echo "ok"
