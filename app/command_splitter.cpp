@@ -3,6 +3,8 @@
 
 #include <cctype>
 
+#include "command_names.h"
+
 namespace velk {
 namespace {
 
@@ -19,6 +21,12 @@ bool isInlineEnd(std::string_view line) {
   std::string_view rest = line.substr(q);
   size_t k = rest.find_first_not_of(" \t\r");
   return k == std::string_view::npos || (rest[k] == '.' && isBlank(rest.substr(k + 1)));
+}
+
+// The line begins in its first column with the name of a command.
+bool beginsCommand(std::string_view line) {
+  return !line.empty() && std::isalpha(static_cast<unsigned char>(line[0])) &&
+         isKnownCommand(commandNameOf(line).name);
 }
 
 }  // namespace
@@ -60,63 +68,64 @@ bool endsWithTerminator(std::string_view line, std::string& withoutTerminator) {
 
 void CommandSplitter::complete() {
   if (current_.lines.empty()) return;
-  done_ = std::move(current_);
-  current_ = CommandText{};
-  haveDone_ = true;
   // An inline-data block follows the command that opens it.
   size_t p = 0;
-  if (commandWordAt(done_.lines.front().text, 0, p) == "INLINE") {
+  if (commandWordAt(current_.lines.front().text, 0, p) == "INLINE") {
     inData_ = true;
-    haveDone_ = false;
-    current_ = std::move(done_);
-    done_ = CommandText{};
+    return;
   }
+  done_.push_back(std::move(current_));
+  current_ = CommandText{};
 }
 
 bool CommandSplitter::addLine(std::string_view text, int32_t lineNumber) {
   if (inData_) {
     if (isInlineEnd(text)) {
       inData_ = false;
-      done_ = std::move(current_);
+      done_.push_back(std::move(current_));
       current_ = CommandText{};
-      haveDone_ = true;
-      return true;
+    } else {
+      current_.dataLines.push_back({std::string(text), lineNumber});
     }
-    current_.dataLines.push_back({std::string(text), lineNumber});
-    return false;
+    return ready();
   }
-  if (!text.empty() && text[0] == '*') return false;  // a comment line
+  if (!text.empty() && text[0] == '*') return ready();  // a comment line
   if (isBlank(text)) {
     complete();
-    return haveDone_;
+    return ready();
+  }
+  // A command word in the first column begins a new command, so that a missing period costs
+  // one warning rather than the next command. Indented lines go on the command.
+  if (!current_.lines.empty() && beginsCommand(text)) {
+    current_.endedByCommandAt = lineNumber;
+    complete();
+    if (inData_) return addLine(text, lineNumber);  // INLINE's data begin here
   }
   std::string body;
   if (endsWithTerminator(text, body)) {
     current_.lines.push_back({body, lineNumber});
     complete();
-    return haveDone_;
+    return ready();
   }
   current_.lines.push_back({std::string(text), lineNumber});
-  return false;
+  return ready();
 }
 
 bool CommandSplitter::finish() {
   if (inData_) {
     inData_ = false;
     current_.dataEndFound = false;
-    done_ = std::move(current_);
+    done_.push_back(std::move(current_));
     current_ = CommandText{};
-    haveDone_ = true;
     return true;
   }
   complete();
-  return haveDone_;
+  return ready();
 }
 
 CommandText CommandSplitter::take() {
-  haveDone_ = false;
-  CommandText out = std::move(done_);
-  done_ = CommandText{};
+  CommandText out = std::move(done_.front());
+  done_.pop_front();
   return out;
 }
 
@@ -129,11 +138,13 @@ std::vector<CommandText> splitCommands(std::string_view text) {
   while (pos < text.size()) {
     size_t end = text.find_first_of("\r\n", pos);
     std::string_view line = text.substr(pos, end == std::string_view::npos ? text.size() - pos : end - pos);
-    if (splitter.addLine(line, ++lineNumber)) out.push_back(splitter.take());
+    splitter.addLine(line, ++lineNumber);
+    while (splitter.ready()) out.push_back(splitter.take());
     if (end == std::string_view::npos) break;
     pos = end + (text.compare(end, 2, "\r\n") == 0 ? 2 : 1);
   }
-  if (splitter.finish()) out.push_back(splitter.take());
+  splitter.finish();
+  while (splitter.ready()) out.push_back(splitter.take());
   return out;
 }
 

@@ -1,9 +1,11 @@
 // Splits command text into commands: each starts at the beginning of a line with its command
 // word and ends at a line whose last non-blank character outside quotes is ".", at a blank
-// line or at the end of the text. Lines beginning with "*" are comments.
+// line, at a line that begins in its first column with a command word (the command had no
+// final period) or at the end of the text. Lines beginning with "*" are comments.
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -16,23 +18,26 @@ struct CommandText {
   std::vector<host::SourceLine> lines;      // terminator removed
   std::vector<host::SourceLine> dataLines;  // the raw lines of an inline-data block
   bool dataEndFound = true;                 // an inline-data block found its end line
+  int32_t endedByCommandAt = 0;             // no final period: the line of the command word that ended it
 };
 
 // Feeds lines one by one (for a file or an interactive prompt) and hands out whole commands.
 class CommandSplitter {
  public:
-  // Adds one line (without its line end); returns true when a command is complete.
+  // Adds one line (without its line end); returns true when a command is complete. One line
+  // may complete two: the command it ends for want of a period, and its own.
   bool addLine(std::string_view text, int32_t lineNumber);
-  // Ends the input: a command still open is complete (returns whether there is one).
+  // Ends the input: a command still open is complete (returns whether one is ready).
   bool finish();
-  // Takes the completed command.
+  // Whether a completed command waits to be taken.
+  bool ready() const { return !done_.empty(); }
+  // Takes the oldest completed command.
   CommandText take();
   bool inCommand() const { return !current_.lines.empty() || inData_; }
 
  private:
   CommandText current_;
-  CommandText done_;
-  bool haveDone_ = false;
+  std::deque<CommandText> done_;
   bool inData_ = false;
   void complete();
 };

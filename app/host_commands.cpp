@@ -14,7 +14,8 @@ const HostCommandSpec kCommands[] = {
     {"TIMEVARS", runTimeVars},         {"LET", runLet},
     {"END TIMEVARS", runEndTimeVars},  {"SHOWCASES", runShowCases},
     {"DESCRIBE", runDescribe},         {"SETTING", runSetting},
-    {"USECASES", runUseCases},
+    {"USECASES", runUseCases},         {"QUIT", runQuit},
+    {"EXIT", runQuit},
     {"MODEL PROGRAM", runModelProgram}, {"NONLINEAR REGRESSION", runNonlinearRegression},
 };
 

@@ -1,5 +1,5 @@
 // The program's own commands (data input and output, dictionary set-up, split groups,
-// weighting, new variables, the time program, listings and settings).
+// weighting, new variables, the time program, listings, settings and ending the program).
 #pragma once
 
 #include <string_view>
@@ -52,6 +52,8 @@ void abandonModelBlock(std::string_view why);
 // Listings.
 void runShowCases(CommandParser& p, const CommandText& c);
 void runDescribe(CommandParser& p, const CommandText& c);
+// Ending the program (QUIT, EXIT).
+void runQuit(CommandParser& p, const CommandText& c);
 // Settings.
 void runSetting(CommandParser& p, const CommandText& c);
 // Applies what must wait until the command has ended (a new workspace size).

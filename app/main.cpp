@@ -19,6 +19,7 @@
 #include "host/session.h"
 #include "host/termination.h"
 #include "host/workarea.h"
+#include "installed_folders.h"
 #include "interactive.h"
 #include "output_target.h"
 #include "plugins.h"
@@ -31,7 +32,8 @@ namespace {
 constexpr const char* kUsage =
     "usage: velk [options] [FILE ...]\n"
     "Runs the command files in order; '-' (or no file with piped input) reads commands from\n"
-    "standard input; at a terminal with no file, commands are read at a prompt.\n"
+    "standard input; at a terminal with no file, commands are read at a prompt (leave it with\n"
+    "QUIT, EXIT or Ctrl-D).\n"
     "\n"
     "  --data FILE.csv     load a CSV file (header line first) before the commands\n"
     "  -o, --output FILE   write the listing to FILE instead of standard output\n"
@@ -87,7 +89,12 @@ int runDialogs(const std::string& data, int64_t workspace, uint16_t port) {
     std::cerr << "velk: the data file " << data << " could not be loaded\n";
     return 1;
   }
-  velk::WebOptions options{port, VELK_WEB_PAGE, VELK_DIALOG_TEMPLATES, work, {}};
+  // An installed velk serves the page and templates it was installed with; one in the build
+  // folder serves the source tree's.
+  std::string page = velk::installedWebPageDir(), templates = velk::installedTemplateDir();
+  if (page.empty()) page = VELK_WEB_PAGE;
+  if (templates.empty()) templates = VELK_DIALOG_TEMPLATES;
+  velk::WebOptions options{port, page, templates, work, {}};
   int status = velk::runDialogServer(options, std::cout);
   // A server that could not start has not taken the folder over.
   std::error_code ignored;
@@ -98,6 +105,7 @@ int runDialogs(const std::string& data, int64_t workspace, uint16_t port) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (std::string installed = velk::installedCatalogueDir(); !installed.empty()) host::setCatalogueDir(installed);
   host::Settings& s = host::settings();
   std::vector<std::string> files;
   std::string output, html, data;
@@ -116,7 +124,7 @@ int main(int argc, char** argv) {
       std::cout << kUsage;
       return 0;
     } else if (a == "--version") {
-      std::cout << "velk 0.1.0\n";
+      std::cout << "velk " VELK_VERSION "\n";
       return 0;
     } else if (a == "--data") {
       if (!value(data)) return usageError("--data needs a file");
@@ -205,14 +213,17 @@ int main(int argc, char** argv) {
   host::installInterruptHandler();
   velk::loadPlugins();
 
+  const bool atPrompt = files.empty() && ::isatty(STDIN_FILENO);
+  if (atPrompt) velk::printBanner();
   if (!data.empty()) velk::runCommandText(csvCommandFor(data));
   if (files.empty()) {
-    if (::isatty(STDIN_FILENO))
-      velk::runInteractive();
+    if (atPrompt)
+      velk::runInteractive(output.empty() && ::isatty(STDOUT_FILENO));
     else
       velk::runCommandStream(stdin, "-");
   }
   for (const std::string& f : files) {
+    if (velk::quitRequested()) break;
     if (f == "-") {
       velk::runCommandStream(stdin, "-");
       continue;

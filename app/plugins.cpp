@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <vector>
 
+#include "installed_folders.h"
+
 namespace velk {
 namespace {
 
@@ -76,6 +78,7 @@ void setPluginDir(std::string dir) { dirSetting() = std::move(dir); }
 std::string pluginDir() {
   if (!dirSetting().empty()) return dirSetting();
   if (const char* env = std::getenv("VELK_PLUGIN_DIR"); env && *env) return env;
+  if (std::string installed = installedPluginDir(); !installed.empty()) return installed;
 #ifdef VELK_PLUGIN_DIR
   return VELK_PLUGIN_DIR;
 #else
@@ -87,6 +90,12 @@ void loadPlugins() {
   if (loaded) return;
   loaded = true;
   for (size_t i = 0; i < kLibraryCount; ++i) loadOne(kLibraries[i], gLoaded[i]);
+}
+
+bool isProcedureCommand(std::string_view commandName) {
+  for (const CommandRoute& r : kRoutes)
+    if (commandName == r.command) return true;
+  return false;
 }
 
 ProcedureLookup findProcedure(std::string_view commandName) {

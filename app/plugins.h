@@ -10,7 +10,7 @@
 namespace velk {
 
 // The folder the plug-ins are loaded from: the --plugins option, else VELK_PLUGIN_DIR in the
-// environment, else the build's folder.
+// environment, else the installed folder of an installed velk, else the build's folder.
 void setPluginDir(std::string dir);
 std::string pluginDir();
 
@@ -22,6 +22,8 @@ struct ProcedureLookup {
   bool isProcedure = false;              // the command names a procedure
   std::string problem;                   // why its library cannot be used
 };
+// Whether a command name is one of a procedure (no library is loaded to answer).
+bool isProcedureCommand(std::string_view commandName);
 // The procedure entry for a command name ("COXREG", "KM", "K-M", "LOGISTIC REGRESSION" ...).
 ProcedureLookup findProcedure(std::string_view commandName);
 

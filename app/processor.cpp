@@ -20,6 +20,7 @@
 #include "host/session.h"
 #include "host/workarea.h"
 #include "command_lines.h"
+#include "command_names.h"
 #include "host_commands.h"
 #include "plugins.h"
 
@@ -27,31 +28,8 @@ namespace velk {
 namespace {
 
 bool gErrors = false;
+bool gQuit = false;
 int32_t gCommandsRun = 0;
-
-struct CommandName {
-  std::string name;
-  int32_t words = 0;
-};
-
-CommandName nameOf(const CommandText& c) {
-  const std::string& first = c.lines.front().text;
-  size_t p = 0;
-  CommandName out;
-  out.name = commandWordAt(first, 0, p);
-  out.words = out.name.empty() ? 0 : 1;
-  if (isTwoWordCommandStart(out.name)) {
-    size_t q = 0;
-    std::string second = commandWordAt(first, p, q);
-    std::string_view full = completeSecondWord(out.name, second);
-    if (out.name == "LOGISTIC" && second.rfind("REG", 0) == 0) full = "REGRESSION";
-    if (!full.empty()) {
-      out.name += " " + std::string(full);
-      out.words = 2;
-    }
-  }
-  return out;
-}
 
 void printBack(const CommandText& c) {
   if (!host::settings().printback) return;
@@ -59,7 +37,8 @@ void printBack(const CommandText& c) {
   for (size_t i = 0; i < c.lines.size(); ++i) {
     std::string num = std::to_string(c.lines[i].line);
     std::string text = std::string(num.size() < 5 ? 5 - num.size() : 0, ' ') + num + "  " + c.lines[i].text;
-    if (i + 1 == c.lines.size()) text += ".";
+    // A command that lacked its period is shown as written, beside the warning that says so.
+    if (i + 1 == c.lines.size() && c.endedByCommandAt == 0) text += ".";
     // Long lines go on indented below, broken at a blank where one fits, so that nothing of
     // the command is lost.
     const size_t width = static_cast<size_t>(host::settings().pageWidth);
@@ -91,6 +70,12 @@ void reportAtStart(int32_t number, const CommandText& c, const std::string& deta
   std::string word = commandWordAt(l.text, 0, q);
   host::reportHostMessage(number, 3, messageWithDetail(number, detail), l.line, column,
                           word.empty() ? l.text.substr(p == std::string::npos ? 0 : p, 1) : word);
+}
+
+void warnNoFinalPeriod(int32_t nextCommandLine) {
+  std::string text = host::messageText(806);
+  if (size_t at = text.find("{line}"); at != std::string::npos) text.replace(at, 6, std::to_string(nextCommandLine));
+  host::reportHostMessage(806, 2, text);
 }
 
 void runProcedure(const ProcedureLookup& proc, const CommandText& c) {
@@ -125,7 +110,7 @@ void runHost(const HostCommandSpec& spec, const CommandText& c, int32_t words) {
 void runCommand(const CommandText& command, const std::string& file) {
   if (command.lines.empty()) return;
   ++gCommandsRun;
-  CommandName name = nameOf(command);
+  CommandName name = commandNameOf(command.lines.front().text);
   host::CommandContext ctx;
   ctx.name = name.name;
   ctx.file = file;
@@ -133,6 +118,7 @@ void runCommand(const CommandText& command, const std::string& file) {
   int32_t before = host::countMessages(3);
   host::beginCommand(std::move(ctx));
   printBack(command);
+  if (command.endedByCommandAt > 0) warnNoFinalPeriod(command.endedByCommandAt);
   if (timeBlockOpen() && name.name != "LET" && name.name != "END TIMEVARS")
     abandonTimeBlock("The block is not closed by END TIMEVARS before this command.");
   if (modelBlockOpen() && name.name != "LET" && name.name != "NONLINEAR REGRESSION")
@@ -160,10 +146,17 @@ void endOfInput() {
 
 bool errorsReported() { return gErrors; }
 
+void requestQuit() { gQuit = true; }
+bool quitRequested() { return gQuit; }
+
 int runCommandText(std::string_view text) {
   bool before = gErrors;
   gErrors = false;
-  for (const CommandText& c : splitCommands(text)) runCommand(c, "-");
+  gQuit = false;  // a QUIT ends its own text (each input of the fuzzer is one)
+  for (const CommandText& c : splitCommands(text)) {
+    runCommand(c, "-");
+    if (quitRequested()) break;
+  }
   endOfInput();
   bool now = gErrors;
   gErrors = before || now;
@@ -201,10 +194,15 @@ void runCommandStream(std::FILE* in, const std::string& name) {
       splitter = CommandSplitter{};  // the command being read is dropped with the rest
       break;
     }
-    if (splitter.addLine(line, number)) runCommand(splitter.take(), name);
+    splitter.addLine(line, number);
+    while (splitter.ready() && !quitRequested()) runCommand(splitter.take(), name);
+    if (quitRequested()) break;
     if (!splitter.inCommand()) size.reset();
   }
-  if (splitter.finish()) runCommand(splitter.take(), name);
+  if (!quitRequested()) {
+    splitter.finish();
+    while (splitter.ready() && !quitRequested()) runCommand(splitter.take(), name);
+  }
   endOfInput();
 }
 

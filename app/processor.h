@@ -14,8 +14,8 @@ namespace velk {
 void runCommand(const CommandText& command, const std::string& file);
 // The input of one file ended: reports what is left open (an unfinished TIMEVARS block).
 void endOfInput();
-// Runs a whole command text; returns 1 when any command reported an error, else 0.
-// Safe on any input (the fuzzing entry).
+// Runs a whole command text, up to a QUIT in it; returns 1 when any command reported an
+// error, else 0. Safe on any input (the fuzzing entry).
 int runCommandText(std::string_view text);
 // Runs a command file; false when it cannot be read (not a regular file, not there), which is
 // reported.
@@ -27,5 +27,8 @@ void reportInputProblem(const std::string& problem);
 void runCommandStream(std::FILE* in, const std::string& name);
 // Whether any command has reported an error so far.
 bool errorsReported();
+// QUIT or EXIT ran: no further command is read, from this input or any other.
+void requestQuit();
+bool quitRequested();
 
 }  // namespace velk

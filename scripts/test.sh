@@ -1,10 +1,14 @@
 #!/bin/sh
-# Builds velk and runs every test: a debug build, then a build with AddressSanitizer and
-# UndefinedBehaviorSanitizer.
+# Builds velk and runs every test. First an optimised build (benchmarks too) must compile
+# without a single warning, as a user's Release build does; then a debug build and a build with
+# AddressSanitizer and UndefinedBehaviorSanitizer run the tests.
 set -e
 cd "$(dirname "$0")/.."
 sh scripts/setup.sh
 JOBS=$(nproc 2>/dev/null || echo 4)
+echo "== optimised build, warnings as errors"
+cmake -S . -B build-warnings -G Ninja -DCMAKE_BUILD_TYPE=Release -DVELK_WERROR=ON -DVELK_BENCH=ON >/dev/null
+cmake --build build-warnings -j "$JOBS"
 for cfg in debug asan; do
   dir=build-$cfg
   if [ $cfg = asan ]; then extra="-DVELK_SANITIZE=ON"; else extra=""; fi

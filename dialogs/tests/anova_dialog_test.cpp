@@ -204,6 +204,51 @@ TEST_F(Anova, ContrastSyntax) {
   }
 }
 
+// What the contrast and options sub-dialogs set reaches the pasted command word for word; their
+// defaults add nothing, and a setting whose switch was turned off again adds nothing either.
+TEST_F(Anova, ContrastAndOptionSettingsReachThePastedCommand) {
+  const std::string factorial = "ANOVA Y BY A(1 3)\n  /CONTRAST(A)=DEVIATION";
+  const std::string multivariate = "MANOVA Y W BY A(1 3)\n  /CONTRAST(A)=DEVIATION\n  /PRINT=SIGNIF(MULTIV) SIGNIF(EIGEN)";
+  auto contrasts = [](Steps inside) { return opening(180, Steps{press(360)} + inside + Steps{press(21)}); };
+  auto options = [](Steps inside) { return opening(200, inside + Steps{press(23)}); };
+  struct Case {
+    const char* what;
+    int32_t dialog;
+    Steps steps;
+    std::string command;
+  } cases[] = {
+      {"contrasts alone", kFactorial, contrasts({}), factorial + "."},
+      {"estimates", kFactorial, contrasts({press(370)}), factorial + "\n  /CONTRASTPRINT=ESTIMATES."},
+      {"coefficients, orthogonality, a level", kFactorial, contrasts({press(385), press(389), type(399, "90")}),
+       factorial + "\n  /CONTRASTPRINT=COEFFICIENTS ORTHOGONALITY LEVEL(90)."},
+      {"estimates, then no contrasts", kFactorial,
+       contrasts({press(370), press(385)}) + opening(180, {press(360), press(21)}), "ANOVA Y BY A(1 3)."},
+      {"contrasts alone", kMultivariate, contrasts({}), multivariate + "."},
+      {"estimates, coefficients, tests", kMultivariate, contrasts({press(370), press(385), press(390)}),
+       multivariate + "\n  /CONTRASTPRINT=ESTIMATES COEFFICIENTS MULTIVARIATE."},
+      {"three kinds of intervals", kMultivariate,
+       contrasts({press(391), type(399, "95"), press(392), press(393), type(420, "99")}),
+       multivariate + "\n  /CONTRASTPRINT=BONFERRONI(95) SCHEFFE INDIVIDUAL(99)."},
+      // The level stays typed but its box is off: the level goes with the box.
+      {"a level without its box", kMultivariate, contrasts({press(392), type(410, "90"), press(392)}), multivariate + "."},
+      {"tables", kMultivariate, options({press(650), press(670), press(690), press(710), press(730)}),
+       "MANOVA Y W BY A(1 3)\n  /PRINT=SIGNIF(MULTIV) SIGNIF(EIGEN)\n  /TABLES=CELLS ERRORSSCP ERRORCORR DESIGN RESIDUALS."},
+      {"the other tables and the plots", kMultivariate,
+       options({press(660), press(680), press(700), press(720), press(740), press(750), press(760)}),
+       "MANOVA Y W BY A(1 3)\n  /PRINT=SIGNIF(MULTIV) SIGNIF(EIGEN)\n  /TABLES=HOMOGENEITY ERRORCOV TRANSFORM ESTIMATES\n"
+       "  /PLOTS=NORMAL SPREADLEVEL OBSPRED."},
+      {"a table asked for, then not", kMultivariate, options({press(650)}) + options({press(650)}),
+       "MANOVA Y W BY A(1 3)\n  /PRINT=SIGNIF(MULTIV) SIGNIF(EIGEN)."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "dialog " << c.dialog << ": " << c.what);
+    reopen(c.dialog);
+    run(dependents(c.dialog == kFactorial ? std::vector<std::string>{"Y"} : std::vector<std::string>{"Y", "W"}) +
+        factors({"A"}) + range({"A(? ?)"}, "1", "3") + c.steps + Steps{press(6)});
+    EXPECT_EQ(command(), c.command);
+  }
+}
+
 TEST_F(Anova, ReferenceCategoryServesDeviationAndSimple) {
   struct Case {
     const char* contrast;

@@ -530,23 +530,48 @@ TEST_F(NlrDialog, OkIsRefusedAndPasteShowsTheCommand) {
   }
 }
 
+// With a loss of the user's own the command gives the loss with what its names stand for (the
+// dependent and the model); with the sum of squares it gives the model equation alone.
 TEST_F(NlrDialog, UserLossGoesIntoTheCommand) {
-  select(100, "Y");
-  event(161, kEventTransferIn);
-  setExpression("a*x");
-  addParameters({{"a", "1"}});
-  press(215);
-  press(351);
-  control(370).current().text = "abs(Y - PRED_)";
-  queueAnswer(2);
-  press(830);
-  press(217);
-  control(500).current().text = "50";
-  press(23);
-  press(6);
-  EXPECT_EQ(dialogOutcome(kDialog).command,
-            "NONLINEAR REGRESSION Y = a*x\n  /PARAMETERS a=1\n  /LOSS = abs(Y - PRED_)\n  /ITERATE = 50  /STEPLIMIT = 1\n"
-            "  /METHOD = SQP.");
+  struct Case {
+    const char* name;
+    bool userLoss, backToSquares;
+    std::string command;
+  } cases[] = {
+      {"sum of squares", false, false,
+       "NONLINEAR REGRESSION Y = a*x\n  /PARAMETERS a=1\n  /ITERATE = 50  /STEPLIMIT = 1\n  /METHOD = LM."},
+      {"loss of the user's own", true, false,
+       "NONLINEAR REGRESSION\n  /PARAMETERS a=1\n  /OBSERVED = Y\n  /PREDICTED = a*x\n  /LOSS = abs(Y - PRED_)\n"
+       "  /ITERATE = 50  /STEPLIMIT = 1\n  /METHOD = SQP."},
+      // The loss typed and then given up: nothing of it is left in the command.
+      {"loss given up again", true, true,
+       "NONLINEAR REGRESSION Y = a*x\n  /PARAMETERS a=1\n  /ITERATE = 50  /STEPLIMIT = 1\n  /METHOD = SQP."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    open();
+    select(100, "Y");
+    event(161, kEventTransferIn);
+    setExpression("a*x");
+    addParameters({{"a", "1"}});
+    if (c.userLoss) {
+      press(215);
+      press(351);
+      control(370).current().text = "abs(Y - PRED_)";
+      queueAnswer(2);
+      press(830);
+    }
+    if (c.backToSquares) {
+      press(215);
+      press(350);
+      press(830);
+    }
+    press(217);
+    control(500).current().text = "50";
+    press(23);
+    press(6);
+    EXPECT_EQ(dialogOutcome(kDialog).command, c.command);
+  }
 }
 
 }  // namespace

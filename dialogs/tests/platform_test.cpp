@@ -23,6 +23,7 @@ constexpr const char* kSmall = R"({
     {"id": 111, "kind": "arrow", "from": 100, "to": 110},
     {"id": 10, "kind": "button", "args": [77, 0, 0, 0]},
     {"id": 20, "kind": "check"},
+    {"id": 40, "kind": "listbutton", "choices": ["None", "Base 10", "Natural"], "state": 2},
     {"id": 30, "kind": "button", "action": "open", "target": 901},
     {"id": 300, "kind": "list", "window": 901, "source": true},
     {"id": 310, "kind": "list", "window": 901},
@@ -247,6 +248,13 @@ TEST(Composer, TemplateForms) {
       {"X {999}", nullptr},
       {"X [ {110}", nullptr},
       {"X {20}", nullptr},
+      // A list button's choice by a word of the template's own: the third choice is made.
+      {"X {40}", "X Natural."},
+      {"X[ /T={40:choice:NONE|LOG10|LN}]", "X /T=LN."},
+      {"X[ /T={40:choice:|LOG10|}]", "X."},  // an empty word adds nothing
+      {"X {40:choice:NONE|LOG10}", nullptr},  // a word short
+      {"X {40:choice:A|B|C|D}", nullptr},
+      {"X {40:names}", nullptr},
   };
   resetDialogManager();
   setMirror({{"AGE", 0, kTypeNumeric}, {"TIME", 1, kTypeNumeric}});

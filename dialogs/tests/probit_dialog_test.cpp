@@ -181,6 +181,13 @@ TEST_F(Probit, PasteComposesTheCommand) {
       {"logit, no statistics, a natural rate",
        Steps{press(211)} + options({press(230), press(240), press(272), type(280, "0.05"), press(295)}),
        "PROBIT X OF Y WITH Z\n  /MODEL=LOGIT\n  /PRINT=NONE\n  /NATRES(0.05)\n  /CRITERIA=ITERATE(20)."},
+      // The covariate's transformation: "None" adds nothing, the two logarithms are named.
+      {"doses in base 10 logarithms", {choose(200, "Log base 10")},
+       "PROBIT X OF Y WITH Z\n  /TRANSFORM=LOG10\n  /MODEL=PROBIT\n  /PRINT=FREQ CI(95)\n  /CRITERIA=ITERATE(20) HETEROGENEITY."},
+      {"doses in natural logarithms", {choose(200, "Natural log")},
+       "PROBIT X OF Y WITH Z\n  /TRANSFORM=LN\n  /MODEL=PROBIT\n  /PRINT=FREQ CI(95)\n  /CRITERIA=ITERATE(20) HETEROGENEITY."},
+      {"a logarithm, then none again", {choose(200, "Natural log"), choose(200, "None")},
+       "PROBIT X OF Y WITH Z\n  /MODEL=PROBIT\n  /PRINT=FREQ CI(95)\n  /CRITERIA=ITERATE(20) HETEROGENEITY."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

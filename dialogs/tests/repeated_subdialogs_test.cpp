@@ -130,6 +130,47 @@ TEST_F(RepeatedDialog, TargetTerms) {
   }
 }
 
+// What the sub-dialogs set reaches the pasted command word for word, through the hidden flags
+// the main dialog sets at Paste: something to print (81), a default test given up (82) and the
+// cell variables listed variable by variable (85). The defaults add nothing.
+TEST_F(RepeatedDialog, EverySettingReachesThePastedCommand) {
+  const std::string base = "REPEATED W1 W2 W3\n  /WITHIN a(3)";
+  auto model = [](Steps inside) { return Steps{open(190, inside + Steps{press(22)})}; };
+  auto contrasts = [](Steps inside) { return Steps{open(180, inside + Steps{press(21)})}; };
+  auto options = [](Steps inside) { return Steps{open(200, inside + Steps{press(23)})}; };
+  auto cells = [](Steps inside) { return Steps{open(175, inside + Steps{press(24)})}; };
+  struct Case {
+    const char* name;
+    Steps steps;
+    std::string command;
+  } cases[] = {
+      {"defaults", {}, base + "."},
+      {"every sub-dialog visited, nothing changed", model({}) + contrasts({}) + options({}) + cells({}), base + "."},
+      {"more tests", model({press(441), press(442), press(580)}), base + "\n  /PRINT=MULTIVARIATE UNIVARIATE SPHERICITY."},
+      {"the default tests given up", model({press(441), press(440), press(530)}),
+       base + "\n  /PRINT=MULTIVARIATE\n  /NOPRINT=WITHIN AVERAGED."},
+      {"averaged tests given up", model({press(530)}), base + "\n  /NOPRINT=AVERAGED."},
+      {"tables, a plot and power",
+       options({press(650), press(660), press(670), press(680), press(690), press(700), press(720), press(760)}),
+       base + "\n  /PRINT=POWER\n  /TABLES=DESCRIPTIVES HOMOGENEITY ESTIMATES TRANSFORM ERRORMATRICES RESIDUALS\n"
+              "  /PLOTS=RESIDUALS."},
+      {"contrasts with their tests", contrasts({press(355), press(370)}),
+       base + "\n  /CONTRAST(a)=POLYNOMIAL\n  /PRINT=CONTRASTS CONTRASTTESTS."},
+      {"transformed variables", contrasts({press(360)}), base + "\n  /CONTRAST(a)=POLYNOMIAL\n  /PRINT=TRANSFORMED."},
+      {"contrast tests, then no contrasts", contrasts({press(355), press(370)}) + contrasts({press(355)}), base + "."},
+      {"cell variables by variable", cells({sel(800, {"W4", "W5"}), press(803)}), base + "\n  /CELLVARIABLES W4 W5."},
+      {"cell variables by cell", cells({press(802), sel(800, {"W4", "W5", "W6"}), press(803)}),
+       base + "\n  /CELLVARIABLES W4 W5 W6 BY CELL."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetUp();
+    run(defineA3() + c.steps + Steps{press(6)});
+    EXPECT_TRUE(messages().empty());
+    EXPECT_EQ(dialogOutcome(181).command, c.command);
+  }
+}
+
 // The options sub-dialog offers the between-subjects factors' names and keeps the chosen ones;
 // the arrow follows the list that holds the selection.
 TEST_F(RepeatedDialog, OptionsNameLists) {

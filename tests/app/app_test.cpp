@@ -54,6 +54,58 @@ TEST(CommandSplitter, InlineDataKeepsRawLines) {
   EXPECT_FALSE(open[0].dataEndFound);
 }
 
+// A command word in the first column ends a command that had no final period; the command
+// keeps the line of that word for its warning.
+TEST(CommandSplitter, ACommandWordInTheFirstColumnEndsACommandWithoutItsPeriod) {
+  struct Case {
+    const char* text;
+    std::vector<std::string> firsts;
+    std::vector<int32_t> endedAt;
+  } cases[] = {
+      {"DESCRIBE a\nKM time\n  /STATUS = s(1).\n", {"DESCRIBE a", "KM time"}, {2, 0}},
+      {"CALCULATE x = 1\nCOXREG t WITH x.\n", {"CALCULATE x = 1", "COXREG t WITH x"}, {2, 0}},
+      {"DESCRIBE a\nLOGISTIC REG y WITH x.\n", {"DESCRIBE a", "LOGISTIC REG y WITH x"}, {2, 0}},
+      {"DESCRIBE a\nlabel var a 'x'.\n", {"DESCRIBE a", "label var a 'x'"}, {2, 0}},
+      {"DESCRIBE a\nK-M t.\n", {"DESCRIBE a", "K-M t"}, {2, 0}},
+      {"SHOWCASES\nQUIT\n", {"SHOWCASES", "QUIT"}, {2, 0}},
+      // Indented, not a command, or only the first of two words: the command goes on.
+      {"DESCRIBE a\n  KM.\n", {"DESCRIBE a"}, {0}},
+      {"DESCRIBE a\nage.\n", {"DESCRIBE a"}, {0}},
+      {"DESCRIBE a\nLABEL.\n", {"DESCRIBE a"}, {0}},
+      {"DESCRIBE a\nEND.\n", {"DESCRIBE a"}, {0}},
+      {"DESCRIBE a\n* KM.\nb.\n", {"DESCRIBE a"}, {0}},
+      // Inline data are data, whatever they begin with.
+      {"INLINE.\nKM,x\n1,2\nEND INLINE.\nDESCRIBE.\n", {"INLINE", "DESCRIBE"}, {0, 0}},
+      // INLINE without its period: the data begin at the line that ended it.
+      {"INLINE\nKM,x\n1,2\nEND INLINE\n", {"INLINE"}, {2}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    auto cs = velk::splitCommands(c.text);
+    EXPECT_EQ(firstLines(cs), c.firsts);
+    std::vector<int32_t> endedAt;
+    for (const auto& command : cs) endedAt.push_back(command.endedByCommandAt);
+    EXPECT_EQ(endedAt, c.endedAt);
+  }
+  auto data = velk::splitCommands("INLINE\nKM,x\n1,2\nEND INLINE\n");
+  ASSERT_EQ(data.size(), 1u);
+  EXPECT_EQ(data[0].dataLines.size(), 2u);
+  EXPECT_EQ(data[0].dataLines[0].text, "KM,x");
+}
+
+// One line may complete two commands: the one it ends and its own.
+TEST(CommandSplitter, OneLineCompletesTheCommandItEndsAndItsOwn) {
+  velk::CommandSplitter splitter;
+  EXPECT_FALSE(splitter.addLine("DESCRIBE a", 1));
+  EXPECT_TRUE(splitter.addLine("SHOWCASES.", 2));
+  ASSERT_TRUE(splitter.ready());
+  EXPECT_EQ(splitter.take().lines.front().text, "DESCRIBE a");
+  ASSERT_TRUE(splitter.ready());
+  EXPECT_EQ(splitter.take().lines.front().text, "SHOWCASES");
+  EXPECT_FALSE(splitter.ready());
+  EXPECT_FALSE(splitter.inCommand());
+}
+
 TEST(VariableNames, ShortenedUniqueValid) {
   struct Case {
     std::vector<std::string> in, out;

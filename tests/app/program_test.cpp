@@ -186,6 +186,8 @@ class Terminal {
     if (pid_ == 0) {
       if (::chdir(dir.c_str()) != 0) ::_exit(127);
       ::setenv("TERM", "dumb", 1);
+      // A home that is not there: the user's history is left alone, and none is kept.
+      ::setenv("HOME", (dir / "no-home").c_str(), 1);
       if (!tmp.empty()) ::setenv("TMPDIR", tmp.c_str(), 1);
       std::vector<char*> argv{const_cast<char*>(VELK_PROGRAM)};
       for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));

@@ -59,8 +59,10 @@ std::string messageText(int32_t number);
 bool loadMessageCatalogue(const std::string& path);
 // Adds the lines of a catalogue file (number, tab, text) to `texts`; false when unreadable.
 bool readCatalogueFile(const std::string& path, std::map<int32_t, std::string>& texts);
-// The folder the catalogue files are read from.
+// The folder the catalogue files are read from: VELK_CATALOG in the environment, else the one
+// set here (an installed program's), else the source's.
 std::string catalogueDir();
+void setCatalogueDir(std::string dir);
 
 // Reports a message of the command processor itself (not from the catalogue).
 void reportHostMessage(int32_t number, int32_t severity, std::string_view text, int32_t line = 0,

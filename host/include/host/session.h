@@ -26,7 +26,8 @@ struct Settings {
   int32_t maxCategories = 200;
   bool syntaxCheckOnly = false;
   bool printback = true;
-  bool interactive = false;   // messages also go to the error stream
+  bool interactive = false;   // commands are typed at a prompt
+  bool messagesToErrorStream = false;  // also there: the listing is not on the terminal
 };
 Settings& settings();
 

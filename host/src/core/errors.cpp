@@ -93,7 +93,7 @@ void emit(MessageRecord rec) {
   rec.printed = head + ": " + rec.text;
   for (const std::string& l : wrap(rec.printed, CMNGLB.pagewidth))
     listing().messageLine(l, rec.severity);
-  if (settings().interactive) std::cerr << rec.printed << "\n";
+  if (settings().messagesToErrorStream) std::cerr << rec.printed << "\n";
   log().push_back(std::move(rec));
 }
 
@@ -112,8 +112,18 @@ bool readCatalogueFile(const std::string& path, std::map<int32_t, std::string>& 
   return true;
 }
 
+namespace {
+std::string& catalogueDirSetting() {
+  static std::string dir;
+  return dir;
+}
+}  // namespace
+
+void setCatalogueDir(std::string dir) { catalogueDirSetting() = std::move(dir); }
+
 std::string catalogueDir() {
   if (const char* env = std::getenv("VELK_CATALOG")) return env;
+  if (!catalogueDirSetting().empty()) return catalogueDirSetting();
 #ifdef VELK_CATALOG_DIR
   return VELK_CATALOG_DIR;
 #else
@@ -181,7 +191,7 @@ void logMessageLine(std::string_view text, int32_t severity) {
   rec.text = std::string(text);
   rec.printed = rec.text;
   listing().messageLine(rec.printed, severity);
-  if (settings().interactive) std::cerr << rec.printed << "\n";
+  if (settings().messagesToErrorStream) std::cerr << rec.printed << "\n";
   log().push_back(std::move(rec));
 }
 

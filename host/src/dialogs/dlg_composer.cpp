@@ -1,5 +1,7 @@
 // The command composer: expands a dialog's command template over its controls.
 #include <cctype>
+#include <string>
+#include <vector>
 
 #include "host/dlg/composer.h"
 #include "host/dlg/messages.h"
@@ -63,6 +65,24 @@ class Expander {
     return true;
   }
 
+  // {id:choice:w0|w1|...}: the word that stands for the list button's current choice, one word
+  // per choice (an empty word adds nothing), so that a label never has to be a keyword.
+  bool choiceWord(const ControlRecord& c, const std::string& words, std::string& value) {
+    std::vector<std::string> list(1);
+    for (char ch : words) {
+      if (ch == '|')
+        list.emplace_back();
+      else
+        list.back() += ch;
+    }
+    if (list.size() != c.choices.size())
+      return fail("control " + std::to_string(c.id) + " offers " + std::to_string(c.choices.size()) + " choices, the template gives " +
+                  std::to_string(list.size()) + " words");
+    int16_t state = c.current().state;
+    if (state >= 0 && static_cast<size_t>(state) < list.size()) value = list[static_cast<size_t>(state)];
+    return true;
+  }
+
   // The value of a reference {id[:form[:argument]]}.
   bool reference(std::string& value, int32_t block) {
     ++pos_;
@@ -84,7 +104,10 @@ class Expander {
     if (!c) return fail("the template names control " + std::to_string(id) + ", which the dialog lacks");
     const ValueRecord& v = c->current();
     value.clear();
-    if (!v.enabled) return true;  // a disabled control adds nothing
+    // The words of a choice are checked even while the control is disabled: a fault of the
+    // template shows whatever the user chose.
+    if (c->kind == ControlKind::ListButton && form == "choice" && !choiceWord(*c, argument, value)) return false;
+    if (!v.enabled) return value.clear(), true;  // a disabled control adds nothing
     if (c->isList()) {
       if (!v.items) return true;
       for (const Element& e : v.items->elements) {
@@ -100,6 +123,8 @@ class Expander {
       }
       if (form != "each" && form != "names" && form != "terms" && !form.empty()) return fail("unknown form '" + form + "'");
     } else if (c->kind == ControlKind::ListButton) {
+      if (form == "choice") return true;  // the word was taken above
+      if (!form.empty()) return fail("a list button is read as {id} or {id:choice:word|word...}");
       if (v.state >= 0 && v.state < static_cast<int16_t>(c->choices.size())) value = c->choices[static_cast<size_t>(v.state)];
     } else if (c->kind == ControlKind::Check || c->kind == ControlKind::Option) {
       if (form != "if") return fail("a check box or option is read as {id:if:text}");
