@@ -55,24 +55,34 @@ bool namedBefore(const ModelBlock& b, const std::string& name) {
   return false;
 }
 
-void runModelLet(CommandParser& p) {
-  ModelBlock& b = modelBlock();
+// Reads "name = expression" of a LET into `lets`; `checkName` refuses a name the block cannot
+// take. Any error marks the block as failed, so that its end refuses it.
+template <typename CheckName>
+void readLet(CommandParser& p, std::vector<LetDefinition>& lets, bool& failed, const char* what,
+             const CheckName& checkName) {
   try {
     LetDefinition d;
     d.name = p.peek();
-    std::string name = p.readName("the name of a value of the model program");
-    if (!host::isValidVariableName(name)) p.failAt(d.name, 703);
-    if (host::activeFile().dict.find(name) > 0) p.failAt(d.name, 702);
-    // A name of the MODEL PROGRAM line is defined here; a value defined twice is a fault.
-    for (const LetDefinition& other : b.lets)
-      if (other.name.text == name) p.failAt(d.name, 838);
+    std::string name = p.readName(what);
+    checkName(d.name, name);
     p.expectSymbol(host::kCodeEQ, "\"=\"");
     d.expr = readExpressionText(p);
-    b.lets.push_back(std::move(d));
+    lets.push_back(std::move(d));
   } catch (const CommandError&) {
-    b.failed = true;
+    failed = true;
     throw;
   }
+}
+
+void runModelLet(CommandParser& p) {
+  ModelBlock& b = modelBlock();
+  readLet(p, b.lets, b.failed, "the name of a value of the model program", [&](const Token& at, const std::string& name) {
+    if (!host::isValidVariableName(name)) p.failAt(at, 703);
+    if (host::activeFile().dict.find(name) > 0) p.failAt(at, 702);
+    // A name of the MODEL PROGRAM line is defined here; a value defined twice is a fault.
+    for (const LetDefinition& other : b.lets)
+      if (other.name.text == name) p.failAt(at, 838);
+  });
 }
 
 }  // namespace
@@ -115,20 +125,11 @@ void runLet(CommandParser& p, const CommandText&) {
   if (modelBlock().open) return runModelLet(p);
   TimeBlock& b = block();
   if (!b.open) p.fail(844);
-  try {
-    LetDefinition d;
-    d.name = p.peek();
-    std::string name = p.readName("the name of a time-dependent variable");
-    if (!host::isValidVariableName(name) || name == "T_") p.failAt(d.name, 703);
+  readLet(p, b.lets, b.failed, "the name of a time-dependent variable", [&](const Token& at, const std::string& name) {
+    if (!host::isValidVariableName(name) || name == "T_") p.failAt(at, 703);
     for (const LetDefinition& other : b.lets)
-      if (other.name.text == name) p.failAt(d.name, 702);
-    p.expectSymbol(host::kCodeEQ, "\"=\"");
-    d.expr = readExpressionText(p);
-    b.lets.push_back(std::move(d));
-  } catch (const CommandError&) {
-    b.failed = true;
-    throw;
-  }
+      if (other.name.text == name) p.failAt(at, 702);
+  });
 }
 
 void runEndTimeVars(CommandParser& p, const CommandText&) {
