@@ -10,11 +10,6 @@ using namespace host::dlg;
 
 namespace {
 
-bool hasText(int32_t dialog, int32_t id) {
-  const ControlRecord* c = findControl(dialog, id);
-  return c && !c->current().text.empty();
-}
-
 void continueFollowsText(int32_t dialog) {
   (hasText(dialog, 380) ? DlgEnableControl : DlgDisableControl)(dialog, kContrastContinue);
 }

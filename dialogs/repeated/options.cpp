@@ -8,11 +8,6 @@ using namespace host::dlg;
 
 namespace {
 
-bool hasText(int32_t dialog, int32_t id) {
-  const ControlRecord* c = findControl(dialog, id);
-  return c && !c->current().text.empty();
-}
-
 void arrow(int32_t event, int32_t dialog) {
   DlgHoldEvents(1);
   if (event == kEventTransferIn) vNameListAdd(kOptionNames, kOptionChosen, dialog);

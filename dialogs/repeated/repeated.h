@@ -148,4 +148,10 @@ void vRepmModelContinueFollows(int32_t dialog);
 // are the analysis-of-variance dialogs' routines (anova.h): the two dialogs share those
 // controls' ids and their rules.
 
+// Whether the control holds a text (an edit that is not empty).
+inline bool hasText(int32_t dialog, int32_t id) {
+  const host::dlg::ControlRecord* c = host::dlg::findControl(dialog, id);
+  return c && !c->current().text.empty();
+}
+
 }  // namespace velkdlg::repeated
