@@ -197,6 +197,9 @@ void runNonlinearRegression(CommandParser& p, const CommandText&) {
     compileOrFail(d.expr, dict);
     if (dict.find(d.name.text) == 0) dict.add(newNumeric(d.name.text));
   }
+  // The block alone (the form the nonlinear regression dialog hands over to have its model
+  // checked) asked for nothing to be estimated: that it is sound is all there is to say.
+  if (p.atEnd()) return host::reportHostMessage(854, 1, messageWithDetail(854, ""));
   p.fail(854);
 }
 

@@ -170,6 +170,9 @@ Refusal DialogSession::handleOpen(const Json& body) {
   int32_t dialog = number->asInt();
   const DialogRecord* proto = DlgDialogPrototype(dialog);
   if (!proto) return malformed("there is no dialog " + std::to_string(dialog));
+  // A dialog another hands over to needs what that one defines first.
+  if (int32_t through = reachedThrough(dialog))
+    return outOfOrder("the dialog \"" + proto->title + "\" opens from the dialog \"" + DlgDialogPrototype(through)->title + "\"");
   if (openDialog_) {
     const DialogRecord* open = DlgDialogTable(openDialog_);
     return outOfOrder("the dialog \"" + (open ? open->title : std::string()) + "\" is open; close it first");
@@ -284,6 +287,7 @@ int32_t DialogSession::runInEngine(std::string_view text) {
     std::lock_guard lock(mutex_);
     if (stopping_) return 1;
   }
+  if (submissionMode() == kSubmitCheck) return checkInEngine(text);
   std::string path = workDir_ + "/run-" + std::to_string(++runCount_) + ".html";
   Run run{std::string(text), 1, {}};
   if (!host::listing().openHtml(path)) {
@@ -306,8 +310,25 @@ int32_t DialogSession::runInEngine(std::string_view text) {
   return runs_.back().result;
 }
 
+// A dialog's check is no run of the user's: it leaves nothing in the output pane. What the
+// engine says against it goes with the box the dialog shows about the refusal.
+int32_t DialogSession::checkInEngine(std::string_view text) {
+  checkReport_.clear();
+  const size_t before = host::messageLog().size();
+  engineRunning_ = true;
+  int32_t result = engine_(text);
+  host::listing().flush();
+  engineRunning_ = false;
+  text_.str({});
+  const std::vector<host::MessageRecord>& log = host::messageLog();
+  for (size_t i = std::min(before, log.size()); i < log.size() && result != 0; ++i)
+    if (log[i].severity >= 3) checkReport_ += (checkReport_.empty() ? "" : "\n") + log[i].printed;
+  return result;
+}
+
 int32_t DialogSession::askBox(const MessageEntry& entry, int32_t buttons) {
-  Box box{entry, buttons, std::nullopt};
+  Box box{entry, buttons, std::nullopt, std::move(checkReport_)};
+  checkReport_.clear();
   boxes_.push_back(&box);
   serveUntil([&box] { return box.answer.has_value(); });
   boxes_.pop_back();
@@ -327,12 +348,16 @@ std::string DialogSession::stateJson() {
     writeOpenDialog(out, openDialog_);
   else
     out.null();
+  out.key("behind");
+  writeDialogsBehind(out);
   out.key("box");
   if (!boxes_.empty()) {
     const Box& b = *boxes_.back();
     out.beginObject().key("kind").value(b.entry.box).key("number").value(b.entry.number);
     out.key("text").value(b.entry.text.empty() ? "Message " + std::to_string(b.entry.number) : b.entry.text);
-    out.key("buttons").value(b.buttons).endObject();
+    out.key("buttons").value(b.buttons);
+    if (!b.detail.empty()) out.key("detail").value(b.detail);
+    out.endObject();
   } else {
     out.null();
   }

@@ -65,6 +65,7 @@ class DialogSession {
     host::dlg::MessageEntry entry;
     int32_t buttons = 1;
     std::optional<int32_t> answer;
+    std::string detail;  // what the engine said against the check the box is about
   };
   struct Run {
     std::string command;
@@ -86,6 +87,7 @@ class DialogSession {
   Refusal userAction(int32_t dialog, const host::dlg::Json& body);
   void afterEvent(int32_t dialog);
   int32_t runInEngine(std::string_view text);
+  int32_t checkInEngine(std::string_view text);
   int32_t askBox(const host::dlg::MessageEntry& entry, int32_t buttons);
   std::string stateJson();
 
@@ -107,6 +109,7 @@ class DialogSession {
   int32_t openDialog_ = 0;
   int32_t runCount_ = 0;
   std::ostringstream text_;           // the text listing (the page shows the HTML copy)
+  std::string checkReport_;           // the errors of the last check the engine refused
 };
 
 }  // namespace velk

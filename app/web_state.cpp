@@ -80,12 +80,24 @@ void writeVariables(JsonOut& out) {
   out.endArray();
 }
 
+int32_t reachedThrough(int32_t dialog) {
+  for (int32_t number : knownDialogs()) {
+    const DialogRecord* d = DlgDialogPrototype(number);
+    if (!d || number == dialog) continue;
+    for (const ControlRecord& c : d->controls)
+      if (c.tmpl.action == StandardAction::Handover && c.tmpl.target == dialog) return number;
+  }
+  return 0;
+}
+
 void writeDialogMenu(JsonOut& out) {
   out.beginArray();
   for (int32_t number : knownDialogs()) {
     const DialogRecord* d = DlgDialogPrototype(number);
     if (!d) continue;
-    out.beginObject().key("dialog").value(number).key("title").value(d->title).key("available").value(d->available).endObject();
+    out.beginObject().key("dialog").value(number).key("title").value(d->title).key("available").value(d->available);
+    if (int32_t through = reachedThrough(number)) out.key("through").value(through);
+    out.endObject();
   }
   out.endArray();
 }
@@ -104,6 +116,14 @@ void writeOpenDialog(JsonOut& out, int32_t dialog) {
     if (inShownBlock(dialog, c)) writeControl(out, c);
   }
   out.endArray().endObject();
+}
+
+void writeDialogsBehind(JsonOut& out) {
+  out.beginArray();
+  const std::vector<int32_t>& shown = shownDialogs();
+  for (size_t i = 0; i + 1 < shown.size(); ++i)
+    if (const DialogRecord* d = DlgDialogTable(shown[i]); d && d->window != 0) writeOpenDialog(out, shown[i]);
+  out.endArray();
 }
 
 }  // namespace velk

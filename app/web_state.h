@@ -10,9 +10,15 @@ namespace velk {
 
 // The active file's variables as the dialogs list them.
 void writeVariables(JsonOut& out);
-// The dialogs the templates define: number, title and procedure ("" outside the system).
+// The dialogs the templates define: number, title, whether velk has the procedure and, for a
+// dialog reached only through another, the one it is reached through ("through").
 void writeDialogMenu(JsonOut& out);
+// The dialog another hands over to, which is reached only through that one: its number, 0
+// for a dialog that opens by itself.
+int32_t reachedThrough(int32_t dialog);
 // An open dialog: its windows (the front one last) and their controls.
 void writeOpenDialog(JsonOut& out, int32_t dialog);
+// The dialogs on screen behind the front one, the lowest first, each as writeOpenDialog writes it.
+void writeDialogsBehind(JsonOut& out);
 
 }  // namespace velk

@@ -44,7 +44,7 @@ void ModelProgramSubmit(int32_t dialog, int32_t parameterList, int32_t modeContr
   }
   std::string command = program + "\n" + compute + "\n" + NlrHostString(4643) + NlrHostString(3041);
   if (DlgConfirmDialog(dialog, modeControl, expression) == 0) return StayOpen(dialog);
-  if (IpcSubmitCommand(0, command, DlgSubmitCallback) != 0) {
+  if (IpcSubmitCommand(kSubmitCheck, command, DlgSubmitCallback) != 0) {
     MgrErrorBox(3387);
     DlgAbortSubmit();
   }

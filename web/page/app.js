@@ -93,6 +93,54 @@ function draw(s, keepStatus = false) {
   drawBox(s.box);
 }
 
+// The menu: the procedures velk runs by family, then apart from them the dialogs of procedures
+// outside velk, whose OK is refused (Paste composes their command). A dialog reached only
+// through another (the repeated-measures main dialog, after Define Factors) has no entry: the
+// one it is reached through stands for it, under its title.
+const MENU_FAMILIES = [
+  ["Survival", [76, 22, 78]],
+  ["Regression", [79, 37, 36]],
+  ["Loglinear", [44, 43, 100]],
+  ["Analysis of variance", [28, 29, 30]],
+];
+
+function menuFamilies(dialogs) {
+  const families = MENU_FAMILIES.map(([name, numbers]) => ({ name, numbers, entries: [] }));
+  const other = { name: "Other", numbers: [], entries: [] };
+  for (const d of dialogs) {
+    if (d.through) continue;
+    const leadsTo = dialogs.find((e) => e.through === d.dialog);
+    const entry = { ...d, label: leadsTo ? leadsTo.title : d.title };
+    (families.find((f) => f.numbers.includes(d.dialog)) || other).entries.push(entry);
+  }
+  for (const f of families) f.entries.sort((a, b) => f.numbers.indexOf(a.dialog) - f.numbers.indexOf(b.dialog));
+  other.entries.sort((a, b) => a.label.localeCompare(b.label));
+  return [...families, other];
+}
+
+function menuGroup(family, available, disabled) {
+  const entries = family.entries.filter((d) => Boolean(d.available) === available);
+  if (!entries.length) return null;
+  const group = document.createElement("section");
+  group.className = "family";
+  const title = document.createElement("h3");
+  title.textContent = family.name;
+  const list = document.createElement("ul");
+  for (const d of entries) {
+    const li = document.createElement("li");
+    const b = document.createElement("button");
+    b.type = "button";
+    b.id = "open-" + d.dialog;
+    b.textContent = d.label + "…";
+    b.disabled = disabled;
+    b.addEventListener("click", () => send("open", { dialog: d.dialog }));
+    li.append(b);
+    list.append(li);
+  }
+  group.append(title, list);
+  return group;
+}
+
 function drawMenu(s) {
   const menu = $("menu");
   const key = JSON.stringify(s.dialogs);
@@ -102,23 +150,25 @@ function drawMenu(s) {
   }
   menu.dataset.key = key;
   menu.replaceChildren();
-  for (const d of s.dialogs) {
-    const li = document.createElement("li");
-    const b = document.createElement("button");
-    b.type = "button";
-    b.id = "open-" + d.dialog;
-    b.textContent = d.title + "…";
-    if (!d.available) {
-      const note = document.createElement("span");
-      note.className = "outside";
-      note.textContent = " (paste only)";
-      b.append(note);
-    }
-    b.disabled = Boolean(s.open);
-    b.addEventListener("click", () => send("open", { dialog: d.dialog }));
-    li.append(b);
-    menu.append(li);
+  const families = menuFamilies(s.dialogs);
+  for (const f of families) {
+    const group = menuGroup(f, true, Boolean(s.open));
+    if (group) menu.append(group);
   }
+  const apart = document.createElement("section");
+  apart.className = "paste-only";
+  apart.setAttribute("aria-labelledby", "paste-only-title");
+  const title = document.createElement("h3");
+  title.id = "paste-only-title";
+  title.textContent = "Paste only";
+  const note = document.createElement("p");
+  note.textContent = "Procedures outside velk: Paste composes the command; OK cannot run it.";
+  apart.append(title, note);
+  for (const f of families) {
+    const group = menuGroup(f, false, Boolean(s.open));
+    if (group) apart.append(group);
+  }
+  if (apart.querySelector("button")) menu.append(apart);
 }
 
 function drawVariables(s) {
@@ -139,6 +189,9 @@ function controlId(dialog, id) {
   return `c-${dialog}-${id}`;
 }
 
+// The dialogs on screen: those behind the front one first (a dialog shows another in front of
+// itself: Define Factors over the repeated-measures dialog), each with its windows, the
+// sub-dialogs over their main window. Only the front window takes input.
 function drawDesk(s) {
   const desk = $("desk");
   const focused = document.activeElement && document.activeElement.id;
@@ -149,7 +202,9 @@ function drawDesk(s) {
     return;
   }
   const front = open.windows[open.windows.length - 1].number;
-  open.windows.forEach((w, i) => desk.append(drawWindow(open, w, w.number === front, i)));
+  let depth = 0;
+  for (const dialog of [...(s.behind || []), open])
+    dialog.windows.forEach((w, i) => desk.append(drawWindow(dialog, w, dialog === open && w.number === front, depth++, i === 0)));
   const target = front !== frontWindow ? null : focused && document.getElementById(focused);
   frontWindow = front;
   const frontEl = desk.querySelector(".window.front");
@@ -160,10 +215,91 @@ function drawDesk(s) {
   }
 }
 
-function drawWindow(open, w, isFront, depth) {
+// Puts each arrow beside the list it fills (an arrow whose list is not drawn, such as the
+// hidden list behind the repeated-measures slots, beside the list before it), and the block
+// control's Previous and Next on one row with it.
+function groupControls(open, controls, body) {
+  const find = (id) => body.querySelector("#" + controlId(open.dialog, id));
+  const drawn = (c) => c.kind === "list" && find(c.id);
+  controls.forEach((c, at) => {
+    if (c.kind !== "arrow") return;
+    const arrow = find(c.id);
+    let list = controls.find((l) => l.id === c.to && drawn(l));
+    if (!list) list = controls.slice(0, at).reverse().find(drawn);
+    if (!arrow || !list) return;
+    const listEl = find(list.id).closest(".control");
+    const pair = document.createElement("div");
+    pair.className = "pair";
+    const column = arrow.closest(".control");
+    // A button between an arrow and its list (a*b>, which builds an interaction) goes with the arrow.
+    const listAt = controls.indexOf(list);
+    if (listAt > at)
+      for (const c of controls.slice(at + 1, listAt)) {
+        const el = find(c.id);
+        if (c.kind === "button" && el && !el.closest(".pair")) column.append(el);
+      }
+    listEl.replaceWith(pair);
+    pair.append(column, listEl);
+  });
+  for (const block of controls.filter((c) => c.kind === "block")) {
+    const blockEl = find(block.id);
+    if (!blockEl) continue;
+    const bar = document.createElement("div");
+    bar.className = "blockbar";
+    bar.setAttribute("role", "group");
+    bar.setAttribute("aria-label", block.label || "Block");
+    blockEl.closest(".control").replaceWith(bar);
+    const step = (action) => controls.find((c) => c.action === action);
+    const previous = step("previous") && find(step("previous").id);
+    const next = step("next") && find(step("next").id);
+    bar.append(...[previous, blockEl.closest(".control") || blockEl, next].filter(Boolean));
+  }
+}
+
+// Lays the controls out in rows: each list (with its arrow) and the block control start a row
+// that holds what follows them; the buttons of sub-dialogs that follow no list of their own
+// (Options..., Plots...) make a row of their own.
+function inRows(elements) {
+  const rows = [];
+  let row = null;
+  let afterList = false;
+  const startsRow = (el) => el.matches(".pair, .blockbar") || Boolean(el.querySelector("select[multiple]"));
+  // Define Event... and Define Range... act on the list before them; the other buttons that
+  // open a sub-dialog act on the whole dialog.
+  const opensAlone = (el) => el.tagName === "BUTTON" && el.textContent.endsWith("...") &&
+    !(afterList && el.textContent.startsWith("Define "));
+  const isField = (el) => el.matches(".control") && !startsRow(el) && !el.matches(".pair") && Boolean(el.querySelector("input[type=text], output"));
+  // The fields just above a list (the name and value an Add puts into it) head it on a row of their own.
+  const headsList = (i) => {
+    let j = i;
+    while (j < elements.length && isField(elements[j])) j++;
+    return j > i && j < elements.length && startsRow(elements[j]);
+  };
+  let heading = false;
+  elements.forEach((el, i) => {
+    const head = !heading && isField(el) && headsList(i);
+    heading = head || (heading && isField(el));
+    if (!row || head || startsRow(el) || (opensAlone(el) && !row.classList.contains("openers"))) {
+      row = document.createElement("div");
+      row.className = "row" + (startsRow(el) ? "" : opensAlone(el) ? " openers" : "");
+      rows.push(row);
+    }
+    afterList = startsRow(el) && !el.matches(".blockbar");
+    row.append(el);
+  });
+  return rows;
+}
+
+function drawWindow(open, w, isFront, depth, isMain) {
   const win = document.createElement("section");
-  win.className = "window" + (isFront ? " front" : "") + (depth > 0 ? ` sub depth${depth}` : "");
+  win.className = "window" + (isFront ? " front" : "") + (depth > 0 ? " over" : "");
+  if (depth > 0) {
+    win.style.top = `${1.5 + 1.5 * depth}em`;
+    win.style.left = `${2 * depth}em`;
+    win.style.zIndex = String(depth + 1);
+  }
   win.id = "w-" + w.number;
+  win.dataset.dialog = String(open.dialog);
   win.setAttribute("role", "dialog");
   win.setAttribute("aria-labelledby", "t-" + w.number);
   if (!isFront) win.inert = true;
@@ -181,13 +317,7 @@ function drawWindow(open, w, isFront, depth) {
     if (c.kind === "button" && BOTTOM_ACTIONS.has(c.action)) buttons.append(el);
     else body.append(el);
   }
-  // An arrow stands before the list it moves items into.
-  for (const c of controls.filter((c) => c.kind === "arrow")) {
-    const arrow = body.querySelector("#" + controlId(open.dialog, c.id));
-    const target = body.querySelector("#" + controlId(open.dialog, c.to));
-    if (arrow && target) body.insertBefore(arrow.closest(".control"), target.closest(".control"));
-  }
-  const isMain = depth === 0;
+  groupControls(open, controls, body);
   // The page's own Reset, unless the dialog has one of its own.
   if (isMain && ![...buttons.children].some((b) => b.dataset.action === "reset")) {
     const reset = document.createElement("button");
@@ -204,13 +334,16 @@ function drawWindow(open, w, isFront, depth) {
   win.addEventListener("keydown", (e) => keys(e, open.dialog, win));
   // A window's first list (the variables) stands on the left of the rest.
   const first = body.firstElementChild;
-  if (first && first.querySelector("select[multiple]")) {
+  if (first && first.matches(".control") && first.querySelector("select[multiple]")) {
     const rest = document.createElement("div");
     rest.className = "rest";
-    rest.append(...[...body.children].slice(1));
+    rest.append(...inRows([...body.children].slice(1)));
     first.classList.add("source");
     body.classList.add("split");
     body.append(rest);
+  } else {
+    body.classList.add("rows");
+    body.append(...inRows([...body.children]));
   }
   win.append(title, body, buttons);
   return win;
@@ -325,7 +458,7 @@ function drawControl(dialog, c, labels) {
       out.className = "display";
       out.textContent = c.kind === "block" ? `${c.block} of ${c.blocks}` : c.text;
       const wrap = document.createElement("div");
-      wrap.className = "control";
+      wrap.className = "control" + (c.label ? "" : " caption");
       if (c.label) {
         const label = document.createElement("label");
         label.htmlFor = id;
@@ -369,6 +502,8 @@ function drawBox(box) {
   }
   $("box-title").textContent = box.kind === "error" || box.kind === "internal" ? "velk: error" : "velk";
   $("box-text").textContent = box.text;
+  // What the engine said about a dialog's check it refused.
+  $("box-detail").textContent = box.detail || "";
   const row = $("box-buttons");
   row.replaceChildren(...boxButtons(box).map(([text, answer], i) => {
     const b = document.createElement("button");
@@ -407,10 +542,32 @@ function showRun(run) {
   const listing = document.createElement("div");
   listing.className = "listing";
   listing.innerHTML = run.html;  // the engine's own HTML listing with its SVG charts
+  // The command above the listing heads the run: the listing's own table of contents (made
+  // for a report of many commands) would only repeat it.
+  for (const contents of listing.querySelectorAll("nav#contents")) contents.remove();
+  const sections = listing.querySelectorAll("section");
+  if (sections.length === 1) sections[0].querySelector(":scope > h2")?.remove();
+  for (const figure of listing.querySelectorAll("figure.chart")) addOpenChart(figure);
   section.append(command, listing);
   $("output").append(section);
   section.scrollIntoView({ block: "start" });
   say(run.ok ? "The command ran." : "The command reported an error; see the output.", !run.ok);
+}
+
+// A link under a chart opens it alone in a window of its own, at its full size.
+function addOpenChart(figure) {
+  const svg = figure.querySelector("svg");
+  if (!svg) return;
+  const url = URL.createObjectURL(new Blob([svg.outerHTML], { type: "image/svg+xml" }));
+  const link = document.createElement("a");
+  link.className = "open-chart";
+  link.href = url;
+  link.target = "_blank";
+  const name = svg.querySelector("title");
+  link.textContent = "Open the chart alone";
+  if (name && name.textContent) link.setAttribute("aria-label", `Open the chart "${name.textContent}" alone`);
+  const caption = figure.querySelector("figcaption");
+  figure.insertBefore(link, caption || null);
 }
 
 $("syntax-run").addEventListener("click", () => {

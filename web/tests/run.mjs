@@ -58,10 +58,7 @@ async function noProblems(page, where) {
 
 // Cox regression on lung: time, status with its event, covariates with sex categorical, OK.
 async function coxDialog(page) {
-  // The dialogs of procedures velk does not have are marked in the menu: OK cannot run them.
-  const marked = await page.$$eval("#menu button", (bs) => bs.filter((b) => b.querySelector(".outside")).map((b) => b.id));
-  for (const [id, outside] of [["open-37", true], ["open-36", true], ["open-76", false], ["open-44", false]])
-    check(marked.includes(id) === outside, `${id} is ${outside ? "not " : ""}marked as a dialog of a procedure outside velk`);
+  await menuByFamily(page);
   const cox = new Dialog(page, 76);
   await cox.open();
   await cox.select(100, ["TIME"]);
@@ -99,6 +96,27 @@ async function coxDialog(page) {
   await noProblems(page, "Cox");
   await scrollToText(page, "Variables in the Equation");
   await shot(page, "cox-result");
+}
+
+// The menu lists the procedures by family; the dialogs of procedures velk does not have stand
+// apart, under "Paste only" (OK cannot run them); a dialog reached only through another (the
+// repeated-measures dialog, through Define Factors) is not in it.
+async function menuByFamily(page) {
+  const menu = await page.$$eval("#menu section", (groups) => groups.map((g) => ({
+    title: g.querySelector("h3").textContent,
+    pasteOnly: Boolean(g.closest(".paste-only")),
+    entries: [...g.querySelectorAll(":scope > ul button")].map((b) => `${b.id}=${b.textContent}`),
+  })).filter((g) => g.entries.length));
+  const want = [
+    { title: "Survival", pasteOnly: false, entries: ["open-76=Cox Regression…", "open-22=Cox Regression with Time-Dependent Covariate…", "open-78=Kaplan-Meier…"] },
+    { title: "Regression", pasteOnly: false, entries: ["open-79=Logistic Regression…"] },
+    { title: "Loglinear", pasteOnly: false, entries: ["open-44=Model Selection Loglinear Analysis…", "open-43=General Loglinear Analysis…", "open-100=Logit Loglinear Analysis…"] },
+    { title: "Regression", pasteOnly: true, entries: ["open-37=Probit Analysis…", "open-36=Nonlinear Regression…"] },
+    { title: "Analysis of variance", pasteOnly: true, entries: ["open-28=General Factorial ANOVA…", "open-29=Multivariate ANOVA…", "open-30=Repeated Measures…"] },
+  ];
+  check(JSON.stringify(menu) === JSON.stringify(want), "the menu is:\n" + JSON.stringify(menu, null, 1));
+  const apart = await page.$eval("#menu .paste-only", (g) => g.textContent);
+  check(/Paste only/.test(apart), "the paste-only group has no heading: " + apart);
 }
 
 // Paste puts the command in the syntax pane; Run there runs it.

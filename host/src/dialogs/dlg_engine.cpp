@@ -14,6 +14,7 @@ struct Engine {
   bool busy = false;
   int32_t suspended = 0;
   int32_t aborted = 0;
+  int32_t mode = kSubmitRun;  // of the submission running now
   std::vector<SubmissionRecord> submitted;
 };
 
@@ -34,14 +35,18 @@ void setCommandRunner(CommandRunner runner) { engine().runner = std::move(runner
 int32_t IpcEngineReady() { return engine().busy ? 0 : 1; }
 void setEngineBusy(bool busy) { engine().busy = busy; }
 
-int32_t IpcSubmitCommand(int32_t, std::string_view text, SubmitCallback callback) {
+int32_t IpcSubmitCommand(int32_t mode, std::string_view text, SubmitCallback callback) {
   Engine& e = engine();
+  e.mode = mode;
   int32_t result = e.runner ? e.runner(text) : 0;
+  e.mode = kSubmitRun;
   if (e.runner) refreshMirror();  // the command may have changed the dictionary
   e.submitted.push_back({std::string(text), result});
   if (callback) callback(result);
   return result;
 }
+
+int32_t submissionMode() { return engine().mode; }
 
 void DlgSubmitCallback(int32_t) {}
 void DlgAbortSubmit() { ++engine().aborted; }

@@ -176,6 +176,8 @@ int32_t frontDialog() {
   return shown.empty() ? 0 : shown.back();
 }
 
+const std::vector<int32_t>& shownDialogs() { return state().shown; }
+
 void MgrNotifyWindow(int32_t window, int32_t code) {
   for (auto& [number, open] : state().windows) {
     if (window == 0 || std::find(open.begin(), open.end(), window) == open.end()) continue;

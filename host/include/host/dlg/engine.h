@@ -19,8 +19,13 @@ void setCommandRunner(CommandRunner runner);
 int32_t IpcEngineReady();
 void setEngineBusy(bool busy);  // tests
 // Runs the text synchronously; 0 when it was accepted and ran without error. The callback,
-// when given, is then called once with that result.
+// when given, is then called once with that result. Mode kSubmitCheck: the engine checks the
+// text for a dialog (the nonlinear regression model program); it is not a run of the user's.
+inline constexpr int32_t kSubmitRun = 0;
+inline constexpr int32_t kSubmitCheck = 1;
 int32_t IpcSubmitCommand(int32_t mode, std::string_view text, SubmitCallback callback);
+// The mode of the submission the engine runs now (kSubmitRun when none runs).
+int32_t submissionMode();
 // The callback the dialogs pass with their submissions.
 void DlgSubmitCallback(int32_t result);
 // Called by a dialog after a refused submission; nothing is pending, so it is only recorded.

@@ -64,6 +64,8 @@ void disposeDialog(int32_t dialog);
 const std::vector<int32_t>& openWindows(int32_t dialog);
 // The dialog in front of every other on screen, 0 when none is.
 int32_t frontDialog();
+// The dialogs on screen, the front one last.
+const std::vector<int32_t>& shownDialogs();
 // Delivers `code` to the dialog that has `window` on screen, as a notice of the control of that
 // id; when the dialog has such a control (its Cancel, 2) and the callback did not veto, the
 // control's standard action follows.
