@@ -47,6 +47,8 @@ void ModelProgramSubmit(int32_t dialog, int32_t parameterList, int32_t modeContr
   if (IpcSubmitCommand(kSubmitCheck, command, DlgSubmitCallback) != 0) {
     MgrErrorBox(3387);
     DlgAbortSubmit();
+    // What the check guards (the constraint's Add, the sub-dialog's opening) does not happen.
+    StayOpen(dialog);
   }
 }
 

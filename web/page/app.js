@@ -268,12 +268,14 @@ function inRows(elements) {
   // open a sub-dialog act on the whole dialog.
   const opensAlone = (el) => el.tagName === "BUTTON" && el.textContent.endsWith("...") &&
     !(afterList && el.textContent.startsWith("Define "));
-  const isField = (el) => el.matches(".control") && !startsRow(el) && !el.matches(".pair") && Boolean(el.querySelector("input[type=text], output"));
-  // The fields just above a list (the name and value an Add puts into it) head it on a row of their own.
+  const isField = (el) => el.matches(".control") && !startsRow(el) && Boolean(el.querySelector("input[type=text], output, select"));
+  // The fields just above a list (the name and value an Add puts into it) head it on a row of
+  // their own; a list button alone before a list (Method) stays with the list it follows.
   const headsList = (i) => {
     let j = i;
     while (j < elements.length && isField(elements[j])) j++;
-    return j > i && j < elements.length && startsRow(elements[j]);
+    const run = elements.slice(i, j);
+    return j < elements.length && startsRow(elements[j]) && run.some((el) => el.querySelector("input[type=text], output"));
   };
   let heading = false;
   elements.forEach((el, i) => {

@@ -56,11 +56,32 @@ async function noProblems(page, where) {
   check(n === 0, `${where}: the dialog manager reported ${n} broken invariant(s): ${await page.$eval("#status", (s) => s.textContent)}`);
 }
 
+// Whether the controls stand on one row: their middles at the same height.
+async function onOneRow(page, selectors, where) {
+  const middles = await Promise.all(selectors.map((sel) => page.$eval(sel, (el) => {
+    const r = el.getBoundingClientRect();
+    return r.top + r.height / 2;
+  })));
+  check(Math.max(...middles) - Math.min(...middles) <= 6, `${where}: ${selectors.join(", ")} are not on one row (${middles.map(Math.round)})`);
+}
+
+// An arrow stands beside the list it fills: just left of it, at its height.
+async function besideList(page, arrow, list, where) {
+  const [a, l] = await Promise.all([arrow, list].map((sel) => page.$eval(sel, (el) => {
+    const r = el.getBoundingClientRect();
+    return { left: r.left, right: r.right, top: r.top, bottom: r.bottom };
+  })));
+  const gap = l.left - a.right;
+  check(gap >= 0 && gap <= 40 && a.top < l.bottom && a.bottom > l.top, `${where}: arrow ${arrow} is not beside ${list} (${JSON.stringify({ a, l })})`);
+}
+
 // Cox regression on lung: time, status with its event, covariates with sex categorical, OK.
 async function coxDialog(page) {
   await menuByFamily(page);
   const cox = new Dialog(page, 76);
   await cox.open();
+  await onOneRow(page, [cox.id(161), cox.id(160), cox.id(162)], "Cox block control");
+  await besideList(page, cox.id(163), cox.id(165), "Cox covariates");
   await cox.select(100, ["TIME"]);
   await cox.press(131);
   await cox.select(100, ["STATUS"]);
@@ -283,15 +304,37 @@ async function kaplanMeier(page) {
   checkFigure(listing, "Log Rank", expected.km.logrank, "KM");
   const charts = await page.$$eval("#output .run:last-child .listing figure svg", (s) => s.length);
   check(charts > 0, "the survival plot's SVG chart is not in the listing");
+  await outputPane(page);
   await page.$eval("#output .run:last-child figure", (f) => f.scrollIntoView());
   await shot(page, "km-result");
   await noProblems(page, "KM");
+}
+
+// A run in the output pane: the command heads it once (no table of contents, no second heading
+// for its one command), the chart takes the pane's width and opens alone at its own size.
+async function outputPane(page) {
+  const run = await page.$eval("#output .run:last-child", (r) => ({
+    headings: r.querySelectorAll("h1, h2, h3, nav").length,
+    contents: /Contents/.test(r.innerText),
+    chart: r.querySelector("figure svg").getBoundingClientRect().width,
+    pane: document.getElementById("output").clientWidth,
+  }));
+  check(run.headings === 0 && !run.contents, "the run repeats headings: " + JSON.stringify(run));
+  check(run.chart >= 0.9 * run.pane, `the chart is ${run.chart} px wide in a pane of ${run.pane} px`);
+  const opened = page.browserContext().waitForTarget((t) => t.url().startsWith("blob:"), { timeout: 10000 });
+  await page.click("#output .run:last-child figure .open-chart");
+  const alone = await (await opened).asPage();
+  await alone.waitForSelector("svg");
+  const size = await alone.$eval("svg", (svg) => [svg.getAttribute("width"), svg.getAttribute("height"), svg.querySelector("title").textContent]);
+  check(Number(size[0]) === 880 && Number(size[1]) === 500, "the chart opened alone is " + size.join(" x "));
+  await alone.close();
 }
 
 // Logistic regression on birthwt with an interaction built by the a*b> button.
 async function logistic(page) {
   const lr = new Dialog(page, 79);
   await lr.open();
+  await onOneRow(page, [lr.id(131), lr.id(130), lr.id(132)], "logistic block control");
   await lr.select(100, ["LOW"]);
   await lr.press(121);
   await lr.select(100, ["SMOKE", "UI"]);
@@ -492,6 +535,107 @@ async function repeatedMeasures(page) {
   await noProblems(page, "repeated measures");
 }
 
+// The repeated-measures dialog is reached only through Define Factors: it has no menu entry
+// and a request to open it alone is refused. Define Factors... shows Define Factors over it,
+// and Cancel there uncovers it as it was.
+async function repeatedNavigation(page) {
+  const refused = await page.evaluate(async () => {
+    const r = await fetch("/api/open", {
+      method: "POST", credentials: "same-origin", headers: { "Content-Type": "application/json" },
+      body: JSON.stringify({ dialog: 181 }),
+    });
+    return { status: r.status, error: (await r.json()).error };
+  });
+  check(refused.status === 409 && /Define Factors/.test(refused.error), "opening 181 alone: " + JSON.stringify(refused));
+  check((await page.$$("#desk .window")).length === 0, "a refused opening left a dialog on screen");
+  const factors = new Dialog(page, 30);
+  await page.click("#open-30");
+  await idle(page);
+  await factors.type(101, "visit");
+  await factors.type(103, "2");
+  await factors.press(104);
+  await factors.press(25);
+  const rm = new Dialog(page, 181);
+  check((await rm.frontWindow()) === "w-181", "Define did not hand over");
+  check(await page.$eval(rm.id(1), (b) => b.disabled), "OK is enabled while the slots are free");
+  await besideList(page, rm.id(120), rm.id(150), "between-subjects factors");
+  await besideList(page, rm.id(110), rm.id(140), "within-subjects variables");
+  await rm.select(100, ["PH.KARNO"]);
+  await rm.press(110);
+  await rm.press(190);
+  const emptyBoxes = await page.$$eval("#w-5465 output", (os) => os.filter((o) => o.offsetParent && !o.textContent).length);
+  check(emptyBoxes === 0, `the model sub-dialog shows ${emptyBoxes} empty display box(es)`);
+  await rm.press(42);
+  await rm.press(210);
+  const desk = await page.$$eval("#desk .window", (ws) => ws.map((w) => {
+    const r = w.getBoundingClientRect();
+    return { id: w.id, front: w.classList.contains("front"), inert: w.inert, top: r.top, left: r.left, z: Number(getComputedStyle(w).zIndex) || 0 };
+  }));
+  check(desk.map((w) => `${w.id}${w.front ? "*" : ""}${w.inert ? "(inert)" : ""}`).join() === "w-181(inert),w-30*",
+    "the desk shows " + JSON.stringify(desk));
+  check(desk[1].top > desk[0].top && desk[1].left > desk[0].left && desk[1].z > desk[0].z, "Define Factors is not drawn over the main dialog: " + JSON.stringify(desk));
+  check((await factors.items(102)).join() === "visit(2)", "Define Factors lost its factor: " + (await factors.items(102)));
+  await labelledControls(page, "Define Factors over Repeated Measures");
+  await shot(page, "repeated-define-factors-over");
+  await factors.press(2);
+  check((await rm.frontWindow()) === "w-181", "Cancel of Define Factors did not uncover the main dialog");
+  check((await page.$$("#desk .window")).length === 1, "Define Factors stayed on screen");
+  check((await rm.items(140)).join() === "PH.KARNO(1),_(2)", "the slots changed: " + (await rm.items(140)));
+  await noProblems(page, "repeated navigation");
+}
+
+// Nonlinear regression: Loss..., Constraints... and a constraint's Add have the engine check the
+// model. A sound one goes on without a word and leaves nothing in the output pane; one the engine
+// refuses is said in the dialog's box with the engine's reason, and the constraint is not added.
+async function nonlinearChecks(page) {
+  const nlr = new Dialog(page, 36);
+  await nlr.open();
+  await nlr.select(100, ["AGE"]);
+  await nlr.press(161);
+  await nlr.type(150, "a*exp(b*TIME)");
+  await nlr.press(130);
+  for (const [name, value] of [["a", "50"], ["b", "0.001"]]) {
+    await nlr.type(440, name);
+    await nlr.type(401, value);
+    await nlr.press(410);
+  }
+  await nlr.press(20);
+  const boxOpen = () => page.$eval("#box", (b) => b.open);
+  await nlr.press(215);
+  check(!(await boxOpen()), "Loss... showed a box: " + (await page.$eval("#box-text", (t) => t.textContent)));
+  check((await nlr.frontWindow()) === "w-5510", "Loss... did not open its window");
+  await nlr.press(26);
+  await nlr.press(216);
+  check(!(await boxOpen()) && (await nlr.frontWindow()) === "w-5500", "Constraints... did not open its window alone");
+  await nlr.press(241);
+  await nlr.type(250, "b");
+  await nlr.choose(260, ">=");
+  await nlr.type(230, "0");
+  await nlr.press(285);
+  check(!(await boxOpen()), "a sound constraint showed a box: " + (await page.$eval("#box-text", (t) => t.textContent)));
+  check((await nlr.items(280)).join() === "b >= 0", "constraints: " + (await nlr.items(280)));
+  await nlr.type(250, "a + nosuch(b)");
+  await nlr.type(230, "1");
+  await page.click(nlr.id(285));
+  await page.waitForSelector("dialog#box[open]");
+  const box = await page.$eval("#box", () => ({ text: document.getElementById("box-text").textContent, detail: document.getElementById("box-detail").textContent }));
+  check(/refused/.test(box.text) && /NOSUCH/i.test(box.detail), "the refused check's box: " + JSON.stringify(box));
+  await shot(page, "nlr-refused-check");
+  await page.click("#box-ok");
+  await idle(page);
+  check((await nlr.items(280)).join() === "b >= 0", "a refused constraint was added: " + (await nlr.items(280)));
+  check((await runCount(page)) === 0, "the engine's checks are in the output pane");
+  await nlr.press(22);
+  await page.waitForSelector("dialog#box[open]");  // constraints want the other method
+  await page.click("#box-cancel");
+  await idle(page);
+  await nlr.press(6);
+  const pasted = await page.$eval("#syntax", (t) => t.value);
+  check(/\/CONSTRAINT b >= 0\n/.test(pasted) && /METHOD = SQP/.test(pasted), "pasted: " + pasted);
+  check((await runCount(page)) === 0, "the engine's checks are in the output pane");
+  await noProblems(page, "nonlinear regression");
+}
+
 const cases = [
   ["cox", "examples/lung.csv", [coxDialog, pasteAndRun, messageBox]],
   ["km", "examples/lung.csv", [kaplanMeier]],
@@ -501,6 +645,8 @@ const cases = [
   ["loglinear", "examples/ucbadmissions.csv", [loglinear]],
   ["cox-timedep", "tests/data/veteran.csv", [coxTimeDependent]],
   ["repeated", "examples/lung.csv", [repeatedMeasures]],
+  ["repeated-navigation", "examples/lung.csv", [repeatedNavigation]],
+  ["nlr", "examples/lung.csv", [nonlinearChecks]],
 ];
 
 const browser = await launchBrowser();
