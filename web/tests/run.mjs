@@ -6,7 +6,7 @@
 import fs from "node:fs";
 import path from "node:path";
 import { launchBrowser } from "./browser.mjs";
-import { Dialog, idle, lastListing, runCount, startVelk, stopVelk, waitForRun } from "./velk.mjs";
+import { Dialog, idle, kaplanMeierBySex, lastListing, runCount, startVelk, stopVelk, waitForRun } from "./velk.mjs";
 
 const args = Object.fromEntries(
   process.argv.slice(2).reduce((pairs, a, i, all) => (a.startsWith("--") ? [...pairs, [a.slice(2), all[i + 1]]] : pairs), []));
@@ -275,16 +275,7 @@ async function keyboardOnly(page) {
 // Kaplan-Meier by sex with the log rank test.
 async function kaplanMeier(page) {
   const km = new Dialog(page, 78);
-  await km.open();
-  await km.select(100, ["TIME"]);
-  await km.press(111);
-  await km.select(100, ["STATUS"]);
-  await km.press(141);
-  await km.press(251);
-  await km.type(260, "2");
-  await km.press(21);
-  await km.select(100, ["SEX"]);
-  await km.press(121);
+  await kaplanMeierBySex(km);
   await km.press(220);
   await km.press(340);
   await labelledControls(page, "KM Compare Factor");

@@ -81,6 +81,20 @@ export class Dialog {
   }
 }
 
+// Kaplan-Meier on lung: time, status with its event 2 and sex as the factor, from the mouse.
+export async function kaplanMeierBySex(km) {
+  await km.open();
+  await km.select(100, ["TIME"]);
+  await km.press(111);
+  await km.select(100, ["STATUS"]);
+  await km.press(141);
+  await km.press(251);
+  await km.type(260, "2");
+  await km.press(21);
+  await km.select(100, ["SEX"]);
+  await km.press(121);
+}
+
 // The text of the last run's listing in the output pane.
 export async function lastListing(page) {
   return page.$eval("#output", (o) => {
