@@ -477,6 +477,10 @@ TEST_F(NlrDialog, RefusedSubmissionIsReported) {
   press(216);
   EXPECT_EQ(messages(3387), 1);
   EXPECT_EQ(abortedSubmissions(), 1);
+  // The model is handed over as a check, and what it guards does not happen.
+  ASSERT_EQ(submissions().size(), 1u);
+  EXPECT_EQ(submissions()[0].mode, kSubmitCheck);
+  EXPECT_FALSE(isOpen(5500));
   setCommandRunner(nullptr);
 }
 

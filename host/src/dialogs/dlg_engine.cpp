@@ -41,7 +41,7 @@ int32_t IpcSubmitCommand(int32_t mode, std::string_view text, SubmitCallback cal
   int32_t result = e.runner ? e.runner(text) : 0;
   e.mode = kSubmitRun;
   if (e.runner) refreshMirror();  // the command may have changed the dictionary
-  e.submitted.push_back({std::string(text), result});
+  e.submitted.push_back({std::string(text), result, mode});
   if (callback) callback(result);
   return result;
 }

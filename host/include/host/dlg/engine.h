@@ -41,6 +41,7 @@ int32_t ipcSuspendDepth();
 struct SubmissionRecord {
   std::string text;
   int32_t result = 0;
+  int32_t mode = kSubmitRun;
 };
 const std::vector<SubmissionRecord>& submissions();
 int32_t abortedSubmissions();
