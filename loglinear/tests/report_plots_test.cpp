@@ -16,6 +16,7 @@
 #include "loglinear/command/ll_block.h"
 #include "loglinear/report/ll_plots.h"
 #include "loglinear/shared/ll_charplot.h"
+#include "loglinear/shared/ll_residualplots.h"
 
 namespace loglinear {
 namespace {
@@ -330,11 +331,11 @@ TEST(ResidualPlots, MeanAndSdOfNearlyEqualValues) {
   // n * s2 - s1^2 cancels to a negative number here; the deviation must stay near 0, not NaN.
   std::vector<double> v(7, 0.7);
   double mean = 0, sd = 0;
-  LlMeanAndSd(v, mean, sd);
+  llshared::LlMeanAndSd(v, mean, sd);
   EXPECT_DOUBLE_EQ(mean, 0.7);
   EXPECT_FALSE(std::isnan(sd));
   EXPECT_LT(sd, 1e-15);
-  LlMeanAndSd({}, mean, sd);
+  llshared::LlMeanAndSd({}, mean, sd);
   EXPECT_EQ(mean, 0.0);
   EXPECT_EQ(sd, 0.0);
 }
