@@ -159,6 +159,25 @@ TEST(CharPlot, FrameTicksAndLabels) {
   EXPECT_EQ(down, "Resid");
 }
 
+TEST(CharPlot, TickLabelsAreTheShortestSpelling) {
+  // Steps of .02 (40 rows over -.32 .. .5): the tick 5 x .02 is .099999994 in single
+  // precision and must read ".1", clear of the y title in column 1.
+  std::vector<char> bytes(4 * size_t(llshared::LlCharPlotCells(40)));
+  ASSERT_GE(llshared::LlCharPlotSetUp(bytes, -1, 1, -0.32, 0.5, 40, 40, "x",
+                                      "Deviation from Normal", "t"),
+            0);
+  std::vector<std::string> labels;
+  for (const auto& row : llshared::LlCharPlotRows(bytes)) {
+    if (row.size() < 10 || row[9] != '+') continue;
+    const std::string field = row.substr(1, 7);
+    if (field.find_first_not_of(' ') == std::string::npos) continue;  // a frame line
+    labels.push_back(field.substr(field.find_first_not_of(' ')));
+  }
+  for (const char* want : {".1", ".2", ".3", ".4", "0", "-.1", "-.2", "-.3"})
+    EXPECT_TRUE(std::find(labels.begin(), labels.end(), want) != labels.end()) << want;
+  for (const auto& l : labels) EXPECT_EQ(l.find("00"), std::string::npos) << l;
+}
+
 TEST(CharPlot, PointsBeyondTheLimitsGoOnTheFrame) {
   Record r;
   ASSERT_GE(llshared::LlCharPlotSetUp(r.span(), 0, 40, 0, 20, 40, 20, "x", "y", "t"), 0);
