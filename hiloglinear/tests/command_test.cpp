@@ -115,6 +115,29 @@ TEST_F(HlCommand, CheckOnlyPassReportsEveryFault) {
   for (const Case& c : cases) EXPECT_EQ(parse(c.text), c.want) << c.text;
 }
 
+TEST_F(HlCommand, AFactorNamedTwiceIsAnError) {
+  struct Case {
+    const char* factors;
+    int32_t lines;  // duplicate lines printed
+  } cases[] = {
+      {"a(1,3) a(1,3)", 1},
+      {"a b a (1,3)", 1},
+      {"a a a (1,3)", 2},  // each repeat once
+      {"a b (1,3)", 0},
+  };
+  for (const Case& c : cases) {
+    host::listing().clearRecord();
+    const int status =
+        velk::runCommandText(std::string("HILOGLINEAR ") + c.factors + " /DESIGN.\n");
+    sink().str("");
+    int32_t lines = 0;
+    for (const auto& l : host::listing().record())
+      if (l.find("*** ERROR *** Duplicate FACTOR name .. A") != std::string::npos) ++lines;
+    EXPECT_EQ(lines, c.lines) << c.factors;
+    EXPECT_EQ(status, c.lines > 0 ? 1 : 0) << c.factors;
+  }
+}
+
 TEST_F(HlCommand, RunPassBuildsTheDesign) {
   struct Case {
     std::string text;
