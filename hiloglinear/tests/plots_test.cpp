@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "chart_record.h"
 #include "hl_support.h"
 #include "host/blocks.h"
 #include "host/charts.h"
@@ -42,16 +43,7 @@ Lines run(const std::string& text) {
 }
 
 const host::Chart* chartTitled(const std::string& title) {
-  for (const auto& c : host::chartRecord())
-    if (c.procedure == 14 && c.text(host::kChartTitle1) == title) return &c;
-  return nullptr;
-}
-
-std::vector<const host::ChartPoint*> series(const host::Chart& c, int32_t s) {
-  std::vector<const host::ChartPoint*> out;
-  for (const auto& p : c.points)
-    if (p.series == s) out.push_back(&p);
-  return out;
+  return velktest::chartTitled(14, title);
 }
 
 bool printedLine(const Lines& lines, const std::string& a, const std::string& b = "") {
@@ -105,7 +97,7 @@ TEST(HlPlots, PointsMatchR) {
     const host::Chart* dt = chartTitled("Detrended Normal Plot of Standardized Residuals");
     ASSERT_NE(qq, nullptr);
     ASSERT_NE(dt, nullptr);
-    const auto qqPoints = series(*qq, 1), dtPoints = series(*dt, 1);
+    const auto qqPoints = velktest::chartSeries(*qq, 1), dtPoints = velktest::chartSeries(*dt, 1);
     ASSERT_EQ(qqPoints.size(), normal.size());
     ASSERT_EQ(dtPoints.size(), normal.size());
     for (size_t i = 0; i < normal.size(); ++i) {
@@ -115,7 +107,7 @@ TEST(HlPlots, PointsMatchR) {
       EXPECT_NEAR(dtPoints[i]->values[1], hltest::num(normal[i], "detrended"), 1e-5);
     }
     // The normal line runs through (mean + sd * z, z) at both ends of the score range.
-    const auto line = series(*qq, 2);
+    const auto line = velktest::chartSeries(*qq, 2);
     ASSERT_EQ(line.size(), 2u);
     const double mean = hltest::num(normal[0], "mean"), sd = hltest::num(normal[0], "sd");
     for (const auto* p : line) EXPECT_NEAR(p->values[0], mean + sd * p->values[1], 1e-5);

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "chart_record.h"
 #include "command_support.h"
 #include "fit_csv.h"
 #include "host/blocks.h"
@@ -24,16 +25,7 @@ namespace {
 using Lines = std::vector<std::string>;
 
 const host::Chart* chartTitled(const std::string& title) {
-  for (const auto& c : host::chartRecord())
-    if (c.procedure == 16 && c.text(host::kChartTitle1) == title) return &c;
-  return nullptr;
-}
-
-std::vector<const host::ChartPoint*> series(const host::Chart& c, int32_t s) {
-  std::vector<const host::ChartPoint*> out;
-  for (const auto& p : c.points)
-    if (p.series == s) out.push_back(&p);
-  return out;
+  return velktest::chartTitled(16, title);
 }
 
 // ---- The plotted points against R ----
@@ -83,7 +75,7 @@ TEST(ResidualPlots, PointsMatchR) {
     const host::Chart* dt = chartTitled("Detrended Normal Plot of Adjusted Residuals");
     ASSERT_NE(qq, nullptr);
     ASSERT_NE(dt, nullptr);
-    const auto qqPoints = series(*qq, 1), dtPoints = series(*dt, 1);
+    const auto qqPoints = velktest::chartSeries(*qq, 1), dtPoints = velktest::chartSeries(*dt, 1);
     ASSERT_EQ(qqPoints.size(), normal.rows.size());
     ASSERT_EQ(dtPoints.size(), normal.rows.size());
     for (size_t i = 0; i < normal.rows.size(); ++i) {
@@ -92,7 +84,7 @@ TEST(ResidualPlots, PointsMatchR) {
       EXPECT_NEAR(dtPoints[i]->values[1], normal.num(i, "detrended"), 1e-4);
     }
     // The normal line runs through (mean + sd * z, z) at both ends of the score range.
-    const auto line = series(*qq, 2);
+    const auto line = velktest::chartSeries(*qq, 2);
     ASSERT_EQ(line.size(), 2u);
     const double mean = normal.num(0, "mean"), sd = normal.num(0, "sd");
     for (const auto* p : line) {
@@ -340,7 +332,7 @@ TEST(ResidualPlots, StructuralZerosLeaveTheNormalPlotsOnly) {
   ASSERT_NE(res, nullptr);
   ASSERT_NE(qq, nullptr);
   EXPECT_EQ(res->points.size(), 4u);
-  const auto points = series(*qq, 1);
+  const auto points = velktest::chartSeries(*qq, 1);
   ASSERT_EQ(points.size(), 2u);
   EXPECT_EQ(points[0]->values[0], -1.0);
   EXPECT_EQ(points[1]->values[0], 1.5);
