@@ -2,6 +2,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "host/blocks.h"
 #include "host/dict.h"
@@ -12,6 +14,7 @@
 #include "hiloglinear/command/hl_block.h"
 #include "hiloglinear/command/hl_command.h"
 #include "hiloglinear/fit/hl_model.h"
+#include "hiloglinear/report/hl_listing.h"
 
 namespace hiloglinear {
 
@@ -87,14 +90,20 @@ void HlInitialise(host::WorkArea& wa) {
   }
   if (!b.err) {
     host::DIVNML(b.nfac, b.facvar.data(), {wa.bytes(host::Idx4{b.namex}), 80}, wa);
-    // A factor named twice: one listing line for each repeat, and the command stops.
+    // A factor named twice: one line for each repeat, and the command stops. The line is
+    // the command's error (logged as such, so the run ends with an error status).
+    std::vector<bool> repeat(static_cast<size_t>(b.nfac), false);
+    const char* names = wa.bytes(host::Idx4{b.namex});
     for (int32_t i = 0; i < b.nfac; ++i)
       for (int32_t j = i + 1; j < b.nfac; ++j) {
-        const char* names = wa.bytes(host::Idx4{b.namex});
-        if (std::memcmp(names + 8 * i, names + 8 * j, 8) != 0) continue;
-        std::string text = " *** ERROR *** Duplicate FACTOR name .. " +
-                           std::string(names + 8 * j, 8);
-        host::PRTSTR(text, static_cast<int32_t>(text.size()));
+        if (repeat[size_t(i)] || repeat[size_t(j)] ||
+            std::memcmp(names + 8 * i, names + 8 * j, 8) != 0)
+          continue;
+        repeat[size_t(j)] = true;
+        std::string name(names + 8 * j, 8);
+        name.erase(name.find_last_not_of(' ') + 1);
+        host::logMessageLine(" *** ERROR *** Duplicate FACTOR name .. " + name, 3);
+        HlReserveLines(1);
         host::CMNGLB.errflag = true;
         b.err = true;
       }

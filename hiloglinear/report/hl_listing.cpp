@@ -9,7 +9,6 @@
 #include "host/linebuffer.h"
 #include "host/listing.h"
 #include "hiloglinear/command/hl_block.h"
-#include "loglinear/shared/ll_shared.h"
 
 namespace hiloglinear {
 
@@ -19,13 +18,13 @@ constexpr std::string_view kBannerMiddle = " H I E R A R C H I C A L   L O G   L
 constexpr std::string_view kSeparator = "- - - - - - - - - - - - - - - - - - - - ";
 constexpr std::string_view kCont = " (Cont.)";
 
-llshared::LlPageContext pageContext() { return {hlBlock().bannered, [] { HlBanner(); }}; }
-
 }  // namespace
 
-void HlReserveLines(int32_t n) { llshared::LlReserveLines(pageContext(), n); }
+llshared::LlPageContext HlPageContext() { return {hlBlock().bannered, [] { HlBanner(); }}; }
 
-void HlPageBreakIfShort(int32_t n) { llshared::LlPageBreakIfShort(pageContext(), n); }
+void HlReserveLines(int32_t n) { llshared::LlReserveLines(HlPageContext(), n); }
+
+void HlPageBreakIfShort(int32_t n) { llshared::LlPageBreakIfShort(HlPageContext(), n); }
 
 void HlBanner() {
   HlBlock& b = hlBlock();

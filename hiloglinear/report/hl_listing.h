@@ -8,12 +8,15 @@
 #include <string_view>
 
 #include "host/workarea.h"
+#include "loglinear/shared/ll_shared.h"
 
 namespace hiloglinear {
 
 // Page control shared with LOGLINEAR, with this procedure's banner and fresh-page flag.
 void HlReserveLines(int32_t n);
 void HlPageBreakIfShort(int32_t n);
+// The same page control for the shared routines that take it as an argument.
+llshared::LlPageContext HlPageContext();
 
 void HlBanner();
 void HlSeparatorLine();

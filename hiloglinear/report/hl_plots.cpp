@@ -1,87 +1,70 @@
 // Residual plots of one DESIGN: observed and expected counts against the standardized
 // residuals (PLOT RESID), normal and detrended normal plots of those residuals (PLOT
-// NORMPROB). Each is a chart; its character version goes into the listing when the host
-// asks for character plots.
+// NORMPROB). They are LOGLINEAR's plots of its adjusted residuals, drawn by the same shared
+// routines: one chart of the residuals and a chart per normal plot for the host, and, when
+// the host asks for character plots, the character plots two at a time in the listing.
 #include <algorithm>
 #include <cmath>
-#include <string>
-#include <vector>
+#include <string_view>
 
 #include "host/blocks.h"
 #include "host/charplot.h"
-#include "host/charts.h"
 #include "host/errors.h"
 #include "host/kernels.h"
 #include "host/listing.h"
-#include "host/prob.h"
+#include "host/pool.h"
 #include "hiloglinear/command/hl_block.h"
 #include "hiloglinear/report/hl_listing.h"
 #include "hiloglinear/report/hl_report.h"
+#include "loglinear/shared/ll_charplot.h"
+#include "loglinear/shared/ll_residualplots.h"
 
 namespace hiloglinear {
 
 namespace {
 
-constexpr int32_t kProcedure = 14;
+constexpr int32_t kNoRoom = 13858;
+constexpr int32_t kPageTooShort = 13869;
 
-struct Plot {
-  std::string title, xTitle, yTitle;
-  std::vector<double> x, y;
+// HILOGLINEAR's charts and names on its plots.
+const llshared::LlPlotProcedure kPlots{
+    .procedure = 14,
+    .detrendedTitle = 60901, .normalTitle = 60902, .residualAxis = 60903,
+    .normalAxis = 60904, .deviationAxis = 60905, .pointsLegend = 60906, .lineLegend = 60911,
+    .residualsTitle = 60907, .residualsFile = 60908, .residualsAxes = {60909, 60910, 60906},
+    .residualsShow = 1,
+    .residual = "Standardized Residual",
+    .halfNormalTitle = "Half-Normal Q-Q Plot ",
+    .widenFlatRange = false};
+
+// A work-area block of count elements of unit bytes, given back when it goes out of scope.
+class PlotBlock {
+ public:
+  PlotBlock(host::WorkArea& wa, int32_t unit, int64_t count)
+      : wa_(wa), unit_(unit), count_(int32_t(std::max<int64_t>(count, 1))) {
+    if (count > kHlMaxSize / unit || host::QNOMEM(wa, index_, unit, unit, count_)) index_ = 0;
+  }
+  ~PlotBlock() {
+    if (index_ != 0) host::FREMEM(index_, unit_, unit_, count_, wa_);
+  }
+  PlotBlock(const PlotBlock&) = delete;
+  PlotBlock& operator=(const PlotBlock&) = delete;
+  bool taken() const { return index_ != 0; }
+  std::span<char> bytes() const {
+    return {wa_.bytes(host::Idx4{index_}), size_t(count_) * size_t(unit_)};
+  }
+  std::span<double> doubles(size_t n) const { return {&wa_.f64(host::Idx8{index_}), n}; }
+
+ private:
+  host::WorkArea& wa_;
+  int32_t unit_, count_;
+  int32_t index_ = 0;
 };
 
-void range(const std::vector<double>& v, double& lo, double& hi) {
-  lo = *std::min_element(v.begin(), v.end());
-  hi = *std::max_element(v.begin(), v.end());
-}
-
-// True when the page is too short for a character plot.
-bool draw(host::WorkArea& wa, const Plot& p, int32_t height) {
-  int32_t chart = 0;
-  host::XYICIB(wa);
-  host::XYIDN2(chart, kProcedure, 1, host::kChartLineOrScatter, wa);
-  host::XYSPHD(chart);
-  host::XYTITL(chart, p.title, int32_t(p.title.size()), host::kChartTitle1);
-  host::XYFLOM(chart, p.title, int32_t(p.title.size()), wa);
-  host::XYTITL(chart, p.xTitle, int32_t(p.xTitle.size()), host::kChartXTitle);
-  host::XY222S(chart, 1, 1, p.xTitle, int32_t(p.xTitle.size()), host::kChartAxisLabel);
-  host::XYTITL(chart, p.yTitle, int32_t(p.yTitle.size()), host::kChartYTitle);
-  host::XY222S(chart, 1, 2, p.yTitle, int32_t(p.yTitle.size()), host::kChartAxisLabel);
-  host::XYSINA(chart, 3, {1, 2, 0}, host::kChartComponents);
-  host::XYMCAS(chart, int32_t(p.x.size()), wa);
-  host::XYNSER(chart, 1, wa);
-  host::XYSRTY(chart, 1, 0, 0, 0);
-  for (size_t i = 0; i < p.x.size(); ++i)
-    host::XYVECT(chart, int32_t(i + 1), 1, 2, {p.x[i], p.y[i]}, host::kChartPoint);
-  int32_t flag = 0;
-  const bool charplot = host::QXYLOR(chart, flag, wa);
-  const bool tooShort = height < 17;
-  if (charplot && !tooShort) {
-    double xlo, xhi, ylo, yhi;
-    range(p.x, xlo, xhi);
-    range(p.y, ylo, yhi);
-    const int32_t w = 40;
-    double xHigh = 0, xStep = 0, xLow = 0, yHigh = 0, yStep = 0, yLow = 0;
-    int32_t xTick = 1, yTick = 1;
-    host::LCHSCL(false, false, xHigh, xStep, xTick, xLow, w, xhi, xlo);
-    host::LCHSCL(false, false, yHigh, yStep, yTick, yLow, height, yhi, ylo);
-    const int32_t plot = host::LCHNEW(wa, height, hlBlock().width, yStep, xStep, yTick, xTick,
-                                      yLow, yHigh, xLow, xHigh);
-    if (plot != 0) {
-      // One series per point: a scatter, no steps joining the points.
-      for (size_t i = 0; i < p.x.size(); ++i)
-        host::LCHPNT(wa, plot, int32_t(i + 1), p.x[i], p.y[i], '*', ' ');
-      host::DSPLCK(1, -1);
-      std::string yTitle = p.yTitle;
-      if (height < 21 && yTitle.size() > 18) yTitle.resize(18);
-      host::LCHPRT(wa, plot, p.title, int32_t(p.title.size()), 1, p.xTitle,
-                   int32_t(p.xTitle.size()), yTitle, int32_t(yTitle.size()));
-      host::LCHDEL(wa, plot);
-      hlBlock().bannered = false;
-    }
-  }
-  host::XYENDC(chart, wa);
-  if (host::XYOKHI(chart, wa) >= 0) host::XYPROM(chart, 1, 0, wa);
-  return charplot && tooShort;
+// The standardized residual of a cell: (observed - fitted) / sqrt(fitted); 0 for a cell
+// fitted as 0.
+double standardized(double observed, double fitted) {
+  return fitted > 0.0 ? (observed - fitted) / std::sqrt(fitted) : 0.0;
 }
 
 }  // namespace
@@ -91,50 +74,66 @@ void HlResidualPlots(host::WorkArea& wa, std::span<const double> observed,
   HlBlock& b = hlBlock();
   const size_t n = observed.size();
   if (n == 0) return;
-  const int32_t height = std::min(host::CMNGLB.pagelength - 14, 40);
-  std::vector<double> resid(n);
-  // Sums in double and a radicand kept at 0 or above: no NaN from cancellation.
-  double sum = 0, sumsq = 0;
+  const int32_t rows = llshared::LlPlotRows(host::CMNGLB.pagelength);
+  const bool tooShort = rows < llshared::kLlPlotMinRows;
+  const int32_t cells = llshared::LlCharPlotCells(rows);
+  const PlotBlock records(wa, 4, 2 * int64_t{cells});
+  const PlotBlock residualBlock(wa, 8, int64_t(n));
+  if (!records.taken() || !residualBlock.taken()) return host::ERROR(kNoRoom, 2, 2);
+
+  const std::span<double> resid = residualBlock.doubles(n);
+  llshared::LlPlotRange res;
   for (size_t i = 0; i < n; ++i) {
-    resid[i] = fitted[i] > 0 ? (observed[i] - fitted[i]) / std::sqrt(fitted[i]) : 0.0;
-    sum += resid[i];
-    sumsq += resid[i] * resid[i];
+    resid[i] = standardized(observed[i], fitted[i]);
+    res.add(resid[i]);
   }
-  double lo, hi;
-  range(resid, lo, hi);
-  const double nn = double(n);
-  const double sd = std::sqrt(std::max((nn * sumsq - sum * sum) / (nn * nn), 0.0));
-  if (host::QMNMXC(lo, hi, 1.0e-8) || !(sd > 0)) {
+  double mean = 0.0, sd = 0.0;
+  llshared::LlMeanAndSd(resid, mean, sd);
+  // Equal residuals leave nothing to plot (nor a deviation to detrend by).
+  if (host::QMNMXC(res.lo, res.hi, 1.0e-8) || !(sd > 0.0)) {
     host::PUTSTR("The standardized residuals are constant.", 40);
     host::PUTSTR("Therefore all residual plots are skipped.", 41);
     return;
   }
-  const double mean = sum / nn;
   if (!b.bannered) HlReserveLines(0);
-  bool tooShort = false;
+  const auto both = llshared::LlPlotRecordPair(records.bytes());
+  const std::span<char> rec1 = both[0].record, rec2 = both[1].record;
+  const auto page = HlPageContext();
+  bool charplot = false;
+
   if (b.plresid) {
-    Plot po{"Observed counts VS Standardized residuals", "Observed Count",
-            "Standardized Residual", {observed.begin(), observed.end()}, resid};
-    Plot pe{"Expected counts VS Standardized residuals", "Expected Count",
-            "Standardized Residual", {fitted.begin(), fitted.end()}, resid};
-    tooShort = draw(wa, po, height) || tooShort;
-    tooShort = draw(wa, pe, height) || tooShort;
+    llshared::LlPlotRange obs, fit;
+    for (size_t i = 0; i < n; ++i) {
+      obs.add(observed[i]);
+      fit.add(fitted[i]);
+    }
+    const std::string_view yTitle =
+        rows < 21 ? "Standardized Resid" : "Standardized Residual";
+    llshared::LlCharPlotSetUp(rec1, obs.lo, obs.hi, res.lo, res.hi, llshared::kLlPlotColumns,
+                              rows, "Observed Count", yTitle,
+                              "Observed counts VS Standardized residuals");
+    llshared::LlResidualChart(wa, kPlots, obs, fit, res, observed, fitted, resid);
+    host::QXYLOR(host::CMNXY.chart, charplot, wa);
+    if (!tooShort) {
+      llshared::LlCharPlotPoints(rec1, observed, resid);
+      llshared::LlCharPlotSetUp(rec2, fit.lo, fit.hi, res.lo, res.hi, llshared::kLlPlotColumns,
+                                rows, "Expected Count", yTitle,
+                                "Expected counts VS Standardized residuals");
+      llshared::LlCharPlotPoints(rec2, fitted, resid);
+      if (charplot) llshared::LlPrintCharPlots(both, b.width, page);
+    }
   }
   if (b.plnorm) {
-    std::vector<double> sorted = resid, score(n), detrended(n);
-    std::sort(sorted.begin(), sorted.end());
-    for (size_t i = 0; i < n; ++i) {
-      score[i] = host::CNPER((double(i + 1) - 0.375) / (nn + 0.25));
-      detrended[i] = (sorted[i] - mean) / sd - score[i];
-    }
-    Plot pn{"Normal Q-Q Plot of Standardized Residuals", "Standardized Residual",
-            "Expected Normal Value", sorted, score};
-    Plot pd{"Detrended Normal Q-Q Plot of Standardized Residuals", "Standardized Residual",
-            "Deviation from Normal", sorted, detrended};
-    tooShort = draw(wa, pn, height) || tooShort;
-    tooShort = draw(wa, pd, height) || tooShort;
+    const PlotBlock scoreBlock(wa, 8, int64_t(n));
+    if (!scoreBlock.taken()) return host::ERROR(kNoRoom, 2, 2);
+    const std::span<double> scores = scoreBlock.doubles(n);
+    llshared::LlNormalPlot(wa, kPlots, resid, res, mean, sd, scores, rec1, 1, true, rows);
+    host::QXYLOR(host::CMNXY.chart, charplot, wa);
+    llshared::LlNormalPlot(wa, kPlots, resid, res, mean, sd, scores, rec2, 3, false, rows);
+    if (!charplot) host::QXYLOR(host::CMNXY.chart, charplot, wa);
+    if (charplot && !tooShort) llshared::LlPrintCharPlots(both, b.width, page);
   }
-  if (tooShort) host::ERROR(13869, 2, 2);
+  if (charplot && tooShort) host::ERROR(kPageTooShort, 2, 2);
 }
 
 }  // namespace hiloglinear

@@ -90,6 +90,9 @@ TEST_F(HlCommand, CheckOnlyPassReportsEveryFault) {
       {"a b c (1,3) /DESIGN=a*", {{13840, 3}}},
       {"a b c (1,3) /FOO /DESIGN", {{13815, 3}}},
       {"a b c (1,3) /CRITERIA=ITERATE(0) /DESIGN", {{13831, 2}}},
+      {"a b c (1,3) /CRITERIA=ITERATE(1000001) /DESIGN", {{13831, 2}}},
+      {"a b c (1,3) /CRITERIA=ITERATE(1000000) MAXSTEPS(1000000) /DESIGN", {}},
+      {"a b c (1,3) /CRITERIA=MAXSTEPS(1000001) /DESIGN", {{13837, 2}}},
       {"a b c (1,3) /CRITERIA=P 2 /DESIGN", {{13828, 2}, {13829, 2}, {13834, 2}}},
       {"a b c (1,3) /CRITERIA=FOO(1) /DESIGN", {{13833, 3}}},
       {"a b c (1,3) /CRITERIA=DELTA(x) /DESIGN", {{13836, 3}}},
@@ -113,6 +116,36 @@ TEST_F(HlCommand, CheckOnlyPassReportsEveryFault) {
       {"a b", {{13803, 3}}},
   };
   for (const Case& c : cases) EXPECT_EQ(parse(c.text), c.want) << c.text;
+}
+
+TEST_F(HlCommand, WholeNumberCriteriaNameTheirLimits) {
+  for (const int32_t n : {13831, 13837}) {
+    const std::string text = host::messageText(n);
+    EXPECT_NE(text.find("from 1 to 1,000,000"), std::string::npos) << n << ": " << text;
+  }
+}
+
+TEST_F(HlCommand, AFactorNamedTwiceIsAnError) {
+  struct Case {
+    const char* factors;
+    int32_t lines;  // duplicate lines printed
+  } cases[] = {
+      {"a(1,3) a(1,3)", 1},
+      {"a b a (1,3)", 1},
+      {"a a a (1,3)", 2},  // each repeat once
+      {"a b (1,3)", 0},
+  };
+  for (const Case& c : cases) {
+    host::listing().clearRecord();
+    const int status =
+        velk::runCommandText(std::string("HILOGLINEAR ") + c.factors + " /DESIGN.\n");
+    sink().str("");
+    int32_t lines = 0;
+    for (const auto& l : host::listing().record())
+      if (l.find("*** ERROR *** Duplicate FACTOR name .. A") != std::string::npos) ++lines;
+    EXPECT_EQ(lines, c.lines) << c.factors;
+    EXPECT_EQ(status, c.lines > 0 ? 1 : 0) << c.factors;
+  }
 }
 
 TEST_F(HlCommand, RunPassBuildsTheDesign) {

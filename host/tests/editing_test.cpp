@@ -159,6 +159,9 @@ const GconvrCase kGconvrCases[] = {
     {0.0, 7, "      0", "zero"},
     {3.14159265, 7, "3.14159", "float pi needs 8 digits (3.1415927): as many as fit, 6"},
     {1.0 / 3.0, 7, ".333333", "float 1/3 needs 8 digits: 6 fit after the point is moved"},
+    {0.099999994, 7, "     .1", "float below .1 needs 8 digits; 6 round up to .1, not .100000"},
+    {-0.29999998, 7, "    -.3", "negative, rounded up to one digit"},
+    {1.99999988, 7, "      2", "rounded up to a whole number: no point left"},
 };
 
 TEST(Gconvr, TableOfCases) {

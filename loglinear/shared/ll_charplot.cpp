@@ -198,6 +198,14 @@ std::vector<std::string> LlCharPlotRows(std::span<const char> record) {
   return rows;
 }
 
+std::array<LlPlotRecord, 2> LlPlotRecordPair(std::span<char> block) {
+  const size_t half = block.size() / 2;
+  std::array<LlPlotRecord, 2> pair{{{block.first(half), 1}, {block.subspan(half, half), 1}}};
+  for (const auto& r : pair)
+    std::fill_n(r.record.begin(), std::min(r.record.size(), size_t(4 * kLlPlotHeader)), '\0');
+  return pair;
+}
+
 namespace {
 
 void printLine(std::string line) {

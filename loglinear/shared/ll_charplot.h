@@ -5,6 +5,7 @@
 // 4-byte cells (normally a work-area block), so two of them fit in one block.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -45,6 +46,10 @@ struct LlPlotRecord {
   std::span<char> record;
   int32_t margin = 1;  // blanks before the record's rows
 };
+// The two records of a block of 2 * LlCharPlotCells(rows) cells (4 bytes each), margins 1,
+// each marked as not set up: a record prints only after a set-up for the plots at hand.
+std::array<LlPlotRecord, 2> LlPlotRecordPair(std::span<char> block);
+
 // Prints the records two at a time: side by side when both fit in width, else one below the
 // other; each block is kept on one page (page routines of the calling procedure). Records
 // that are not ready are passed over.

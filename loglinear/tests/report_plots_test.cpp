@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "chart_record.h"
 #include "command_support.h"
 #include "fit_csv.h"
 #include "host/blocks.h"
@@ -16,6 +17,7 @@
 #include "loglinear/command/ll_block.h"
 #include "loglinear/report/ll_plots.h"
 #include "loglinear/shared/ll_charplot.h"
+#include "loglinear/shared/ll_residualplots.h"
 
 namespace loglinear {
 namespace {
@@ -23,16 +25,7 @@ namespace {
 using Lines = std::vector<std::string>;
 
 const host::Chart* chartTitled(const std::string& title) {
-  for (const auto& c : host::chartRecord())
-    if (c.procedure == 16 && c.text(host::kChartTitle1) == title) return &c;
-  return nullptr;
-}
-
-std::vector<const host::ChartPoint*> series(const host::Chart& c, int32_t s) {
-  std::vector<const host::ChartPoint*> out;
-  for (const auto& p : c.points)
-    if (p.series == s) out.push_back(&p);
-  return out;
+  return velktest::chartTitled(16, title);
 }
 
 // ---- The plotted points against R ----
@@ -82,7 +75,7 @@ TEST(ResidualPlots, PointsMatchR) {
     const host::Chart* dt = chartTitled("Detrended Normal Plot of Adjusted Residuals");
     ASSERT_NE(qq, nullptr);
     ASSERT_NE(dt, nullptr);
-    const auto qqPoints = series(*qq, 1), dtPoints = series(*dt, 1);
+    const auto qqPoints = velktest::chartSeries(*qq, 1), dtPoints = velktest::chartSeries(*dt, 1);
     ASSERT_EQ(qqPoints.size(), normal.rows.size());
     ASSERT_EQ(dtPoints.size(), normal.rows.size());
     for (size_t i = 0; i < normal.rows.size(); ++i) {
@@ -91,7 +84,7 @@ TEST(ResidualPlots, PointsMatchR) {
       EXPECT_NEAR(dtPoints[i]->values[1], normal.num(i, "detrended"), 1e-4);
     }
     // The normal line runs through (mean + sd * z, z) at both ends of the score range.
-    const auto line = series(*qq, 2);
+    const auto line = velktest::chartSeries(*qq, 2);
     ASSERT_EQ(line.size(), 2u);
     const double mean = normal.num(0, "mean"), sd = normal.num(0, "sd");
     for (const auto* p : line) {
@@ -156,6 +149,25 @@ TEST(CharPlot, FrameTicksAndLabels) {
   for (size_t k = 3; k <= 23; ++k)
     if (rows[k].size() > 0 && rows[k][0] != ' ') down += rows[k][0];
   EXPECT_EQ(down, "Resid");
+}
+
+TEST(CharPlot, TickLabelsAreTheShortestSpelling) {
+  // Steps of .02 (40 rows over -.32 .. .5): the tick 5 x .02 is .099999994 in single
+  // precision and must read ".1", clear of the y title in column 1.
+  std::vector<char> bytes(4 * size_t(llshared::LlCharPlotCells(40)));
+  ASSERT_GE(llshared::LlCharPlotSetUp(bytes, -1, 1, -0.32, 0.5, 40, 40, "x",
+                                      "Deviation from Normal", "t"),
+            0);
+  std::vector<std::string> labels;
+  for (const auto& row : llshared::LlCharPlotRows(bytes)) {
+    if (row.size() < 10 || row[9] != '+') continue;
+    const std::string field = row.substr(1, 7);
+    if (field.find_first_not_of(' ') == std::string::npos) continue;  // a frame line
+    labels.push_back(field.substr(field.find_first_not_of(' ')));
+  }
+  for (const char* want : {".1", ".2", ".3", ".4", "0", "-.1", "-.2", "-.3"})
+    EXPECT_TRUE(std::find(labels.begin(), labels.end(), want) != labels.end()) << want;
+  for (const auto& l : labels) EXPECT_EQ(l.find("00"), std::string::npos) << l;
 }
 
 TEST(CharPlot, PointsBeyondTheLimitsGoOnTheFrame) {
@@ -320,7 +332,7 @@ TEST(ResidualPlots, StructuralZerosLeaveTheNormalPlotsOnly) {
   ASSERT_NE(res, nullptr);
   ASSERT_NE(qq, nullptr);
   EXPECT_EQ(res->points.size(), 4u);
-  const auto points = series(*qq, 1);
+  const auto points = velktest::chartSeries(*qq, 1);
   ASSERT_EQ(points.size(), 2u);
   EXPECT_EQ(points[0]->values[0], -1.0);
   EXPECT_EQ(points[1]->values[0], 1.5);
@@ -330,11 +342,11 @@ TEST(ResidualPlots, MeanAndSdOfNearlyEqualValues) {
   // n * s2 - s1^2 cancels to a negative number here; the deviation must stay near 0, not NaN.
   std::vector<double> v(7, 0.7);
   double mean = 0, sd = 0;
-  LlMeanAndSd(v, mean, sd);
+  llshared::LlMeanAndSd(v, mean, sd);
   EXPECT_DOUBLE_EQ(mean, 0.7);
   EXPECT_FALSE(std::isnan(sd));
   EXPECT_LT(sd, 1e-15);
-  LlMeanAndSd({}, mean, sd);
+  llshared::LlMeanAndSd({}, mean, sd);
   EXPECT_EQ(mean, 0.0);
   EXPECT_EQ(sd, 0.0);
 }

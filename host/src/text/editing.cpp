@@ -175,6 +175,16 @@ std::string compactNumber(std::string s) {
   return s;
 }
 
+// v with the given decimals, less the zeros that end its fraction: digits cut to fit can
+// round up to a shorter number (.0999999940 to 6 digits is .100000, read as .1).
+std::string plainDigits(double v, int decimals) {
+  std::string s = format("%.*f", decimals, v);
+  if (s.find('.') == std::string::npos) return s;
+  s.erase(s.find_last_not_of('0') + 1);
+  if (s.back() == '.') s.pop_back();
+  return s == "-0" ? "0" : s;
+}
+
 // The text of at most w characters for a single-precision value, "" when none: plain where it
 // fits (axis labels read 1000, not 1E3), else the shortest spelling.
 std::string generalForm(float x, int32_t w) {
@@ -192,7 +202,7 @@ std::string generalForm(float x, int32_t w) {
     std::string exponent = format("%.*e", digits - 1, v);
     int magnitude = std::atoi(exponent.c_str() + exponent.find('e') + 1);
     std::string candidates[] = {
-        compactNumber(format("%.*f", std::max(0, digits - 1 - magnitude), v)),
+        compactNumber(plainDigits(v, std::max(0, digits - 1 - magnitude))),
         compactNumber(format("%.*g", digits, v)), compactNumber(exponent)};
     std::string* best = nullptr;
     for (std::string& c : candidates) {
