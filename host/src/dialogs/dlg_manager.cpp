@@ -168,6 +168,7 @@ bool openDialog(int32_t number, std::string& problem) {
     else
       detail::invoke(*d, 0, kEventInitialise);
   }
+  detail::followCompletion(*d);
   return true;
 }
 
@@ -185,6 +186,7 @@ void MgrNotifyWindow(int32_t window, int32_t code) {
     d->stayOpen = 0;
     detail::invoke(*d, code, 0);
     if (ControlRecord* c = findControl(number, code); c && d->stayOpen == 0) detail::standardAction(*d, *c, 0);
+    if (DialogRecord* still = detail::dialog(number)) detail::followCompletion(*still);
     return;
   }
 }
@@ -230,10 +232,12 @@ void closeWindow(DialogRecord& d, int32_t number, bool accept) {
   auto& open = state().windows[d.number];
   open.erase(std::remove(open.begin(), open.end(), number), open.end());
   d.window = open.empty() ? 0 : open.back();
-  if (accept)
+  if (accept) {
     for (const WindowTemplate& w : d.windows)
       if (w.number == number)
         for (auto [from, to] : w.copiesOnAccept) DlgCopyControl(d.number, from, d.number, to);
+    detail::markOnAccept(d, number);
+  }
   if (open.empty()) {
     auto& shown = state().shown;
     shown.erase(std::remove(shown.begin(), shown.end(), d.number), shown.end());
@@ -323,6 +327,7 @@ void userEvent(int32_t dialog, int32_t control, int32_t event) {
   detail::invoke(*d, control, event);
   ControlRecord* c = findControl(dialog, control);
   if (c && d->stayOpen == 0) detail::standardAction(*d, *c, event);
+  if (DialogRecord* still = detail::dialog(dialog)) detail::followCompletion(*still);
 }
 
 const DialogOutcome& dialogOutcome(int32_t dialog) { return state().outcomes[dialog]; }
