@@ -43,10 +43,8 @@ async function coxInjection(page) {
   const cox = new Dialog(page, 76);
   await cox.open();
   await expectComplete(page, cox, false, "the empty Cox dialog");
-  await cox.select(100, ["TIME"]);
-  await cox.press(131);
-  await cox.select(100, ["STATUS"]);
-  await cox.press(141);
+  await cox.moveIn(["TIME"], 131);
+  await cox.moveIn(["STATUS"], 141);
   await expectComplete(page, cox, false, "no event yet");
   await cox.press(241);
   // What a person can type: a number and a command after it.
@@ -64,8 +62,7 @@ async function coxInjection(page) {
   await cox.press(21);
   check((await cox.items(140)).join() === "STATUS(2)", "the status list shows " + (await cox.items(140)));
   await expectComplete(page, cox, false, "no covariate yet");
-  await cox.select(100, ["AGE"]);
-  await cox.press(163);
+  await cox.moveIn(["AGE"], 163);
   await expectComplete(page, cox, true, "time, status(2) and a covariate");
   await shot(page, "composing-cox-complete");
   await clearSyntax(page);
@@ -93,10 +90,8 @@ async function timeExpression(page) {
 async function kmEvent(page) {
   const km = new Dialog(page, 78);
   await km.open();
-  await km.select(100, ["TIME"]);
-  await km.press(111);
-  await km.select(100, ["STATUS"]);
-  await km.press(141);
+  await km.moveIn(["TIME"], 111);
+  await km.moveIn(["STATUS"], 141);
   await expectComplete(page, km, false, "no event value");
   await km.press(251);
   await km.press(21);
@@ -121,10 +116,8 @@ async function logisticCategorical(page) {
   const lr = new Dialog(page, 79);
   await lr.open();
   await expectComplete(page, lr, false, "the empty logistic dialog");
-  await lr.select(100, ["LOW"]);
-  await lr.press(121);
-  await lr.select(100, ["SMOKE", "RACE"]);
-  await lr.press(133);
+  await lr.moveIn(["LOW"], 121);
+  await lr.moveIn(["SMOKE", "RACE"], 133);
   await expectComplete(page, lr, true, "a dependent and covariates");
   await lr.press(150);
   await lr.select(210, ["RACE"]);
@@ -154,10 +147,8 @@ async function defineRange(dialog, list, item, low, high) {
 async function logitRanges(page) {
   const ll = new Dialog(page, 100);
   await ll.open();
-  await ll.select(100, ["ADMIT"]);
-  await ll.press(130);
-  await ll.select(100, ["GENDER", "DEPT"]);
-  await ll.press(110);
+  await ll.moveIn(["ADMIT"], 130);
+  await ll.moveIn(["GENDER", "DEPT"], 110);
   await expectComplete(page, ll, false, "no range defined");
   await ll.select(140, ["GENDER(? ?)"]);
   await ll.select(135, ["ADMIT(? ?)"]);
@@ -184,8 +175,7 @@ async function logitRanges(page) {
 async function containedTermQuestion(page) {
   const hl = new Dialog(page, 44);
   await hl.open();
-  await hl.select(100, ["STATUS", "SEX", "PH.ECOG"]);
-  await hl.press(110);
+  await hl.moveIn(["STATUS", "SEX", "PH.ECOG"], 110);
   await defineRange(hl, 140, "STATUS(? ?)", 1, 2);
   await defineRange(hl, 140, "SEX(? ?)", 1, 2);
   await defineRange(hl, 140, "PH.ECOG(? ?)", 0, 3);
@@ -215,11 +205,9 @@ async function containedTermQuestion(page) {
 async function covariateQuestion(page) {
   const ll = new Dialog(page, 43);
   await ll.open();
-  await ll.select(100, ["SEX"]);
-  await ll.press(110);
+  await ll.moveIn(["SEX"], 110);
   await defineRange(ll, 140, "SEX(? ?)", 1, 2);
-  await ll.select(100, ["AGE", "WT.LOSS"]);
-  await ll.press(120);
+  await ll.moveIn(["AGE", "WT.LOSS"], 120);
   await ll.press(190);
   await ll.press(206);
   await ll.choose(240, "All 2-way");

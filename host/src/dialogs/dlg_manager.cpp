@@ -5,6 +5,7 @@
 #include "dialogs/dlg_state.h"
 #include "host/dlg/composer.h"
 #include "host/dlg/engine.h"
+#include "host/dlg/fields.h"
 #include "host/dlg/lists.h"
 #include "host/dlg/messages.h"
 #include "host/dlg/mirror.h"
@@ -345,7 +346,7 @@ void closeDialog(DialogRecord& d, bool accept) {
 namespace {
 
 // "{440}({401})" with each reference replaced by the control's current text; empty while a
-// referenced control is empty or missing.
+// referenced control is empty or missing, or holds a text that cannot stand in a command.
 std::string composedText(const DialogRecord& d, const std::string& pattern) {
   std::string out;
   for (size_t i = 0; i < pattern.size(); ++i) {
@@ -355,7 +356,7 @@ std::string composedText(const DialogRecord& d, const std::string& pattern) {
       continue;
     }
     const ControlRecord* c = findControl(d.number, std::atoi(pattern.substr(i + 1, close - i - 1).c_str()));
-    if (!c || c->current().text.empty()) return {};
+    if (!c || c->current().text.empty() || !fieldTextFault(*c, c->current().text).empty()) return {};
     out += c->current().text;
     i = close;
   }
@@ -463,6 +464,7 @@ void standardAction(DialogRecord& d, ControlRecord& c, int32_t event) {
   switch (c.tmpl.action) {
     case StandardAction::Ok:
     case StandardAction::Paste: {
+      if (!commandComplete(d)) break;  // disabled until then; a press that reaches here waits too
       // A dialog whose procedure velk lacks composes its command for Paste only.
       if (c.tmpl.action == StandardAction::Ok && !d.available) {
         MgrErrorBox(kProcedureUnavailable, d.title);
