@@ -58,6 +58,30 @@ TEST(FieldText, AFieldHoldsOneValueOnOneLine) {
   }
 }
 
+TEST(FieldText, TemplatesThatMisnameWhatTheCommandNeedsAreRefused) {
+  struct Case {
+    const char* extra;     // into the dialog object
+    const char* control;   // the edit's own keys
+    const char* window;    // the window's own keys
+    const char* problem;
+  } cases[] = {
+      {R"("requires": [101, 999],)", "", "", "requires names control 999"},
+      {"", R"(, "field": "words")", "", "field is text or value"},
+      {"", "", R"(, "marksOnAccept": [[101]])", "marksOnAccept holds pairs"},
+      {"", "", R"(, "marksOnAccept": [["101", "{101}"]])", "marksOnAccept holds pairs"},
+  };
+  for (const Case& c : cases) {
+    const std::string path = ::testing::TempDir() + "velk-fields-921.json";
+    std::ofstream(path) << R"({"dialog": 921, )" << c.extra << R"( "windows": [{"number": 921)" << c.window
+                        << R"(}], "controls": [{"id": 101, "kind": "edit")" << c.control << "}]}";
+    std::string problem;
+    EXPECT_FALSE(loadTemplateFile(path, problem)) << c.problem;
+    EXPECT_NE(problem.find(c.problem), std::string::npos) << problem;
+    std::remove(path.c_str());
+  }
+  resetDialogManager();
+}
+
 // A dialog of the test's own: a value field, a text field and a numbers field.
 class FieldComposing : public ::testing::Test {
  protected:
