@@ -56,10 +56,7 @@ std::string selectListItems(int32_t dialog, int32_t list, const std::vector<std:
     selected[static_cast<size_t>(it - c->box.texts.begin())] = true;
   }
   c->box.selected = std::move(selected);
-  // The toolkit points the arrows at the list that gained a selection.
-  for (ControlRecord& a : DlgDialogTable(dialog)->controls)
-    if (a.kind == ControlKind::Arrow && a.onScreen && (a.tmpl.from == c->id || a.tmpl.to == c->id))
-      a.current().state = a.tmpl.from == c->id ? kArrowForward : kArrowBack;
+  pointArrowsAt(dialog, c->id);
   userEvent(dialog, c->id, WinListCountSel(c->box) ? kEventSelection : kEventSelectionLost);
   return {};
 }
@@ -84,8 +81,8 @@ std::string pressControl(int32_t dialog, int32_t id) {
 std::string typeControlText(int32_t dialog, int32_t id, const std::string& text) {
   ControlRecord* c = nullptr;
   if (std::string why = findUsableControl(dialog, id, c, "type"); !why.empty()) return why;
-  c->current().text = text;
-  userEvent(dialog, c->id, kEventTextChanged);
+  // A text that cannot stand in a command is refused in a message box; the field keeps its text.
+  DlgTypeText(dialog, c->id, text);
   return {};
 }
 

@@ -60,7 +60,10 @@ int32_t CBLREG(int32_t control, int32_t arg2, int32_t arg3, int32_t, int32_t, in
       if (arg2 == kEventTransferIn || arg2 == kEventTransferOut) DlgDialogTable(dialog)->stayOpen = 1;
       break;
     case 134: vCoxAddInteraction(dialog, lists); break;
-    case 150: vCoxRelabelCovariates(dialog, 135, 230, arg3, 130); break;
+    case 150:
+    case 21:  // Continue of the categorical sub-dialog: the covariates show their new marks
+      vCoxRelabelCovariates(dialog, 135, 230, DlgFindControl(dialog, 150), 130);
+      break;
     case 220:
       if (arg2 == kEventTransferIn) {
         // The arrow's own transfer first, so that the moved items are the ones marked.

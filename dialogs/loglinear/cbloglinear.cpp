@@ -100,8 +100,7 @@ void covariateArrow(int32_t dialog, int32_t event, int32_t flag) {
 // when it is the one selected); the cell count follows once a range was accepted.
 void defineRange(int32_t dialog, int32_t event, int32_t gate) {
   if (event == kEventPressed) {
-    bool dependent = dialog == kLogitLoglinearDialog && selection(dialog, kFactors).empty() &&
-                     !selection(dialog, kDependent).empty();
+    bool dependent = dialog == kLogitLoglinearDialog && !selection(dialog, kDependent).empty();
     int32_t list = dependent ? kDependent : kFactors;
     DefineRangeRun(list, kRangeLow, kRangeAccepted, LayoutOf(dialog)->range, dialog);
     stayOpen(dialog);
@@ -132,6 +131,10 @@ void mainEvent(int32_t dialog, int32_t control, int32_t event, int32_t arg3) {
                                 (dialog == kLogitLoglinearDialog && DlgIsChecked(dialog, kIncludeDependent)));
     return;
   }
+  // The logit dialog's two range lists: a selection in one clears the other's, so that
+  // Define Range serves the list the user picked.
+  if (dialog == kLogitLoglinearDialog && event == kEventSelection && (control == kDependent || control == kFactors))
+    DlgClearSelection(dialog, control == kDependent ? kFactors : kDependent);
   if (control == kDependent && dialog == kLogitLoglinearDialog) {
     if (event == kEventFirstItem)
       vLoglinDependentArrived(dialog);

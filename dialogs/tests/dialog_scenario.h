@@ -62,9 +62,7 @@ enum class EnabledRule { EveryEvent, AllButSelection, None };
         if (it == c->box.texts.end()) return ::testing::AssertionFailure() << "list " << s.id << " has no " << t;
         c->box.selected[static_cast<size_t>(it - c->box.texts.begin())] = true;
       }
-      for (ControlRecord& a : DlgDialogTable(dialog)->controls)
-        if (a.kind == ControlKind::Arrow && a.onScreen && (a.tmpl.from == s.id || a.tmpl.to == s.id))
-          a.current().state = a.tmpl.from == s.id ? kArrowForward : kArrowBack;
+      pointArrowsAt(dialog, s.id);
       userEvent(dialog, s.id, s.items.empty() ? kEventSelectionLost : kEventSelection);
       break;
     case Step::Open: userEvent(dialog, s.id, kEventPressed); break;
@@ -85,8 +83,7 @@ enum class EnabledRule { EveryEvent, AllButSelection, None };
       break;
     }
     case Step::Type:
-      c->current().text = s.text;
-      userEvent(dialog, s.id, kEventTextChanged);
+      DlgTypeText(dialog, s.id, s.text);
       break;
     case Step::Choose: {
       auto it = std::find(c->choices.begin(), c->choices.end(), s.text);

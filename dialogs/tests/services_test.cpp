@@ -140,7 +140,7 @@ TEST_F(Services, ConfirmRefusesIncompleteExpressionsAndEmptyRequiredFields) {
       {"(a+b)*(c", "x", 0, 4662},
       {"a+b)", "x", 0, 4662},
       {"a +", "x", 0, 4662},
-      {"'abc", "x", 0, 4662},
+      {"'abc", "x", 0, 4664},  // refused as typing refuses it: the quoted text would run on
       {"'a)b' + c", "x", 1, 0},  // a parenthesis inside a quoted text does not count
       {"   ", "x", 0, 4662},
       {"a", "", 0, 4663},

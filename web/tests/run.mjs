@@ -5,20 +5,12 @@
 //   node tests/run.mjs --velk PATH --root REPO --out DIR [--only NAME]
 import fs from "node:fs";
 import path from "node:path";
-import { launchBrowser } from "./browser.mjs";
-import { Dialog, idle, kaplanMeierBySex, lastListing, runCount, startVelk, stopVelk, waitForRun } from "./velk.mjs";
+import { check, runCases, testOptions } from "./cases.mjs";
+import { Dialog, idle, kaplanMeierBySex, lastListing, runCount, waitForRun } from "./velk.mjs";
 
-const args = Object.fromEntries(
-  process.argv.slice(2).reduce((pairs, a, i, all) => (a.startsWith("--") ? [...pairs, [a.slice(2), all[i + 1]]] : pairs), []));
-const root = path.resolve(args.root || "..");
-const velk = path.resolve(args.velk || path.join(root, "build-debug/app/velk"));
-const outDir = path.resolve(args.out || path.join(root, "out/web"));
+const options = testOptions(process.argv.slice(2), "web");
+const { outDir } = options;
 const expected = JSON.parse(fs.readFileSync(new URL("./expected.json", import.meta.url)));
-fs.mkdirSync(outDir, { recursive: true });
-
-function check(condition, what) {
-  if (!condition) throw new Error(what);
-}
 
 // The first figure after a row's name in a listing, checked against R within its rounding.
 function checkFigure(listing, row, want, where) {
@@ -94,7 +86,7 @@ async function coxDialog(page) {
   await page.keyboard.press("Enter");
   await idle(page);
   check((await cox.frontWindow()) === "w-76", "Enter did not close Define Event");
-  check((await cox.items(140)).join() === "STATUS", "the status variable is not in its list");
+  check((await cox.items(140)).join() === "STATUS(2)", "the status variable does not show its event: " + (await cox.items(140)));
   await cox.select(100, ["AGE", "SEX"]);
   await cox.press(163);
   await cox.press(190);
@@ -640,42 +632,4 @@ const cases = [
   ["nlr", "examples/lung.csv", [nonlinearChecks]],
 ];
 
-const browser = await launchBrowser();
-let failed = 0;
-try {
-  for (const [name, data, steps] of cases) {
-    if (args.only && args.only !== name) continue;
-    const v = await startVelk(velk, root, data);
-    const context = await browser.createBrowserContext();
-    const page = await context.newPage();
-    await page.setViewport({ width: 1400, height: 900 });
-    const errors = [];
-    page.on("pageerror", (e) => errors.push(String(e)));
-    try {
-      await page.goto(v.url);
-      await idle(page);
-      for (const step of steps) {
-        const started = Date.now();
-        const note = await step(page);
-        check(errors.length === 0, "errors in the page: " + errors.join("; "));
-        console.log(`ok   ${name}/${step.name} (${Date.now() - started} ms)${note ? " " + note : ""}`);
-      }
-    } catch (e) {
-      failed++;
-      console.log(`FAIL ${name}: ${e.message}`);
-      await shot(page, `${name}-failure`).catch(() => {});
-    } finally {
-      await context.close();
-      try {
-        await stopVelk(v);
-      } catch (e) {
-        failed++;
-        console.log(`FAIL ${name}: ${e.message}`);
-      }
-    }
-  }
-} finally {
-  await browser.close();
-}
-console.log(failed ? `${failed} failure(s); screenshots in ${outDir}` : `all passed; screenshots in ${outDir}`);
-process.exit(failed ? 1 : 0);
+process.exit((await runCases(cases, options)) ? 1 : 0);

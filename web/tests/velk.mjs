@@ -58,6 +58,11 @@ export class Dialog {
     await this.page.select(this.id(list), ...items);
     await idle(this.page);
   }
+  // Selects variables of the source list (100) and moves them with an arrow.
+  async moveIn(items, arrow) {
+    await this.select(100, items);
+    await this.press(arrow);
+  }
   async press(control) {
     await this.page.click(this.id(control));
     await idle(this.page);

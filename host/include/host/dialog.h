@@ -4,6 +4,7 @@
 #include "host/dlg/checks.h"
 #include "host/dlg/composer.h"
 #include "host/dlg/engine.h"
+#include "host/dlg/fields.h"
 #include "host/dlg/invariants.h"
 #include "host/dlg/json.h"
 #include "host/dlg/lists.h"

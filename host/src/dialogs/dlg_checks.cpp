@@ -7,6 +7,7 @@
 
 #include "host/activefile.h"
 #include "host/dlg/checks.h"
+#include "host/dlg/fields.h"
 #include "host/dlg/manager.h"
 #include "host/dlg/messages.h"
 
@@ -125,7 +126,13 @@ int32_t DlgConfirmDialog(int32_t dialog, int32_t required, int32_t expressionCon
       return 0;
     }
   }
-  const ValueRecord* e = value(dialog, expressionControl);
+  const ControlRecord* field = findControl(dialog, expressionControl);
+  const ValueRecord* e = field ? &field->current() : nullptr;
+  // The program goes to the engine as it is: the expression is one value on one line.
+  if (std::string fault = e ? fieldTextFault(*field, e->text) : std::string(); !fault.empty()) {
+    MgrErrorBox(4664, fault);
+    return 0;
+  }
   std::string text = e ? trimmed(e->text) : std::string();
   std::string fault = text.empty() ? "it is empty" : "";
   int32_t depth = 0;

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "host/dlg/composer.h"
+#include "host/dlg/fields.h"
 #include "host/dlg/messages.h"
 
 namespace host::dlg {
@@ -129,6 +130,11 @@ class Expander {
     } else if (c->kind == ControlKind::Check || c->kind == ControlKind::Option) {
       if (form != "if") return fail("a check box or option is read as {id:if:text}");
       if (v.state != 0) value = argument;
+    } else if (c->kind == ControlKind::Edit) {
+      // Typing refuses such a text; one that reached the field another way stops the command.
+      if (std::string fault = fieldTextFault(*c, v.text); !fault.empty())
+        return fail("the field \"" + c->tmpl.label + "\": " + fault);
+      value = fieldCommandText(*c);
     } else {
       value = v.text;
     }
@@ -207,6 +213,11 @@ std::string trimRight(std::string s) {
 }
 
 }  // namespace
+
+bool composeText(const DialogRecord& dialog, std::string_view pattern, std::string& text, std::string& problem) {
+  text.clear();
+  return Expander(dialog, pattern).run(text, problem);
+}
 
 bool composeCommand(const DialogRecord& dialog, std::string& command, std::string& problem) {
   command.clear();

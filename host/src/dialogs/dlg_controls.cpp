@@ -308,6 +308,18 @@ bool passesFilter(const ControlRecord& target, const Element& e) {
 
 }  // namespace
 
+void pointArrowsAt(int32_t dialog, int32_t list) {
+  DialogRecord* d = detail::dialog(dialog);
+  ControlRecord* l = findControl(dialog, list);
+  if (!d || !l) return;
+  bool selected = WinListCountSel(l->box) > 0;
+  for (ControlRecord& a : d->controls) {
+    if (a.kind != ControlKind::Arrow || !a.onScreen || (a.tmpl.from != list && a.tmpl.to != list)) continue;
+    a.current().state = a.tmpl.from == list ? kArrowForward : kArrowBack;
+    if (a.tmpl.from == list && selected) a.current().enabled = true;
+  }
+}
+
 void DlgHandleTransfer(int32_t dialog, int32_t arrow, int32_t event) {
   DialogRecord* d = detail::dialog(dialog);
   ControlRecord* a = findControl(dialog, arrow);

@@ -5,6 +5,7 @@
 #include "dialogs/dlg_state.h"
 #include "host/dlg/composer.h"
 #include "host/dlg/engine.h"
+#include "host/dlg/fields.h"
 #include "host/dlg/lists.h"
 #include "host/dlg/messages.h"
 #include "host/dlg/mirror.h"
@@ -168,6 +169,7 @@ bool openDialog(int32_t number, std::string& problem) {
     else
       detail::invoke(*d, 0, kEventInitialise);
   }
+  detail::followCompletion(*d);
   return true;
 }
 
@@ -187,6 +189,7 @@ void MgrNotifyWindow(int32_t window, int32_t code) {
     d->stayOpen = 0;
     detail::invoke(*d, code, 0);
     if (ControlRecord* c = findControl(number, code); c && d->stayOpen == 0) detail::standardAction(*d, *c, 0);
+    if (DialogRecord* still = detail::dialog(number)) detail::followCompletion(*still);
     return;
   }
 }
@@ -232,10 +235,12 @@ void closeWindow(DialogRecord& d, int32_t number, bool accept) {
   auto& open = state().windows[d.number];
   open.erase(std::remove(open.begin(), open.end(), number), open.end());
   d.window = open.empty() ? 0 : open.back();
-  if (accept)
+  if (accept) {
     for (const WindowTemplate& w : d.windows)
       if (w.number == number)
         for (auto [from, to] : w.copiesOnAccept) DlgCopyControl(d.number, from, d.number, to);
+    detail::markOnAccept(d, number);
+  }
   if (open.empty()) {
     auto& shown = state().shown;
     shown.erase(std::remove(shown.begin(), shown.end(), d.number), shown.end());
@@ -325,6 +330,7 @@ void userEvent(int32_t dialog, int32_t control, int32_t event) {
   detail::invoke(*d, control, event);
   ControlRecord* c = findControl(dialog, control);
   if (c && d->stayOpen == 0) detail::standardAction(*d, *c, event);
+  if (DialogRecord* still = detail::dialog(dialog)) detail::followCompletion(*still);
 }
 
 const DialogOutcome& dialogOutcome(int32_t dialog) { return state().outcomes[dialog]; }
@@ -342,7 +348,7 @@ void closeDialog(DialogRecord& d, bool accept) {
 namespace {
 
 // "{440}({401})" with each reference replaced by the control's current text; empty while a
-// referenced control is empty or missing.
+// referenced control is empty or missing, or holds a text that cannot stand in a command.
 std::string composedText(const DialogRecord& d, const std::string& pattern) {
   std::string out;
   for (size_t i = 0; i < pattern.size(); ++i) {
@@ -352,7 +358,7 @@ std::string composedText(const DialogRecord& d, const std::string& pattern) {
       continue;
     }
     const ControlRecord* c = findControl(d.number, std::atoi(pattern.substr(i + 1, close - i - 1).c_str()));
-    if (!c || c->current().text.empty()) return {};
+    if (!c || c->current().text.empty() || !fieldTextFault(*c, c->current().text).empty()) return {};
     out += c->current().text;
     i = close;
   }
@@ -460,6 +466,7 @@ void standardAction(DialogRecord& d, ControlRecord& c, int32_t event) {
   switch (c.tmpl.action) {
     case StandardAction::Ok:
     case StandardAction::Paste: {
+      if (!commandComplete(d)) break;  // disabled until then; a press that reaches here waits too
       // A dialog whose procedure velk lacks composes its command for Paste only.
       if (c.tmpl.action == StandardAction::Ok && !d.available) {
         MgrErrorBox(kProcedureUnavailable, d.title);

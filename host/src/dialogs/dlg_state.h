@@ -44,6 +44,11 @@ void recomposeFrom(DialogRecord& d, int32_t edit);
 // The Add and Change buttons that take a text control are enabled while it holds a text
 // (Change also needs a selection in its list), else disabled.
 void offerAddChange(DialogRecord& d, int32_t textControl);
+// OK and Paste of a dialog that names what its command requires: enabled exactly while the
+// command is complete.
+void followCompletion(DialogRecord& d);
+// An accepted window marks the items of the lists it names (marksOnAccept).
+void markOnAccept(DialogRecord& d, int32_t window);
 // The standard action of a control after an event nobody vetoed.
 void standardAction(DialogRecord& d, ControlRecord& c, int32_t event);
 

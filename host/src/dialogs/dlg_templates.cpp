@@ -78,6 +78,9 @@ bool controlFrom(const Json& j, int32_t mainWindow, ControlRecord& c, std::strin
   t.inputMode = textOf(j, "input") == "numbers" ? kInputNumbers : 0;
   t.compose = textOf(j, "compose");
   t.after = intOf(j, "after", 0);
+  std::string field = textOf(j, "field");
+  if (!field.empty() && field != "text" && field != "value") return problem = where + "field is text or value", false;
+  t.quoted = field == "text";
   if (const Json* limits = j.get("limits")) {
     if (!limits->isArray() || limits->array.size() != 2) return problem = where + "limits takes two numbers", false;
     c.lo = limits->array[0].asInt();
@@ -101,6 +104,18 @@ bool copyPairs(const Json& w, const char* key, std::vector<std::pair<int32_t, in
   return true;
 }
 
+// [[list, "mark"], ...]: lists whose items the window marks when it is accepted.
+bool markPairs(const Json& w, std::vector<std::pair<int32_t, std::string>>& marks, std::string& problem) {
+  const Json* list = w.get("marksOnAccept");
+  if (!list) return true;
+  for (const Json& pair : list->array) {
+    if (!pair.isArray() || pair.array.size() != 2 || !pair.array[0].isNumber() || !pair.array[1].isString())
+      return problem = "window " + std::to_string(intOf(w, "number", 0)) + ": marksOnAccept holds pairs [list, \"mark\"]", false;
+    marks.emplace_back(pair.array[0].asInt(), pair.array[1].string);
+  }
+  return true;
+}
+
 }  // namespace
 
 bool dialogFromTemplate(const Json& j, DialogRecord& d, std::string& problem) {
@@ -118,8 +133,9 @@ bool dialogFromTemplate(const Json& j, DialogRecord& d, std::string& problem) {
   const Json* windows = j.get("windows");
   if (!windows || !windows->isArray() || windows->array.empty()) return problem = "the template has no windows", false;
   for (const Json& w : windows->array) {
-    WindowTemplate wt{intOf(w, "number", 0), textOf(w, "title"), intOf(w, "openNotice", -1), {}, {}};
-    if (!copyPairs(w, "copiesOnOpen", wt.copiesOnOpen, problem) || !copyPairs(w, "copiesOnAccept", wt.copiesOnAccept, problem))
+    WindowTemplate wt{intOf(w, "number", 0), textOf(w, "title"), intOf(w, "openNotice", -1), {}, {}, {}};
+    if (!copyPairs(w, "copiesOnOpen", wt.copiesOnOpen, problem) || !copyPairs(w, "copiesOnAccept", wt.copiesOnAccept, problem) ||
+        !markPairs(w, wt.marksOnAccept, problem))
       return false;
     d.windows.push_back(std::move(wt));
   }
@@ -136,6 +152,13 @@ bool dialogFromTemplate(const Json& j, DialogRecord& d, std::string& problem) {
       if (other.id == rec.id) return problem = "control " + std::to_string(rec.id) + " is given twice", false;
     d.controls.push_back(std::move(rec));
   }
+  if (const Json* required = j.get("requires"))
+    for (const Json& id : required->array) {
+      bool known = false;
+      for (const ControlRecord& c : d.controls) known = known || c.id == id.asInt(-1);
+      if (!known) return problem = "requires names control " + std::to_string(id.asInt(-1)) + ", which the dialog lacks", false;
+      d.required.push_back(id.asInt());
+    }
   if (const Json* command = j.get("command"))
     for (const Json& line : command->array) d.command.push_back(line.string);
   return true;

@@ -23,7 +23,9 @@ void DlgCheckNameField(int32_t dialog, int32_t edit);
 void DlgCheckNumberField(int32_t dialog, int32_t edit);
 // Before a dialog submits an expression: the expression control must hold a complete
 // expression (balanced parentheses, closed quotes, no dangling operator) and `required`,
-// when it names an edit or list, must hold something. 0 after message 4662 or 4663.
+// when it names an edit or list, must hold something; the expression is refused as typing
+// refuses it (a line end, a period that would end the command). 0 after message 4662, 4663
+// or 4664.
 int32_t DlgConfirmDialog(int32_t dialog, int32_t required, int32_t expressionControl);
 
 }  // namespace host::dlg

@@ -129,6 +129,10 @@ void DlgClearSelection(int32_t dialog, int32_t list);
 void DlgShowListItem(int32_t dialog, int32_t list, int32_t position);
 
 // Arrows and transfer.
+// The toolkit's answer to a new selection in `list`: the arrows that serve it point at it
+// (forward when they move items out of it, back when into it), and an arrow that moves the
+// selected items forward is enabled; the callback, which is told next, may disable it again.
+void pointArrowsAt(int32_t dialog, int32_t list);
 void DlgArrowForward(int32_t dialog, int32_t arrow);
 void DlgArrowBack(int32_t dialog, int32_t arrow);
 void DlgSetArrow(int32_t dialog, int32_t arrow, int32_t back);
@@ -165,6 +169,10 @@ int32_t holdDepth();
 // A user event: clears the stay-open flag, calls the callback with the control's template
 // arguments, then does the control's standard action unless the callback vetoed it.
 void userEvent(int32_t dialog, int32_t control, int32_t event);
+
+// Every control the dialog's template requires holds something and no factor's range is
+// still undefined (always true for a dialog that requires nothing).
+bool commandComplete(const DialogRecord& dialog);
 
 // What the last OK or Paste of a dialog composed, and whether it was submitted.
 struct DialogOutcome {

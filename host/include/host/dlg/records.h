@@ -98,6 +98,7 @@ struct ControlTemplate {
   std::string compose;               // a text the host keeps from edits, "{440}({401})": empty
                                      // while one of the edits is
   int32_t after = 0;                 // Add/Change: the control sent once the list holds the item
+  bool quoted = false;               // a text field: the command takes it between apostrophes
 };
 
 // One value record. The count or state word, the text, the item list and an edit's input
@@ -144,6 +145,10 @@ struct WindowTemplate {
   int32_t openNotice = -1;  // control id sent when the window opens (-1 none)
   // Controls copied (from, to) when the window opens, and when it is accepted.
   std::vector<std::pair<int32_t, int32_t>> copiesOnOpen, copiesOnAccept;
+  // Lists whose items the window marks when it is accepted: each item becomes its name
+  // followed by "(" + the mark, composed from the window's fields + ")", or its bare name
+  // while the mark composes to nothing (Define Event: "STATUS(2)").
+  std::vector<std::pair<int32_t, std::string>> marksOnAccept;
 };
 
 struct DialogRecord {
@@ -156,6 +161,9 @@ struct DialogRecord {
   std::vector<ControlRecord> controls;
   std::vector<std::string> command;   // command template lines
   std::string procedure;              // the procedure the command runs, "" when outside the system
+  // Controls that must hold something before OK and Paste are enabled (a list in any of its
+  // blocks; a marked list with every item marked); none: the callback keeps them.
+  std::vector<int32_t> required;
   bool available = true;              // false: the procedure is not in velk, OK refuses (Paste composes)
   int32_t window = 0;       // window in front, 0 when not on screen
   // Control id the callback gets in place of the initialise event when the dialog is shown
