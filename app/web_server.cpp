@@ -15,10 +15,10 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <nlohmann/json.hpp>
 
 #include "host/dlg/json.h"
 #include "host/dlg/messages.h"
-#include "json_text.h"
 #include "processor.h"
 #include "web_access.h"
 #include "web_session.h"
@@ -79,8 +79,12 @@ Response reply(const Request& req, http::status status, std::string body, const 
   return res;
 }
 
+Response answer(const Request& req, http::status status, const host::dlg::Json& json) {
+  return reply(req, status, host::dlg::jsonText(json), "application/json");
+}
+
 Response refusal(const Request& req, http::status status, const std::string& why) {
-  return reply(req, status, "{\"error\":" + jsonQuote(why) + "}", "application/json");
+  return answer(req, status, {{"error", why}});
 }
 
 Response refusalPage(const Request& req, http::status status, const std::string& why) {
@@ -178,10 +182,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
 
   void api(const Request& req, const std::string& op) {
     // Answered here: they must not wait behind a command the engine runs.
-    if (op == "ping")
-      return write(reply(req, http::status::ok,
-                         std::string("{\"busy\":") + (server_.session->engineRunning() ? "true" : "false") + "}",
-                         "application/json"));
+    if (op == "ping") return write(answer(req, http::status::ok, {{"busy", server_.session->engineRunning()}}));
     if (op == "bye") {
       auto cookies = req.find(http::field::cookie);
       server_.seat.release(cookieValue(cookies == req.end() ? "" : std::string(cookies->value()), "velk_client"));
@@ -196,12 +197,11 @@ class Connection : public std::enable_shared_from_this<Connection> {
       std::string problem;
       if (!host::dlg::parseJson(req.body(), body, problem))
         return write(refusal(req, http::status::bad_request, "the request is not valid JSON: " + problem));
-      if (!body.isObject()) return write(refusal(req, http::status::bad_request, "the request must be a JSON object"));
+      if (!body.is_object()) return write(refusal(req, http::status::bad_request, "the request must be a JSON object"));
     }
     // The engine takes one command at a time: a dialog opened meanwhile waits for it.
     if ((op == "open" || op == "run") && server_.session->engineRunning())
-      return write(reply(req, http::status::conflict,
-                         "{\"busy\":true,\"error\":" + jsonQuote(server_.busyText) + "}", "application/json"));
+      return write(answer(req, http::status::conflict, {{"busy", true}, {"error", server_.busyText}}));
     server_.session->post(op, std::move(body), [self = shared_from_this()](WebReply r) {
       asio::post(self->stream_.get_executor(), [self, r = std::move(r)]() mutable {
         self->write(reply(self->request_, static_cast<http::status>(r.status), std::move(r.json), "application/json"));

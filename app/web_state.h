@@ -4,15 +4,15 @@
 
 #include <cstdint>
 
-#include "json_text.h"
+#include "host/dlg/json.h"
 
 namespace velk {
 
 // The active file's variables as the dialogs list them.
-void writeVariables(JsonOut& out);
-// The dialogs the templates define: number, title and procedure ("" outside the system).
-void writeDialogMenu(JsonOut& out);
+host::dlg::Json variablesJson();
+// The dialogs the templates define: number, title and whether velk runs their procedure.
+host::dlg::Json dialogMenuJson();
 // An open dialog: its windows (the front one last) and their controls.
-void writeOpenDialog(JsonOut& out, int32_t dialog);
+host::dlg::Json openDialogJson(int32_t dialog);
 
 }  // namespace velk

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <future>
 #include <mutex>
+#include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -161,8 +162,8 @@ class WebServer : public ::testing::Test {
 std::string errorOf(const Reply& r) {
   Json j;
   std::string problem;
-  if (!host::dlg::parseJson(r.body, j, problem) || !j.get("error")) return "(no error in " + r.body + ")";
-  return j.get("error")->string;
+  if (!host::dlg::parseJson(r.body, j, problem) || !host::dlg::member(j, "error")) return "(no error in " + r.body + ")";
+  return host::dlg::memberText(j, "error");
 }
 
 TEST_F(WebServer, RefusesBadRequestsClearlyAndChangesNothing) {
