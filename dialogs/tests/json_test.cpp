@@ -1,5 +1,5 @@
 // The dialogs' JSON: what the reader refuses (templates, scripts and the page's requests are
-// outside input), key order kept, replies always valid UTF-8, whole numbers read strictly.
+// outside input; a key given twice is ambiguous), key order kept, replies always valid UTF-8, whole numbers read strictly.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -42,6 +42,9 @@ TEST(DialogJson, RefusesMalformedTextsSayingWhere) {
       {"a lone surrogate", "[\"\\ud800\"]", "surrogate"},
       {"a number out of range", "[1e400]", "number overflow"},
       {"a bare word", "[nul]", "line 1"},
+      {"a key given twice", "{\"dialog\": 76, \"dialog\": 78}", "a key twice"},
+      {"a key given twice deeper down", "[{\"a\": {\"b\": 1, \"c\": 2, \"b\": 3}}]", "a key twice"},
+      {"the same key in two objects", "[{\"a\": 1}, {\"a\": 2, \"b\": {\"a\": 3}}]", ""},
   };
   for (const Case& c : cases) {
     Json j;

@@ -233,6 +233,7 @@ TEST_F(WebServer, RefusesBadRequestsClearlyAndChangesNothing) {
       {"malformed JSON", {http::verb::post, "/api/event", "{\"dialog\":76,", cookie_, ""}, 400, "not valid JSON"},
       {"JSON nested too deeply", {http::verb::post, "/api/event", std::string(100000, '[') , cookie_, ""}, 400, "nested too deeply"},
       {"JSON that is not an object", {http::verb::post, "/api/event", "[1]", cookie_, ""}, 400, "JSON object"},
+      {"JSON that gives a key twice", {http::verb::post, "/api/event", "{\"dialog\":76,\"control\":250,\"action\":\"type\",\"text\":\"2\",\"text\":\"3\"}", cookie_, ""}, 400, "a key twice"},
       {"an unknown request", {http::verb::post, "/api/launch", "{}", cookie_, ""}, 404, "no request \"launch\""},
       {"GET of an action", {http::verb::get, "/api/open", "", cookie_, ""}, 405, "POST"},
       {"an unknown dialog", {http::verb::post, "/api/event", "{\"dialog\":999,\"control\":1,\"action\":\"press\"}", cookie_, ""}, 400, "no dialog 999"},

@@ -5,13 +5,13 @@
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <sstream>
+#include <vector>
 
 namespace host::dlg {
 namespace {
 
-struct NestedTooDeeply {
-  size_t depth;
-};
+struct NestedTooDeeply {};
+struct KeyGivenTwice {};
 
 // nlohmann's messages begin with "[json.exception.parse_error.101] parse error at line 1,
 // column 2: ..."; ours keep what follows the bracket.
@@ -25,17 +25,28 @@ std::string withoutExceptionName(const char* what) {
 }  // namespace
 
 bool parseJson(std::string_view text, Json& out, std::string& problem) {
-  // The callback sees each array and object as it opens, at the depth of its parent.
-  auto limitDepth = [](int depth, Json::parse_event_t event, Json&) {
-    bool opens = event == Json::parse_event_t::object_start || event == Json::parse_event_t::array_start;
-    if (opens && depth >= kMaxJsonDepth) throw NestedTooDeeply{static_cast<size_t>(depth)};
+  // The callback sees each array and object as it opens, at the depth of its parent, and each
+  // object as it closes: an object with fewer members than keys was given a key twice, which
+  // would leave it open which of the values counts.
+  std::vector<size_t> keys;
+  auto limits = [&keys](int depth, Json::parse_event_t event, Json& parsed) {
+    using Event = Json::parse_event_t;
+    if ((event == Event::object_start || event == Event::array_start) && depth >= kMaxJsonDepth) throw NestedTooDeeply{};
+    if (event == Event::object_start) keys.push_back(0);
+    if (event == Event::key) ++keys.back();
+    if (event == Event::object_end) {
+      if (parsed.size() != keys.back()) throw KeyGivenTwice{};
+      keys.pop_back();
+    }
     return true;
   };
   try {
-    out = Json::parse(text.begin(), text.end(), limitDepth);
+    out = Json::parse(text.begin(), text.end(), limits);
     return true;
   } catch (const NestedTooDeeply&) {
     problem = "nested too deeply (more than " + std::to_string(kMaxJsonDepth) + " levels of arrays and objects)";
+  } catch (const KeyGivenTwice&) {
+    problem = "an object gives a key twice";
   } catch (const Json::exception& e) {
     problem = withoutExceptionName(e.what());
   }
