@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <map>
+#include <nlohmann/json.hpp>
 
 #include "dialog_events.h"
 #include "host/dialog.h"
@@ -25,8 +26,16 @@ struct Run {
 // The events of a sub-dialog's n-th opening: a list of event lists gives one per opening (the
 // last one again when it opens more often), a plain event list serves every opening.
 const Json* subDialogEvents(const Json* sub, size_t opening) {
-  if (!sub || !sub->isArray() || sub->array.empty() || !sub->array.front().isArray()) return sub;
-  return &sub->array[std::min(opening, sub->array.size() - 1)];
+  if (!sub || !sub->is_array() || sub->empty() || !sub->front().is_array()) return sub;
+  return &(*sub)[std::min(opening, sub->size() - 1)];
+}
+
+// The texts of a list of a script (an absent list has none).
+std::vector<std::string> texts(const Json* list) {
+  std::vector<std::string> out;
+  if (list && list->is_array())
+    for (const Json& item : *list) out.push_back(item.is_string() ? item.get<std::string>() : std::string());
+  return out;
 }
 
 bool done(Run& r, const std::string& refusal) {
@@ -46,45 +55,37 @@ bool onScreen(Run& r, int32_t id, ControlRecord*& c, const std::string& what) {
 bool replay(Run& r, const Json& e) {
   ControlRecord* c = nullptr;
   const int32_t dialog = eventDialog(r);
-  if (const Json* a = e.get("answer")) {
-    queueAnswer(a->asInt());
+  if (const Json* a = member(e, "answer")) {
+    queueAnswer(intOf(*a));
     return true;
   }
-  if (const Json* s = e.get("select")) {
-    std::vector<std::string> items;
-    if (const Json* list = e.get("items"))
-      for (const Json& item : list->array) items.push_back(item.string);
-    return done(r, selectListItems(dialog, s->asInt(), items));
-  }
-  if (const Json* f = e.get("fill")) {
+  if (const Json* s = member(e, "select")) return done(r, selectListItems(dialog, intOf(*s), texts(member(e, "items"))));
+  if (const Json* f = member(e, "fill")) {
     // Stands in for a callback not built yet: what it would write into a control.
-    if (!onScreen(r, f->asInt(), c, "fill")) return false;
+    if (!onScreen(r, intOf(*f), c, "fill")) return false;
     if (!c->isList()) {
-      c->current().text = e.get("text") ? e.get("text")->string : "";
+      c->current().text = memberText(e, "text");
       return true;
     }
     DlgClearList(dialog, c->id);
-    if (const Json* items = e.get("items"))
-      for (const Json& item : items->array) {
-        int32_t key = mirrorIndex(item.string.substr(0, item.string.find('(')));
-        VarList* data = key >= 0 ? newVariableData(key) : nullptr;
-        if (!addListItem(dialog, c->id, item.string, data)) return releaseData(data), false;
-      }
+    for (const std::string& item : texts(member(e, "items"))) {
+      int32_t key = mirrorIndex(item.substr(0, item.find('(')));
+      VarList* data = key >= 0 ? newVariableData(key) : nullptr;
+      if (!addListItem(dialog, c->id, item, data)) return releaseData(data), false;
+    }
     return true;
   }
-  if (const Json* t = e.get("type"))
-    return done(r, typeControlText(dialog, t->asInt(), e.get("text") ? e.get("text")->string : ""));
-  if (const Json* ch = e.get("choose"))
-    return done(r, chooseListItem(dialog, ch->asInt(), e.get("item") ? e.get("item")->string : ""));
-  if (const Json* p = e.get("press")) return done(r, pressControl(dialog, p->asInt()));
+  if (const Json* t = member(e, "type")) return done(r, typeControlText(dialog, intOf(*t), memberText(e, "text")));
+  if (const Json* ch = member(e, "choose")) return done(r, chooseListItem(dialog, intOf(*ch), memberText(e, "item")));
+  if (const Json* p = member(e, "press")) return done(r, pressControl(dialog, intOf(*p)));
   r.problems.push_back("an event of an unknown kind");
   return false;
 }
 
 void replayAll(Run& r, const Json* events) {
-  if (!events) return;
-  for (size_t i = 0; i < events->array.size(); ++i) {
-    if (!replay(r, events->array[i])) return;
+  if (!events || !events->is_array()) return;
+  for (size_t i = 0; i < events->size(); ++i) {
+    if (!replay(r, (*events)[i])) return;
     for (int32_t dialog : knownDialogs())
       for (const std::string& p : checkDialogInvariants(dialog))
         r.problems.push_back("after event " + std::to_string(i + 1) + ": " + (dialog == r.dialog ? "" : "dialog " + std::to_string(dialog) + ": ") + p);
@@ -130,8 +131,8 @@ void report(Run& r) {
   const DialogOutcome& o = dialogOutcome(composer);
   if (!o.problem.empty()) r.problems.push_back("command: " + o.problem);
   if (!o.command.empty()) r.out << (o.pasted ? "pasted:\n" : "composed:\n") << o.command << "\n";
-  if (r.expect && r.expect->isString() && r.expect->string != o.command)
-    r.problems.push_back("the command differs from the script's \"expect\":\n" + r.expect->string);
+  if (r.expect && r.expect->is_string() && r.expect->get<std::string>() != o.command)
+    r.problems.push_back("the command differs from the script's \"expect\":\n" + r.expect->get<std::string>());
   for (const SubmissionRecord& s : submissions())
     r.out << "submitted (" << (s.result == 0 ? "ran" : "failed") << "):\n" << s.text << "\n";
 }
@@ -146,29 +147,28 @@ int runDialogScript(const std::string& scriptPath, const DriverOptions& options,
     return 1;
   }
   for (const std::string& p : loadTemplateDir(options.templates)) out << "template: " << p << "\n";
-  Run r{script.get("dialog") ? script.get("dialog")->asInt() : 0, script.get("subdialogs"), script.get("expect"), out, {}, {}};
+  Run r{memberInt(script, "dialog"), member(script, "subdialogs"), member(script, "expect"), out, {}, {}};
   if (options.run) setCommandRunner([](std::string_view text) { return runCommandText(text); });
   // Commands that prepare the active file (CASEWEIGHT and the like) before the dialog opens.
-  if (const Json* before = script.get("before"))
-    for (const Json& command : before->array)
-      if (runCommandText(command.string + "\n") != 0) {
-        out << "before: the command failed: " << command.string << "\n";
-        return 1;
-      }
+  for (const std::string& command : texts(member(script, "before")))
+    if (runCommandText(command + "\n") != 0) {
+      out << "before: the command failed: " << command << "\n";
+      return 1;
+    }
   refreshMirror();
   // Before the dialog opens: a form B callback is called as it opens (and so is that of a
   // dialog it hands over to).
   for (int32_t number : knownDialogs())
     if (const DialogRecord* proto = DlgDialogPrototype(number)) registerLibraryCallback(*proto);
   setModalRunner([&r](int32_t, int32_t number) {
-    const Json* sub = r.subScripts ? r.subScripts->get(std::to_string(number)) : nullptr;
+    const Json* sub = r.subScripts ? member(*r.subScripts, std::to_string(number)) : nullptr;
     replayAll(r, subDialogEvents(sub, r.openings[number]++));
   });
   if (!openDialog(r.dialog, problem)) {
     out << "open: " << problem << "\n";
     return 1;
   }
-  replayAll(r, script.get("events"));
+  replayAll(r, member(script, "events"));
   report(r);
   for (int32_t number : knownDialogs())
     if (DialogRecord* d = DlgDialogTable(number); d && d->window != 0) {
@@ -180,7 +180,7 @@ int runDialogScript(const std::string& scriptPath, const DriverOptions& options,
   for (const std::string& p : r.problems) out << "problem: " << p << "\n";
   // A script may expect the engine to refuse what a dialog submits (a procedure outside the
   // system): then exactly that many refusals are right.
-  int32_t refused = 0, expected = script.get("refused") ? script.get("refused")->asInt() : 0;
+  int32_t refused = 0, expected = memberInt(script, "refused");
   for (const SubmissionRecord& s : submissions()) refused += s.result != 0 ? 1 : 0;
   if (refused != expected)
     out << "problem: the engine refused " << refused << " submission(s); the script expects " << expected << "\n";

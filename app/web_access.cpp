@@ -3,6 +3,7 @@
 
 #include <sys/random.h>
 
+#include <cctype>
 #include <cerrno>
 
 namespace velk {
@@ -56,26 +57,40 @@ std::string queryValue(std::string_view target, std::string_view name) {
   }(), name);
 }
 
-std::string ClientSeat::claim(std::string_view presented) {
+std::string ClientSeat::take() {
+  std::string seat = randomToken();
   std::lock_guard lock(mutex_);
-  auto now = std::chrono::steady_clock::now();
-  bool free = holder_.empty() || now - lastSeen_ > quiet_;
-  if (!free && !sameSecret(holder_, presented)) return {};
-  if (free && !(!holder_.empty() && sameSecret(holder_, presented))) holder_ = randomToken();
-  lastSeen_ = now;
-  return holder_;
+  if (!holder_.empty()) replaced_.push_back(holder_);
+  if (replaced_.size() > kRememberedReplaced) replaced_.pop_front();
+  holder_ = seat;
+  return seat;
 }
 
-bool ClientSeat::holds(std::string_view presented) {
+ClientSeat::Caller ClientSeat::check(std::string_view presented) const {
   std::lock_guard lock(mutex_);
-  if (holder_.empty() || !sameSecret(holder_, presented)) return false;
-  lastSeen_ = std::chrono::steady_clock::now();
+  if (presented.empty()) return Caller::Unknown;
+  if (!holder_.empty() && sameSecret(holder_, presented)) return Caller::Holder;
+  for (const std::string& old : replaced_)
+    if (sameSecret(old, presented)) return Caller::Replaced;
+  return Caller::Unknown;
+}
+
+std::string foreignRequest(const std::optional<std::string>& origin, const std::optional<std::string>& fetchSite,
+                           std::string_view ownOrigin) {
+  if (origin) return *origin == ownOrigin ? "" : "the request comes from another site (" + *origin + ")";
+  if (fetchSite && *fetchSite == "same-origin") return "";
+  return "the request does not show that it comes from the dialogs page";
+}
+
+bool isJsonContentType(std::string_view contentType) {
+  std::string_view type = contentType.substr(0, contentType.find(';'));
+  while (!type.empty() && (type.back() == ' ' || type.back() == '\t')) type.remove_suffix(1);
+  while (!type.empty() && (type.front() == ' ' || type.front() == '\t')) type.remove_prefix(1);
+  static constexpr std::string_view kJson = "application/json";
+  if (type.size() != kJson.size()) return false;
+  for (size_t i = 0; i < type.size(); ++i)
+    if (std::tolower(static_cast<unsigned char>(type[i])) != kJson[i]) return false;
   return true;
-}
-
-void ClientSeat::release(std::string_view presented) {
-  std::lock_guard lock(mutex_);
-  if (!holder_.empty() && sameSecret(holder_, presented)) holder_.clear();
 }
 
 }  // namespace velk

@@ -2,8 +2,9 @@
 // one browser window (client) at a time, addressing the server by its loopback address.
 #pragma once
 
-#include <chrono>
+#include <deque>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -19,23 +20,30 @@ std::string cookieValue(std::string_view header, std::string_view name);
 // The value of a query parameter of a request target ("/?token=..."), "" when absent.
 std::string queryValue(std::string_view target, std::string_view name);
 
-// The one client: a window is a client from its first page load until it says goodbye or
-// has been silent for longer than `quiet` (the page calls in every few seconds).
+// The one browser window that uses the dialogs. A page takes the seat as it starts and names it
+// in every request; a page that starts later takes it at once (a closed tab leaves nothing to
+// wait for), and the window it replaced is told so when it next calls.
 class ClientSeat {
  public:
-  explicit ClientSeat(std::chrono::seconds quiet) : quiet_(quiet) {}
-  // Takes the seat for a page load: the client id to set in its cookie, or "" when another
-  // window holds the seat. A window that reloads keeps its id.
-  std::string claim(std::string_view presented);
-  // Whether the id holds the seat (and notes that it called in).
-  bool holds(std::string_view presented);
-  void release(std::string_view presented);
+  enum class Caller { Holder, Replaced, Unknown };
+  // A new seat for a page that starts.
+  std::string take();
+  Caller check(std::string_view presented) const;
 
  private:
-  std::mutex mutex_;
+  static constexpr size_t kRememberedReplaced = 16;
+  mutable std::mutex mutex_;
   std::string holder_;
-  std::chrono::steady_clock::time_point lastSeen_{};
-  std::chrono::seconds quiet_;
+  std::deque<std::string> replaced_;  // the last windows replaced, the newest last
 };
+
+// Why a request to the page's interface does not come from the page itself (`ownOrigin`, as
+// "http://127.0.0.1:PORT"), "" when it does. A browser names the origin of every request but
+// a same-origin GET, for which it says Sec-Fetch-Site: same-origin instead; a request that
+// gives neither may come from anywhere.
+std::string foreignRequest(const std::optional<std::string>& origin, const std::optional<std::string>& fetchSite,
+                           std::string_view ownOrigin);
+// Whether a Content-Type header names JSON (parameters such as charset allowed).
+bool isJsonContentType(std::string_view contentType);
 
 }  // namespace velk

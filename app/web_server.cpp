@@ -15,10 +15,10 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <nlohmann/json.hpp>
 
 #include "host/dlg/json.h"
 #include "host/dlg/messages.h"
-#include "json_text.h"
 #include "processor.h"
 #include "web_access.h"
 #include "web_session.h"
@@ -34,7 +34,6 @@ namespace {
 
 constexpr size_t kMaxBody = 1 << 20;           // a command text pasted into the syntax pane
 constexpr auto kReadTimeout = std::chrono::seconds(60);
-constexpr auto kQuietClient = std::chrono::seconds(20);
 
 struct PageFile {
   const char* name;
@@ -52,7 +51,7 @@ struct Server {
   asio::signal_set signals{io, SIGINT, SIGTERM};
   std::string token;
   uint16_t port = 0;
-  ClientSeat seat{kQuietClient};
+  ClientSeat seat;
   std::unique_ptr<DialogSession> session;
   std::map<std::string, std::string> pages;  // target -> contents
   std::string busyText;
@@ -79,9 +78,19 @@ Response reply(const Request& req, http::status status, std::string body, const 
   return res;
 }
 
-Response refusal(const Request& req, http::status status, const std::string& why) {
-  return reply(req, status, "{\"error\":" + jsonQuote(why) + "}", "application/json");
+Response answer(const Request& req, http::status status, const host::dlg::Json& json) {
+  return reply(req, status, host::dlg::jsonText(json), "application/json");
 }
+
+Response refusal(const Request& req, http::status status, const std::string& why) {
+  return answer(req, status, {{"error", why}});
+}
+
+// Headers that a request gives once only: the checks would read one copy and what follows them
+// might read another.
+constexpr std::array<std::string_view, 9> kSingleHeaders = {
+    "Host", "Origin", "Content-Length", "Transfer-Encoding", "Content-Type", "Cookie", "Sec-Fetch-Site",
+    "X-Velk-Token", "X-Velk-Seat"};
 
 Response refusalPage(const Request& req, http::status status, const std::string& why) {
   std::string text;
@@ -127,66 +136,73 @@ class Connection : public std::enable_shared_from_this<Connection> {
     dispatch();
   }
 
-  std::string host() const {
-    auto it = request_.find(http::field::host);
-    return it == request_.end() ? std::string() : std::string(it->value());
+  std::optional<std::string> given(std::string_view name) const {
+    auto it = request_.find(beast::string_view(name.data(), name.size()));
+    return it == request_.end() ? std::nullopt : std::optional<std::string>(it->value());
   }
+  std::string header(std::string_view name) const { return given(name).value_or(""); }
 
   void dispatch() {
     const Request& req = request_;
+    for (std::string_view name : kSingleHeaders)
+      if (req.count(beast::string_view(name.data(), name.size())) > 1)
+        return write(refusal(req, http::status::bad_request, "the request gives its " + std::string(name) + " header twice"));
     std::string target(req.target());
     std::string path = target.substr(0, target.find('?'));
     // A page of another site that names this address gets nothing (DNS rebinding).
     std::string port = ":" + std::to_string(server_.port);
-    if (host() != "127.0.0.1" + port && host() != "localhost" + port)
+    const std::string host = header("Host");
+    if (host != "127.0.0.1" + port && host != "localhost" + port)
       return write(refusal(req, http::status::forbidden, "the server answers only at 127.0.0.1" + port));
-    auto cookies = req.find(http::field::cookie);
-    std::string cookie = cookies == req.end() ? std::string() : std::string(cookies->value());
     std::string token = queryValue(target, "token");
-    if (token.empty()) token = cookieValue(cookie, "velk_token");
-    if (auto h = req.find("X-Velk-Token"); token.empty() && h != req.end()) token = std::string(h->value());
+    if (token.empty()) token = cookieValue(header("Cookie"), "velk_token");
+    if (token.empty()) token = header("X-Velk-Token");
     bool isPage = kPageFiles.count(path) > 0;
     if (!sameSecret(token, server_.token)) {
       const char* why = "this address needs its access token: open the address velk printed when it started";
       return write(isPage ? refusalPage(req, http::status::forbidden, why) : refusal(req, http::status::forbidden, why));
     }
-    std::string client = cookieValue(cookie, "velk_client");
-    if (path == "/") return page(req, client, token);
     if (isPage) {
       if (req.method() != http::verb::get) return write(refusal(req, http::status::method_not_allowed, "use GET"));
-      return write(reply(req, http::status::ok, server_.pages[path], kPageFiles.at(path).type));
+      Response res = reply(req, http::status::ok, server_.pages[path], kPageFiles.at(path).type);
+      if (path == "/") res.insert(http::field::set_cookie, "velk_token=" + token + "; Path=/; HttpOnly; SameSite=Strict");
+      return write(std::move(res));
     }
     if (path.rfind("/api/", 0) != 0) return write(refusal(req, http::status::not_found, "there is nothing at " + path));
-    if (!server_.seat.holds(client))
-      return write(refusal(req, http::status::conflict,
-                           "the dialogs are open in another browser window; only one window can use them"));
-    api(req, path.substr(5));
+    fromThePage(req, host, path.substr(5));
   }
 
-  void page(const Request& req, const std::string& client, const std::string& token) {
-    if (req.method() != http::verb::get) return write(refusal(req, http::status::method_not_allowed, "use GET"));
-    std::string seat = server_.seat.claim(client);
-    if (seat.empty())
-      return write(refusalPage(req, http::status::conflict,
-                               "The dialogs are already open in another browser window; only one window can use "
-                               "them at a time. Close that window (or wait 20 seconds after closing it) and reload."));
-    Response res = reply(req, http::status::ok, server_.pages["/"], kPageFiles.at("/").type);
-    res.insert(http::field::set_cookie, "velk_token=" + token + "; Path=/; HttpOnly; SameSite=Strict");
-    res.insert(http::field::set_cookie, "velk_client=" + seat + "; Path=/; HttpOnly; SameSite=Strict");
-    write(std::move(res));
+  // A request to the page's interface: answered when it shows that it comes from the window
+  // that holds the seat (or from a page that starts and takes it).
+  void fromThePage(const Request& req, const std::string& host, const std::string& op) {
+    // Every port of this machine is the same site, so the cookie alone does not show that a
+    // request comes from the page: its origin must be the page's own, and a body must be JSON,
+    // which a page of another origin cannot send without asking first (and is never allowed).
+    std::string foreign = foreignRequest(given("Origin"), given("Sec-Fetch-Site"), "http://" + host);
+    if (!foreign.empty()) return write(refusal(req, http::status::forbidden, foreign));
+    if (req.method() == http::verb::post && !isJsonContentType(header("Content-Type")))
+      return write(refusal(req, http::status::unsupported_media_type,
+                           "the request's body must be JSON (Content-Type: application/json)"));
+    if (op == "seat") {
+      if (req.method() != http::verb::post) return write(refusal(req, http::status::method_not_allowed, "use POST"));
+      return write(answer(req, http::status::ok, {{"seat", server_.seat.take()}}));
+    }
+    switch (server_.seat.check(header("X-Velk-Seat"))) {
+      case ClientSeat::Caller::Holder: return api(req, op);
+      case ClientSeat::Caller::Replaced:
+        return write(answer(req, http::status::conflict,
+                            {{"error", "The dialogs were opened in another browser window, which uses them now. "
+                                       "Reload this page to use them here."},
+                             {"seat", "replaced"}}));
+      case ClientSeat::Caller::Unknown:
+        return write(refusal(req, http::status::conflict,
+                             "the request does not come from the window that uses the dialogs: reload the page"));
+    }
   }
 
   void api(const Request& req, const std::string& op) {
-    // Answered here: they must not wait behind a command the engine runs.
-    if (op == "ping")
-      return write(reply(req, http::status::ok,
-                         std::string("{\"busy\":") + (server_.session->engineRunning() ? "true" : "false") + "}",
-                         "application/json"));
-    if (op == "bye") {
-      auto cookies = req.find(http::field::cookie);
-      server_.seat.release(cookieValue(cookies == req.end() ? "" : std::string(cookies->value()), "velk_client"));
-      return write(reply(req, http::status::ok, "{}", "application/json"));
-    }
+    // Answered here: it must not wait behind a command the engine runs.
+    if (op == "ping") return write(answer(req, http::status::ok, {{"busy", server_.session->engineRunning()}}));
     host::dlg::Json body;
     if (op == "state") {
       if (req.method() != http::verb::get && req.method() != http::verb::post)
@@ -196,12 +212,11 @@ class Connection : public std::enable_shared_from_this<Connection> {
       std::string problem;
       if (!host::dlg::parseJson(req.body(), body, problem))
         return write(refusal(req, http::status::bad_request, "the request is not valid JSON: " + problem));
-      if (!body.isObject()) return write(refusal(req, http::status::bad_request, "the request must be a JSON object"));
+      if (!body.is_object()) return write(refusal(req, http::status::bad_request, "the request must be a JSON object"));
     }
     // The engine takes one command at a time: a dialog opened meanwhile waits for it.
     if ((op == "open" || op == "run") && server_.session->engineRunning())
-      return write(reply(req, http::status::conflict,
-                         "{\"busy\":true,\"error\":" + jsonQuote(server_.busyText) + "}", "application/json"));
+      return write(answer(req, http::status::conflict, {{"busy", true}, {"error", server_.busyText}}));
     server_.session->post(op, std::move(body), [self = shared_from_this()](WebReply r) {
       asio::post(self->stream_.get_executor(), [self, r = std::move(r)]() mutable {
         self->write(reply(self->request_, static_cast<http::status>(r.status), std::move(r.json), "application/json"));

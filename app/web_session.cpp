@@ -4,13 +4,13 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <nlohmann/json.hpp>
 
 #include "dialog_events.h"
 #include "host/dialog.h"
 #include "host/errors.h"
 #include "host/listing.h"
 #include "host/session.h"
-#include "json_text.h"
 #include "web_state.h"
 
 namespace velk {
@@ -33,10 +33,21 @@ std::string listingBody(const std::string& path) {
   return html.substr(from, to - from);
 }
 
-const Json* member(const Json& body, std::string_view name, Json::Type type) {
-  const Json* m = body.get(name);
-  return m && m->type == type ? m : nullptr;
+// A member of a request that must be a whole number, a text or an array (null when it is not).
+const Json* numberMember(const Json& body, std::string_view name) {
+  const Json* m = member(body, name);
+  return m && m->is_number() ? m : nullptr;
 }
+const Json* textMember(const Json& body, std::string_view name) {
+  const Json* m = member(body, name);
+  return m && m->is_string() ? m : nullptr;
+}
+const Json* arrayMember(const Json& body, std::string_view name) {
+  const Json* m = member(body, name);
+  return m && m->is_array() ? m : nullptr;
+}
+
+std::string errorJson(const std::string& why) { return jsonText({{"error", why}}); }
 
 }  // namespace
 
@@ -72,7 +83,7 @@ void DialogSession::post(std::string op, Json body, WebReplier reply) {
       return;
     }
   }
-  reply({503, "{\"error\":\"velk is stopping\"}"});
+  reply({503, errorJson("velk is stopping")});
 }
 
 void DialogSession::stop() {
@@ -149,25 +160,26 @@ void DialogSession::handle(Request& r) {
   if (refusal.status && inHand_) {
     WebReplier reply = std::move(*inHand_);
     inHand_.reset();
-    reply({refusal.status, "{\"error\":" + jsonQuote(refusal.why) + "}"});
+    reply({refusal.status, errorJson(refusal.why)});
   }
 }
 
 Refusal DialogSession::handleAnswer(const Json& body) {
   if (boxes_.empty()) return outOfOrder("no message box is waiting for an answer");
-  const Json* button = member(body, "button", Json::Type::Number);
+  const Json* button = numberMember(body, "button");
   Box& box = *boxes_.back();
-  if (!button || (button->number != 1 && !(button->number == 0 && box.buttons == 2)))
+  int32_t answer = button ? intOf(*button, -1) : -1;
+  if (answer != 1 && !(answer == 0 && box.buttons == 2))
     return malformed(box.buttons == 2 ? "the answer is button 1 (the first) or 0 (the second)"
                                       : "the box has only its OK button: the answer is 1");
-  box.answer = button->asInt();
+  box.answer = answer;
   return {};
 }
 
 Refusal DialogSession::handleOpen(const Json& body) {
-  const Json* number = member(body, "dialog", Json::Type::Number);
+  const Json* number = numberMember(body, "dialog");
   if (!number) return malformed("open needs the \"dialog\" number");
-  int32_t dialog = number->asInt();
+  int32_t dialog = intOf(*number);
   const DialogRecord* proto = DlgDialogPrototype(dialog);
   if (!proto) return malformed("there is no dialog " + std::to_string(dialog));
   // A dialog another hands over to needs what that one defines first.
@@ -192,9 +204,9 @@ Refusal DialogSession::handleOpen(const Json& body) {
 }
 
 Refusal DialogSession::handleEvent(const Json& body) {
-  const Json* number = member(body, "dialog", Json::Type::Number);
+  const Json* number = numberMember(body, "dialog");
   if (!number) return malformed("an event needs the \"dialog\" number");
-  int32_t dialog = number->asInt();
+  int32_t dialog = intOf(*number);
   if (!DlgDialogPrototype(dialog)) return malformed("there is no dialog " + std::to_string(dialog));
   if (dialog != openDialog_) return outOfOrder("dialog " + std::to_string(dialog) + " is not open");
   Refusal refusal = userAction(dialog, body);
@@ -203,39 +215,40 @@ Refusal DialogSession::handleEvent(const Json& body) {
 }
 
 Refusal DialogSession::userAction(int32_t dialog, const Json& body) {
-  const Json* id = member(body, "control", Json::Type::Number);
-  const Json* action = member(body, "action", Json::Type::String);
-  if (!id || !action) return malformed("an event needs its \"control\" and \"action\"");
-  const ControlRecord* c = findControl(dialog, id->asInt());
-  if (!c) return malformed("dialog " + std::to_string(dialog) + " has no control " + std::to_string(id->asInt()));
+  const Json* id = numberMember(body, "control");
+  const Json* actionMember = textMember(body, "action");
+  if (!id || !actionMember) return malformed("an event needs its \"control\" and \"action\"");
+  const std::string action = actionMember->get<std::string>();
+  const ControlRecord* c = findControl(dialog, intOf(*id));
+  if (!c) return malformed("dialog " + std::to_string(dialog) + " has no control " + std::to_string(intOf(*id)));
   if (!c->onScreen || c->window != openWindows(dialog).back())
     return outOfOrder("control " + std::to_string(c->id) + " is not in the window in front");
-  const Json* text = member(body, "text", Json::Type::String);
-  if (text && text->string.size() > kMaxFieldText)
+  const Json* text = textMember(body, "text");
+  if (text && text->get_ref<const std::string&>().size() > kMaxFieldText)
     return malformed("the text is longer than " + std::to_string(kMaxFieldText) + " characters");
   std::string why;
-  if (action->string == "press") {
+  if (action == "press") {
     why = pressControl(dialog, c->id);
-  } else if (action->string == "type") {
+  } else if (action == "type") {
     if (!text) return malformed("type needs the \"text\"");
     if (c->kind != ControlKind::Edit) return malformed("control " + std::to_string(c->id) + " is not an edit field");
-    why = typeControlText(dialog, c->id, text->string);
-  } else if (action->string == "select") {
-    const Json* items = member(body, "items", Json::Type::Array);
+    why = typeControlText(dialog, c->id, text->get<std::string>());
+  } else if (action == "select") {
+    const Json* items = arrayMember(body, "items");
     if (!items) return malformed("select needs the \"items\"");
     std::vector<std::string> names;
-    for (const Json& item : items->array) {
-      if (!item.isString()) return malformed("the items to select are texts");
-      names.push_back(item.string);
+    for (const Json& item : *items) {
+      if (!item.is_string()) return malformed("the items to select are texts");
+      names.push_back(item.get<std::string>());
     }
     why = selectListItems(dialog, c->id, names);
-  } else if (action->string == "choose") {
-    const Json* item = member(body, "item", Json::Type::String);
+  } else if (action == "choose") {
+    const Json* item = textMember(body, "item");
     if (!item) return malformed("choose needs the \"item\"");
     if (c->kind != ControlKind::ListButton) return malformed("control " + std::to_string(c->id) + " is not a list button");
-    why = chooseListItem(dialog, c->id, item->string);
+    why = chooseListItem(dialog, c->id, item->get<std::string>());
   } else {
-    return malformed("there is no action \"" + action->string + "\"");
+    return malformed("there is no action \"" + action + "\"");
   }
   return why.empty() ? Refusal{} : outOfOrder(why);
 }
@@ -257,9 +270,9 @@ void DialogSession::afterEvent(int32_t dialog) {
 }
 
 Refusal DialogSession::handleReset(const Json& body) {
-  const Json* number = member(body, "dialog", Json::Type::Number);
+  const Json* number = numberMember(body, "dialog");
   if (!number) return malformed("reset needs the \"dialog\" number");
-  int32_t dialog = number->asInt();
+  int32_t dialog = intOf(*number);
   if (dialog != openDialog_) return outOfOrder("dialog " + std::to_string(dialog) + " is not open");
   DialogRecord* d = DlgDialogTable(dialog);
   if (openWindows(dialog).size() != 1) return outOfOrder("close the sub-dialog first");
@@ -267,18 +280,15 @@ Refusal DialogSession::handleReset(const Json& body) {
   cancelWindow(*d, d->mainWindow);
   disposeDialog(dialog);
   openDialog_ = 0;
-  Json open;
-  open.type = Json::Type::Object;
-  open.object.emplace_back("dialog", *number);
-  return handleOpen(open);
+  return handleOpen({{"dialog", dialog}});
 }
 
 Refusal DialogSession::handleRun(const Json& body) {
-  const Json* text = member(body, "text", Json::Type::String);
+  const Json* text = textMember(body, "text");
   if (!text) return malformed("run needs the command \"text\"");
   // The dialogs read the dictionary as it was when they opened.
   if (openDialog_) return outOfOrder("close the open dialog before running commands");
-  IpcSubmitCommand(0, text->string, nullptr);
+  IpcSubmitCommand(0, text->get<std::string>(), nullptr);
   return {};
 }
 
@@ -337,38 +347,24 @@ int32_t DialogSession::askBox(const MessageEntry& entry, int32_t buttons) {
 }
 
 std::string DialogSession::stateJson() {
-  JsonOut out;
-  out.beginObject();
-  out.key("variables");
-  writeVariables(out);
-  out.key("dialogs");
-  writeDialogMenu(out);
-  out.key("open");
-  if (openDialog_ && DlgDialogTable(openDialog_))
-    writeOpenDialog(out, openDialog_);
-  else
-    out.null();
-  out.key("behind");
-  writeDialogsBehind(out);
-  out.key("box");
+  Json box = nullptr;
   if (!boxes_.empty()) {
     const Box& b = *boxes_.back();
-    out.beginObject().key("kind").value(b.entry.box).key("number").value(b.entry.number);
-    out.key("text").value(b.entry.text.empty() ? "Message " + std::to_string(b.entry.number) : b.entry.text);
-    out.key("buttons").value(b.buttons);
-    if (!b.detail.empty()) out.key("detail").value(b.detail);
-    out.endObject();
-  } else {
-    out.null();
+    box = {{"kind", b.entry.box},
+           {"number", b.entry.number},
+           {"text", b.entry.text.empty() ? "Message " + std::to_string(b.entry.number) : b.entry.text},
+           {"buttons", b.buttons}};
+    if (!b.detail.empty()) box["detail"] = b.detail;
   }
-  out.key("runs").beginArray();
-  for (const Run& r : runs_)
-    out.beginObject().key("command").value(r.command).key("ok").value(r.result == 0).key("html").value(r.html).endObject();
-  out.endArray().key("pasted").beginArray();
-  for (const std::string& p : pasted_) out.value(p);
-  out.endArray().key("problems").beginArray();
-  for (const std::string& p : problems_) out.value(p);
-  out.endArray().endObject();
+  Json runs = Json::array();
+  for (const Run& r : runs_) runs.push_back({{"command", r.command}, {"ok", r.result == 0}, {"html", r.html}});
+  Json state = {{"variables", variablesJson()},
+                {"dialogs", dialogMenuJson()},
+                {"open", openDialog_ && DlgDialogTable(openDialog_) ? openDialogJson(openDialog_) : Json(nullptr)},
+                {"box", std::move(box)},
+                {"runs", std::move(runs)},
+                {"pasted", pasted_},
+                {"problems", problems_}};
   // What the reply reports is not kept: the logs would otherwise only grow.
   runs_.clear();
   pasted_.clear();
@@ -376,7 +372,7 @@ std::string DialogSession::stateJson() {
   clearBoxLog();
   clearEngineLog();
   clearCallTrace();
-  return out.text();
+  return jsonText(state);
 }
 
 }  // namespace velk

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <nlohmann/json.hpp>
 
 #include "dialog_events.h"
 #include "host/dialog.h"
@@ -40,44 +41,39 @@ bool inShownBlock(int32_t dialog, const ControlRecord& c) {
   return block && c.block == block->current().state;
 }
 
-void writeControl(JsonOut& out, const ControlRecord& c) {
+Json controlJson(const ControlRecord& c) {
   const ValueRecord& v = c.current();
-  out.beginObject();
-  out.key("id").value(c.id).key("kind").value(controlKindName(c.kind)).key("window").value(c.window);
-  out.key("label").value(c.tmpl.label).key("enabled").value(v.enabled).key("state").value(static_cast<int32_t>(v.state));
-  out.key("text").value(v.text).key("action").value(actionName(c.tmpl.action));
-  if (c.kind == ControlKind::Option) out.key("group").value(c.tmpl.group);
-  if (c.kind == ControlKind::Arrow) out.key("from").value(c.tmpl.from).key("to").value(c.tmpl.to);
-  if (c.kind == ControlKind::Edit) out.key("numbers").value(v.inputMode == kInputNumbers);
-  if (c.kind == ControlKind::Block) {
-    out.key("block").value(static_cast<int32_t>(v.state) + 1).key("blocks").value(std::max(v.counter, 1));
-  }
-  if (c.kind == ControlKind::ListButton) {
-    out.key("choices").beginArray();
-    for (const std::string& choice : c.choices) out.value(choice);
-    out.endArray();
-  }
+  Json out = {{"id", c.id},
+              {"kind", controlKindName(c.kind)},
+              {"window", c.window},
+              {"label", c.tmpl.label},
+              {"enabled", v.enabled},
+              {"state", v.state},
+              {"text", v.text},
+              {"action", actionName(c.tmpl.action)}};
+  if (c.kind == ControlKind::Option) out["group"] = c.tmpl.group;
+  if (c.kind == ControlKind::Arrow) out["from"] = c.tmpl.from, out["to"] = c.tmpl.to;
+  if (c.kind == ControlKind::Edit) out["numbers"] = v.inputMode == kInputNumbers;
+  if (c.kind == ControlKind::Block) out["block"] = v.state + 1, out["blocks"] = std::max(v.counter, 1);
+  if (c.kind == ControlKind::ListButton) out["choices"] = c.choices;
   if (c.kind == ControlKind::List) {
-    if (c.tmpl.maxItems != std::numeric_limits<int32_t>::max()) out.key("max").value(c.tmpl.maxItems);
-    out.key("items").beginArray();
-    for (const std::string& text : c.box.texts) out.value(text);
-    out.endArray().key("selected").beginArray();
+    if (c.tmpl.maxItems != std::numeric_limits<int32_t>::max()) out["max"] = c.tmpl.maxItems;
+    out["items"] = c.box.texts;
+    Json selected = Json::array();
     for (size_t i = 0; i < c.box.selected.size(); ++i)
-      if (c.box.selected[i]) out.value(static_cast<int32_t>(i));
-    out.endArray();
+      if (c.box.selected[i]) selected.push_back(i);
+    out["selected"] = std::move(selected);
   }
-  out.endObject();
+  return out;
 }
 
 }  // namespace
 
-void writeVariables(JsonOut& out) {
-  out.beginArray();
-  for (const DictEntry& e : DlgDictionary().entries) {
-    if (e.listPos < 0) continue;
-    out.beginObject().key("name").value(e.name).key("type").value(e.type == kTypeString ? "string" : "numeric").endObject();
-  }
-  out.endArray();
+Json variablesJson() {
+  Json out = Json::array();
+  for (const DictEntry& e : DlgDictionary().entries)
+    if (e.listPos >= 0) out.push_back({{"name", e.name}, {"type", e.type == kTypeString ? "string" : "numeric"}});
+  return out;
 }
 
 int32_t reachedThrough(int32_t dialog) {
@@ -90,40 +86,39 @@ int32_t reachedThrough(int32_t dialog) {
   return 0;
 }
 
-void writeDialogMenu(JsonOut& out) {
-  out.beginArray();
-  for (int32_t number : knownDialogs()) {
-    const DialogRecord* d = DlgDialogPrototype(number);
-    if (!d) continue;
-    out.beginObject().key("dialog").value(number).key("title").value(d->title).key("available").value(d->available);
-    if (int32_t through = reachedThrough(number)) out.key("through").value(through);
-    out.endObject();
-  }
-  out.endArray();
+Json dialogMenuJson() {
+  Json out = Json::array();
+  for (int32_t number : knownDialogs())
+    if (const DialogRecord* d = DlgDialogPrototype(number)) {
+      Json entry = {{"dialog", number}, {"title", d->title}, {"available", d->available}};
+      if (int32_t through = reachedThrough(number)) entry["through"] = through;
+      out.push_back(std::move(entry));
+    }
+  return out;
 }
 
-void writeOpenDialog(JsonOut& out, int32_t dialog) {
+Json openDialogJson(int32_t dialog) {
   const DialogRecord* d = DlgDialogTable(dialog);
-  out.beginObject().key("dialog").value(dialog).key("title").value(d->title).key("procedure").value(d->procedure);
-  out.key("windows").beginArray();
+  Json windows = Json::array();
   for (int32_t number : openWindows(dialog)) {
     auto w = std::find_if(d->windows.begin(), d->windows.end(), [&](const WindowTemplate& t) { return t.number == number; });
-    out.beginObject().key("number").value(number).key("title").value(w == d->windows.end() ? d->title : w->title).endObject();
+    windows.push_back({{"number", number}, {"title", w == d->windows.end() ? d->title : w->title}});
   }
-  out.endArray().key("controls").beginArray();
+  Json controls = Json::array();
   for (const ControlRecord& c : d->controls) {
     if (!c.onScreen || c.kind == ControlKind::Hidden || c.kind == ControlKind::HiddenList) continue;
-    if (inShownBlock(dialog, c)) writeControl(out, c);
+    if (inShownBlock(dialog, c)) controls.push_back(controlJson(c));
   }
-  out.endArray().endObject();
+  return {{"dialog", dialog}, {"title", d->title}, {"procedure", d->procedure}, {"windows", std::move(windows)},
+          {"controls", std::move(controls)}};
 }
 
-void writeDialogsBehind(JsonOut& out) {
-  out.beginArray();
+Json dialogsBehindJson() {
+  Json out = Json::array();
   const std::vector<int32_t>& shown = shownDialogs();
   for (size_t i = 0; i + 1 < shown.size(); ++i)
-    if (const DialogRecord* d = DlgDialogTable(shown[i]); d && d->window != 0) writeOpenDialog(out, shown[i]);
-  out.endArray();
+    if (const DialogRecord* d = DlgDialogTable(shown[i]); d && d->window != 0) out.push_back(openDialogJson(shown[i]));
+  return out;
 }
 
 }  // namespace velk

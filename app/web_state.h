@@ -4,21 +4,21 @@
 
 #include <cstdint>
 
-#include "json_text.h"
+#include "host/dlg/json.h"
 
 namespace velk {
 
 // The active file's variables as the dialogs list them.
-void writeVariables(JsonOut& out);
-// The dialogs the templates define: number, title, whether velk has the procedure and, for a
+host::dlg::Json variablesJson();
+// The dialogs the templates define: number, title, whether velk runs their procedure and, for a
 // dialog reached only through another, the one it is reached through ("through").
-void writeDialogMenu(JsonOut& out);
+host::dlg::Json dialogMenuJson();
 // The dialog another hands over to, which is reached only through that one: its number, 0
 // for a dialog that opens by itself.
 int32_t reachedThrough(int32_t dialog);
 // An open dialog: its windows (the front one last) and their controls.
-void writeOpenDialog(JsonOut& out, int32_t dialog);
-// The dialogs on screen behind the front one, the lowest first, each as writeOpenDialog writes it.
-void writeDialogsBehind(JsonOut& out);
+host::dlg::Json openDialogJson(int32_t dialog);
+// The dialogs on screen behind the front one, the lowest first, each as openDialogJson gives it.
+host::dlg::Json dialogsBehindJson();
 
 }  // namespace velk

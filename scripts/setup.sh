@@ -4,7 +4,7 @@
 set -e
 SUDO=""
 [ "$(id -u)" -ne 0 ] && SUDO=sudo
-PKGS="g++ cmake ninja-build libsqlite3-dev libboost-dev libgtest-dev libgmock-dev libbenchmark-dev libreadline-dev sqlite3 python3 chromium"
+PKGS="g++ cmake ninja-build libsqlite3-dev libboost-dev nlohmann-json3-dev libgtest-dev libgmock-dev libbenchmark-dev libreadline-dev sqlite3 python3 chromium"
 missing=""
 for p in $PKGS; do dpkg -s "$p" >/dev/null 2>&1 || missing="$missing $p"; done
 # A node that brings its own npm (as from other package sources) will do: Debian's npm would

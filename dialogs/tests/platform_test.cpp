@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <functional>
+#include <nlohmann/json.hpp>
 
 #include "dialogs/common/listbox.h"
 #include "dialogs/common/records.h"

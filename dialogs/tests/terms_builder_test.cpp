@@ -4,6 +4,7 @@
 // rules agree, in the one with the hierarchy rules and the order-count list (44).
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
 #include <string>
 
 #include "dialogs/terms/terms.h"

@@ -1,5 +1,6 @@
 // The dialogs' web server without a browser: what it refuses (and that a refusal changes
-// nothing), one client at a time, the engine-busy wait and stopping while a box waits.
+// nothing), requests of other sites, one window at a time, the engine-busy wait and stopping
+// while a box waits.
 #include <gtest/gtest.h>
 
 #include <boost/asio/connect.hpp>
@@ -10,6 +11,7 @@
 #include <filesystem>
 #include <future>
 #include <mutex>
+#include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -26,10 +28,13 @@ namespace http = boost::beast::http;
 using tcp = boost::asio::ip::tcp;
 using host::dlg::Json;
 
+using Headers = std::vector<std::pair<std::string, std::string>>;
+
 struct Reply {
   int status = 0;
   std::string body;
   std::vector<std::string> cookies;
+  Headers headers;
 };
 
 struct Call {
@@ -38,6 +43,9 @@ struct Call {
   std::string body;
   std::string cookie;        // "" none
   std::string hostHeader;    // "" the server's own address
+  // Besides those the page sends (its Origin, Content-Type: application/json and its seat): a
+  // header given here replaces the page's, and an empty value leaves it out.
+  Headers headers = {};
 };
 
 // A command engine whose runs wait until the test lets them go.
@@ -45,10 +53,16 @@ struct HeldEngine {
   std::mutex m;
   std::condition_variable cv;
   bool held = false;
+  int runs = 0;
   int32_t run(std::string_view) {
     std::unique_lock lock(m);
+    ++runs;
     cv.wait(lock, [this] { return !held; });
     return 0;
+  }
+  int count() {
+    std::lock_guard lock(m);
+    return runs;
   }
   void hold(bool on) {
     std::lock_guard lock(m);
@@ -78,6 +92,17 @@ class WebServer : public ::testing::Test {
     Reply page = send({http::verb::get, "/?token=" + token_, "", "", ""});
     ASSERT_EQ(page.status, 200);
     for (const std::string& c : page.cookies) cookie_ += (cookie_.empty() ? "" : "; ") + c.substr(0, c.find(';'));
+    seat_ = takeSeat();
+    ASSERT_FALSE(seat_.empty());
+  }
+
+  // What the page's script does as it starts.
+  std::string takeSeat() {
+    Reply r = send({http::verb::post, "/api/seat", "{}", cookie_, "", {{"X-Velk-Seat", ""}}});
+    Json j;
+    std::string problem;
+    if (r.status != 200 || !host::dlg::parseJson(r.body, j, problem)) return "";
+    return host::dlg::memberText(j, "seat");
   }
 
   void TearDown() override {
@@ -96,16 +121,39 @@ class WebServer : public ::testing::Test {
     http::request<http::string_body> req{c.method, c.target, 11};
     req.set(http::field::host, c.hostHeader.empty() ? "127.0.0.1:" + std::to_string(port_) : c.hostHeader);
     if (!c.cookie.empty()) req.set(http::field::cookie, c.cookie);
+    Headers headers = {{"Origin", "http://127.0.0.1:" + std::to_string(port_)}, {"X-Velk-Seat", seat_}};
+    if (c.method == http::verb::post) headers.emplace_back("Content-Type", "application/json");
+    for (const auto& [name, value] : c.headers) {
+      std::erase_if(headers, [&](const auto& h) { return h.first == name; });
+      headers.emplace_back(name, value);
+    }
+    for (const auto& [name, value] : headers)
+      if (!value.empty()) req.set(name, value);
     req.body() = c.body;
     req.prepare_payload();
     http::write(socket, req);
+    return readReply(socket);
+  }
+
+  // Bytes as they stand, for requests a client library would not write.
+  Reply sendRaw(const std::string& bytes) {
+    boost::asio::io_context io;
+    tcp::socket socket(io);
+    socket.connect(tcp::endpoint(boost::asio::ip::make_address("127.0.0.1"), port_));
+    boost::asio::write(socket, boost::asio::buffer(bytes));
+    return readReply(socket);
+  }
+
+  static Reply readReply(tcp::socket& socket) {
     boost::beast::flat_buffer buffer;
     http::response_parser<http::string_body> parser;
     parser.body_limit(64 << 20);
     http::read(socket, buffer, parser);
-    Reply r{static_cast<int>(parser.get().result_int()), parser.get().body(), {}};
-    for (const auto& f : parser.get())
+    Reply r{static_cast<int>(parser.get().result_int()), parser.get().body(), {}, {}};
+    for (const auto& f : parser.get()) {
       if (f.name() == http::field::set_cookie) r.cookies.emplace_back(f.value());
+      r.headers.emplace_back(std::string(f.name_string()), std::string(f.value()));
+    }
     return r;
   }
   Reply api(const std::string& op, const std::string& body) { return send({http::verb::post, "/api/" + op, body, cookie_, ""}); }
@@ -154,15 +202,15 @@ class WebServer : public ::testing::Test {
   int status_ = -1;
   std::ostringstream log_;
   uint16_t port_ = 0;
-  std::string token_, cookie_;
+  std::string token_, cookie_, seat_;
   HeldEngine engine_;
 };
 
 std::string errorOf(const Reply& r) {
   Json j;
   std::string problem;
-  if (!host::dlg::parseJson(r.body, j, problem) || !j.get("error")) return "(no error in " + r.body + ")";
-  return j.get("error")->string;
+  if (!host::dlg::parseJson(r.body, j, problem) || !host::dlg::member(j, "error")) return "(no error in " + r.body + ")";
+  return host::dlg::memberText(j, "error");
 }
 
 TEST_F(WebServer, RefusesBadRequestsClearlyAndChangesNothing) {
@@ -180,10 +228,12 @@ TEST_F(WebServer, RefusesBadRequestsClearlyAndChangesNothing) {
       {"no token", {http::verb::post, "/api/state", "{}", "", ""}, 403, "access token"},
       {"a wrong token", {http::verb::get, "/?token=" + std::string(64, '0'), "", "", ""}, 403, "access token"},
       {"another host name", {http::verb::post, "/api/state", "{}", cookie_, "evil.example:" + port}, 403, "only at 127.0.0.1"},
-      {"the token without the client", {http::verb::post, "/api/state", "{}", "velk_token=" + token_, ""}, 409, "another browser window"},
+      {"the token without the seat", {http::verb::post, "/api/state", "{}", cookie_, "", {{"X-Velk-Seat", ""}}}, 409, "does not come from the window"},
+      {"a seat never given", {http::verb::post, "/api/state", "{}", cookie_, "", {{"X-Velk-Seat", std::string(64, 'a')}}}, 409, "does not come from the window"},
       {"malformed JSON", {http::verb::post, "/api/event", "{\"dialog\":76,", cookie_, ""}, 400, "not valid JSON"},
       {"JSON nested too deeply", {http::verb::post, "/api/event", std::string(100000, '[') , cookie_, ""}, 400, "nested too deeply"},
       {"JSON that is not an object", {http::verb::post, "/api/event", "[1]", cookie_, ""}, 400, "JSON object"},
+      {"JSON that gives a key twice", {http::verb::post, "/api/event", "{\"dialog\":76,\"control\":250,\"action\":\"type\",\"text\":\"2\",\"text\":\"3\"}", cookie_, ""}, 400, "a key twice"},
       {"an unknown request", {http::verb::post, "/api/launch", "{}", cookie_, ""}, 404, "no request \"launch\""},
       {"GET of an action", {http::verb::get, "/api/open", "", cookie_, ""}, 405, "POST"},
       {"an unknown dialog", {http::verb::post, "/api/event", "{\"dialog\":999,\"control\":1,\"action\":\"press\"}", cookie_, ""}, 400, "no dialog 999"},
@@ -224,16 +274,116 @@ TEST_F(WebServer, TextThatIsNotHttpGetsAnAnswer) {
   EXPECT_EQ(api("state", "{}").status, 200);
 }
 
-TEST_F(WebServer, OneBrowserWindowAtATime) {
-  Reply second = send({http::verb::get, "/?token=" + token_, "", "", ""});
-  EXPECT_EQ(second.status, 409);
-  EXPECT_NE(second.body.find("already open in another browser window"), std::string::npos) << second.body;
-  // The first window reloads and keeps its seat; after it says goodbye another may come.
-  EXPECT_EQ(send({http::verb::get, "/?token=" + token_, "", cookie_, ""}).status, 200);
-  EXPECT_EQ(api("bye", "").status, 200);
-  Reply third = send({http::verb::get, "/?token=" + token_, "", "", ""});
-  EXPECT_EQ(third.status, 200);
-  EXPECT_EQ(api("state", "{}").status, 409) << "the old window's seat is gone";
+// Another site's page can make the browser send requests with the token's cookie (every port
+// of this machine is the same site); none of them may run anything or change a dialog.
+TEST_F(WebServer, RefusesRequestsThatDoNotComeFromThePage) {
+  coxWithEventWindow();
+  const std::string before = state();
+  const int runs = engine_.count();
+  const std::string event = "{\"dialog\":76,\"control\":250,\"action\":\"type\",\"text\":\"2\"}";
+  struct Case {
+    const char* what;
+    Headers headers;
+    int status;
+    const char* says;
+  };
+  const Case cases[] = {
+      {"a page on another port, as plain text", {{"Origin", "http://127.0.0.1:8080"}, {"Content-Type", "text/plain"}}, 403, "another site"},
+      {"a page on another port, as JSON", {{"Origin", "http://127.0.0.1:8080"}}, 403, "another site"},
+      {"another host name of this machine", {{"Origin", "http://localhost:" + std::to_string(port_)}}, 403, "another site"},
+      {"an opaque origin", {{"Origin", "null"}}, 403, "another site"},
+      {"no origin and no fetch site", {{"Origin", ""}}, 403, "does not show"},
+      {"no origin, from the same site", {{"Origin", ""}, {"Sec-Fetch-Site", "same-site"}}, 403, "does not show"},
+      {"no origin, from another site", {{"Origin", ""}, {"Sec-Fetch-Site", "cross-site"}}, 403, "does not show"},
+      {"a form's body", {{"Content-Type", "application/x-www-form-urlencoded"}}, 415, "must be JSON"},
+      {"a text body", {{"Content-Type", "text/plain"}}, 415, "must be JSON"},
+      {"a JSON look-alike", {{"Content-Type", "application/jsonp"}}, 415, "must be JSON"},
+      {"no content type", {{"Content-Type", ""}}, 415, "must be JSON"},
+  };
+  for (const Case& c : cases)
+    for (const auto& [op, body] : {std::pair<std::string, std::string>{"event", event}, {"run", "{\"text\":\"DESCRIBE.\"}"},
+                                   {"seat", "{}"}}) {
+      Reply r = send({http::verb::post, "/api/" + op, body, cookie_, "", c.headers});
+      EXPECT_EQ(r.status, c.status) << c.what << " (" << op << "): " << r.body;
+      EXPECT_NE(errorOf(r).find(c.says), std::string::npos) << c.what << " (" << op << "): " << r.body;
+      EXPECT_EQ(state(), before) << c.what << " (" << op << ") changed the dialogs";
+    }
+  // The browser asks before sending such a request from another origin; it is never allowed.
+  Reply preflight = send({http::verb::options, "/api/run", "", "", "",
+                          {{"Origin", "http://127.0.0.1:8080"}, {"Access-Control-Request-Method", "POST"},
+                           {"Access-Control-Request-Headers", "content-type"}, {"X-Velk-Seat", ""}}});
+  EXPECT_GE(preflight.status, 400);
+  for (const auto& [name, value] : preflight.headers) EXPECT_EQ(name.rfind("Access-Control-", 0), std::string::npos) << name;
+  // A same-origin GET, which carries no Origin, reads the state; the page's own requests work.
+  EXPECT_EQ(send({http::verb::get, "/api/state", "", cookie_, "", {{"Origin", ""}, {"Sec-Fetch-Site", "same-origin"}}}).status, 200);
+  EXPECT_EQ(engine_.count(), runs) << "a refused request ran a command";
+  EXPECT_EQ(api("event", event).status, 200);
+  EXPECT_EQ(press(21).status, 200);
+  EXPECT_EQ(api("state", "{}").status, 200) << "the seat was taken by a refused request";
+}
+
+// Security-relevant headers given twice: the request is refused whichever copy comes first.
+TEST_F(WebServer, RefusesHeadersGivenTwice) {
+  ASSERT_EQ(api("open", "{\"dialog\":76}").status, 200);
+  const std::string before = state();
+  const std::string own = "127.0.0.1:" + std::to_string(port_);
+  const std::string body = "{\"dialog\":76,\"control\":100,\"action\":\"select\",\"items\":[\"TIME\"]}";
+  auto request = [&](const std::string& extra, const std::string& length) {
+    return "POST /api/event HTTP/1.1\r\n" + extra + "Cookie: " + cookie_ + "\r\nX-Velk-Seat: " + seat_ +
+           "\r\n" + length + "\r\n" + body;
+  };
+  const std::string page = "Origin: http://" + own + "\r\nContent-Type: application/json\r\n";
+  const std::string length = "Content-Length: " + std::to_string(body.size()) + "\r\n";
+  struct Case {
+    const char* what;
+    std::string bytes;
+    const char* says;
+  };
+  const std::string host = "Host: " + own + "\r\n";
+  const Case cases[] = {
+      {"two hosts, ours first", request(host + "Host: evil.example\r\n" + page, length), "Host header twice"},
+      {"two hosts, ours last", request("Host: evil.example\r\n" + host + page, length), "Host header twice"},
+      {"two origins", request(host + page + "Origin: http://127.0.0.1:8080\r\n", length), "Origin header twice"},
+      {"two content types", request(host + page + "Content-Type: text/plain\r\n", length), "Content-Type header twice"},
+      {"two lengths that agree", request(host + page, length + length), "Content-Length header twice"},
+      {"two lengths that differ", request(host + page, length + "Content-Length: 2\r\n"), "not valid HTTP"},
+      {"a length and chunks", request(host + page, length + "Transfer-Encoding: chunked\r\n"), "not valid HTTP"},
+      {"two cookies", request(host + page + "Cookie: velk_token=0\r\n", length), "Cookie header twice"},
+      {"two seats", request(host + page + "X-Velk-Seat: 0\r\n", length), "X-Velk-Seat header twice"},
+  };
+  for (const Case& c : cases) {
+    Reply r = sendRaw(c.bytes);
+    EXPECT_EQ(r.status, 400) << c.what << ": " << r.body;
+    EXPECT_NE(errorOf(r).find(c.says), std::string::npos) << c.what << ": " << r.body;
+    EXPECT_EQ(state(), before) << c.what << " changed the dialogs";
+  }
+  // The same request with each header once is answered.
+  Reply once = sendRaw(request(host + page, length));
+  EXPECT_EQ(once.status, 200) << once.body;
+}
+
+TEST_F(WebServer, ANewWindowTakesTheSeatAtOnce) {
+  // A page load alone takes nothing: an image of another site's page may load it.
+  EXPECT_EQ(send({http::verb::get, "/", "", cookie_, ""}).status, 200);
+  EXPECT_EQ(api("state", "{}").status, 200);
+  // A second window's page starts: it uses the dialogs now, and the first one is told so.
+  const std::string first = seat_;
+  const std::string second = takeSeat();
+  ASSERT_FALSE(second.empty());
+  ASSERT_NE(second, first);
+  Reply told = api("ping", "");
+  EXPECT_EQ(told.status, 409);
+  EXPECT_NE(told.body.find("\"seat\":\"replaced\""), std::string::npos) << told.body;
+  EXPECT_NE(errorOf(told).find("opened in another browser window"), std::string::npos) << told.body;
+  EXPECT_EQ(api("open", "{\"dialog\":76}").status, 409) << "the replaced window opened a dialog";
+  seat_ = second;
+  EXPECT_EQ(api("open", "{\"dialog\":76}").status, 200);
+  // The first window is reloaded: it takes the seat back, with the dialog as it was.
+  const std::string third = takeSeat();
+  seat_ = second;
+  EXPECT_EQ(api("state", "{}").status, 409);
+  seat_ = third;
+  EXPECT_NE(state().find("\"windows\":[{\"number\":76,"), std::string::npos);
 }
 
 TEST_F(WebServer, AMessageBoxHoldsEverythingButItsAnswer) {
@@ -251,7 +401,7 @@ TEST_F(WebServer, AMessageBoxHoldsEverythingButItsAnswer) {
 TEST_F(WebServer, ADialogOpenedWhileTheEngineRunsWaits) {
   engine_.hold(true);
   auto run = std::async(std::launch::async, [this] { return api("run", "{\"text\":\"DESCRIBE.\"}"); });
-  for (int i = 0; i < 500 && send({http::verb::get, "/api/ping", "", cookie_, ""}).body.find("true") == std::string::npos; ++i)
+  for (int i = 0; i < 500 && api("ping", "").body.find("true") == std::string::npos; ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   Reply busy = api("open", "{\"dialog\":76}");
   EXPECT_EQ(busy.status, 409);

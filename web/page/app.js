@@ -12,6 +12,8 @@ let frontWindow = null;  // the window in front at the last drawing, to move foc
 let pending = 0;         // requests on their way (tests wait for 0)
 let chain = Promise.resolve();
 let problemsSeen = 0;    // broken invariants the manager reported (tests read the count)
+let seat = "";           // this window's seat: the server answers only the window that took it last
+let heartbeat = null;
 
 function setPending(delta) {
   pending += delta;
@@ -27,9 +29,11 @@ function say(text, problem = false) {
 }
 
 async function call(op, body) {
-  const init = { method: body === undefined ? "GET" : "POST", credentials: "same-origin" };
+  // The seat header (and a JSON body) cannot come from a page of another origin without the
+  // browser asking the server first, which it never allows.
+  const init = { method: body === undefined ? "GET" : "POST", credentials: "same-origin", headers: { "X-Velk-Seat": seat } };
   if (body !== undefined) {
-    init.headers = { "Content-Type": "application/json" };
+    init.headers["Content-Type"] = "application/json";
     init.body = JSON.stringify(body);
   }
   const res = await fetch("/api/" + op, init);
@@ -46,6 +50,7 @@ const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
 // Requests go one at a time and in order: each event sees the state the last one left.
 function send(op, body) {
+  if (document.body.dataset.seat === "replaced") return chain;
   setPending(1);
   chain = chain.then(() => deliver(op, body)).catch((e) => say(String(e), true)).finally(() => setPending(-1));
   return chain;
@@ -55,6 +60,7 @@ async function deliver(op, body) {
   for (;;) {
     const { ok, json } = await call(op, body);
     if (ok) return draw(json);
+    if (json.seat === "replaced") return replaced(json.error);
     if (!json.busy) {
       say(json.error || "refused", true);
       // The page may show something the manager did not do (a box ticked): draw its state.
@@ -602,9 +608,32 @@ $("syntax-clear").addEventListener("click", () => {
 
 // ---- the session ----
 
-setInterval(() => call("ping").catch(() => say("velk is not answering; has it stopped?", true)), HEARTBEAT_MS);
-window.addEventListener("pagehide", () => navigator.sendBeacon("/api/bye"));
+// A window opened later has taken the dialogs: this one stops and says so.
+function replaced(text) {
+  clearInterval(heartbeat);
+  document.body.dataset.seat = "replaced";
+  const box = $("box");
+  if (box.open) box.close();
+  document.getElementById("layout").inert = true;
+  say(text, true);
+}
+
+async function takeSeat() {
+  const { ok, json } = await call("seat", {});
+  if (!ok) throw new Error(json.error || "the dialogs cannot be used from this window");
+  seat = json.seat;
+}
+
+heartbeat = setInterval(async () => {
+  try {
+    const { json } = await call("ping");
+    if (json.seat === "replaced") replaced(json.error);
+  } catch {
+    say("velk is not answering; has it stopped?", true);
+  }
+}, HEARTBEAT_MS);
 document.body.dataset.pending = "0";
 // The token now lives in the session's cookie; the address bar need not show it.
 history.replaceState(null, "", "/");
+chain = takeSeat();
 send("state");

@@ -1,166 +1,61 @@
-// A small JSON reader (objects keep their key order; numbers are doubles).
-#include <cmath>
-#include <cstdlib>
-#include <fstream>
-#include <sstream>
-
+// The dialogs' JSON, on nlohmann::json, with the limits outside input needs.
 #include "host/dlg/json.h"
+
+#include <cmath>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <vector>
 
 namespace host::dlg {
 namespace {
 
-class Reader {
- public:
-  explicit Reader(std::string_view t) : t_(t) {}
+struct NestedTooDeeply {};
+struct KeyGivenTwice {};
 
-  bool document(Json& out, std::string& problem) {
-    if (!value(out, 0) || (skip(), pos_ != t_.size())) {
-      if (error_.empty()) error_ = "unexpected text after the value";
-      problem = "line " + std::to_string(line()) + ": " + error_;
-      return false;
-    }
-    return true;
-  }
-
- private:
-  std::string_view t_;
-  size_t pos_ = 0;
-  std::string error_;
-
-  int line() const {
-    int n = 1;
-    for (size_t i = 0; i < pos_ && i < t_.size(); ++i) n += t_[i] == '\n';
-    return n;
-  }
-  void skip() {
-    while (pos_ < t_.size() && (t_[pos_] == ' ' || t_[pos_] == '\n' || t_[pos_] == '\t' || t_[pos_] == '\r')) ++pos_;
-  }
-  bool fail(const char* what) {
-    if (error_.empty()) error_ = what;
-    return false;
-  }
-  bool literal(std::string_view word) {
-    if (t_.substr(pos_, word.size()) != word) return fail("unknown word");
-    pos_ += word.size();
-    return true;
-  }
-  bool value(Json& out, int depth) {
-    if (depth > 64) return fail("nested too deeply");
-    skip();
-    if (pos_ >= t_.size()) return fail("a value is missing");
-    char c = t_[pos_];
-    if (c == '{') return object(out, depth);
-    if (c == '[') return array(out, depth);
-    if (c == '"') {
-      out.type = Json::Type::String;
-      return string(out.string);
-    }
-    if (c == 't' || c == 'f') {
-      out.type = Json::Type::Bool;
-      out.boolean = c == 't';
-      return literal(c == 't' ? "true" : "false");
-    }
-    if (c == 'n') return literal("null");
-    return number(out);
-  }
-  bool number(Json& out) {
-    const char* begin = t_.data() + pos_;
-    std::string text(begin, std::min<size_t>(t_.size() - pos_, 64));
-    char* end = nullptr;
-    double v = std::strtod(text.c_str(), &end);
-    if (end == text.c_str() || !std::isfinite(v)) return fail("a value is not valid");
-    pos_ += static_cast<size_t>(end - text.c_str());
-    out.type = Json::Type::Number;
-    out.number = v;
-    return true;
-  }
-  bool string(std::string& out) {
-    ++pos_;
-    while (pos_ < t_.size() && t_[pos_] != '"') {
-      char c = t_[pos_++];
-      if (c == '\n') return fail("a text is not closed on its line");
-      if (c != '\\') {
-        out += c;
-        continue;
-      }
-      if (pos_ >= t_.size()) break;
-      char e = t_[pos_++];
-      switch (e) {
-        case 'n': out += '\n'; break;
-        case 't': out += '\t'; break;
-        case '"': case '\\': case '/': out += e; break;
-        case 'u': {
-          if (pos_ + 4 > t_.size()) return fail("a \\u escape is cut short");
-          unsigned long code = std::strtoul(std::string(t_.substr(pos_, 4)).c_str(), nullptr, 16);
-          pos_ += 4;
-          if (code > 0x7f) return fail("only ASCII \\u escapes are read");
-          out += static_cast<char>(code);
-          break;
-        }
-        default: return fail("an unknown escape");
-      }
-    }
-    if (pos_ >= t_.size()) return fail("a text is not closed");
-    ++pos_;
-    return true;
-  }
-  bool array(Json& out, int depth) {
-    out.type = Json::Type::Array;
-    ++pos_;
-    skip();
-    if (pos_ < t_.size() && t_[pos_] == ']') return ++pos_, true;
-    for (;;) {
-      out.array.emplace_back();
-      if (!value(out.array.back(), depth + 1)) return false;
-      skip();
-      if (pos_ < t_.size() && t_[pos_] == ',') { ++pos_; continue; }
-      if (pos_ < t_.size() && t_[pos_] == ']') return ++pos_, true;
-      return fail("',' or ']' expected");
-    }
-  }
-  bool object(Json& out, int depth) {
-    out.type = Json::Type::Object;
-    ++pos_;
-    skip();
-    if (pos_ < t_.size() && t_[pos_] == '}') return ++pos_, true;
-    for (;;) {
-      skip();
-      if (pos_ >= t_.size() || t_[pos_] != '"') return fail("a key is expected");
-      std::string key;
-      if (!string(key)) return false;
-      skip();
-      if (pos_ >= t_.size() || t_[pos_] != ':') return fail("':' expected");
-      ++pos_;
-      out.object.emplace_back(std::move(key), Json{});
-      if (!value(out.object.back().second, depth + 1)) return false;
-      skip();
-      if (pos_ < t_.size() && t_[pos_] == ',') { ++pos_; continue; }
-      if (pos_ < t_.size() && t_[pos_] == '}') return ++pos_, true;
-      return fail("',' or '}' expected");
-    }
-  }
-};
+// nlohmann's messages begin with "[json.exception.parse_error.101] parse error at line 1,
+// column 2: ..."; ours keep what follows the bracket.
+std::string withoutExceptionName(const char* what) {
+  std::string_view text(what);
+  if (text.rfind('[', 0) == 0 && text.find("] ") != std::string_view::npos) text.remove_prefix(text.find("] ") + 2);
+  if (text.rfind("parse error at ", 0) == 0) text.remove_prefix(15);
+  return std::string(text);
+}
 
 }  // namespace
 
-const Json* Json::get(std::string_view key) const {
-  for (const auto& [k, v] : object)
-    if (k == key) return &v;
-  return nullptr;
-}
-
-int32_t Json::asInt(int32_t fallback) const {
-  if (type != Type::Number || number != std::floor(number) || std::fabs(number) > 2147483647.0) return fallback;
-  return static_cast<int32_t>(number);
-}
-
 bool parseJson(std::string_view text, Json& out, std::string& problem) {
-  out = Json{};
-  return Reader(text).document(out, problem);
+  // The callback sees each array and object as it opens, at the depth of its parent, and each
+  // object as it closes: an object with fewer members than keys was given a key twice, which
+  // would leave it open which of the values counts.
+  std::vector<size_t> keys;
+  auto limits = [&keys](int depth, Json::parse_event_t event, Json& parsed) {
+    using Event = Json::parse_event_t;
+    if ((event == Event::object_start || event == Event::array_start) && depth >= kMaxJsonDepth) throw NestedTooDeeply{};
+    if (event == Event::object_start) keys.push_back(0);
+    if (event == Event::key) ++keys.back();
+    if (event == Event::object_end) {
+      if (parsed.size() != keys.back()) throw KeyGivenTwice{};
+      keys.pop_back();
+    }
+    return true;
+  };
+  try {
+    out = Json::parse(text.begin(), text.end(), limits);
+    return true;
+  } catch (const NestedTooDeeply&) {
+    problem = "nested too deeply (more than " + std::to_string(kMaxJsonDepth) + " levels of arrays and objects)";
+  } catch (const KeyGivenTwice&) {
+    problem = "an object gives a key twice";
+  } catch (const Json::exception& e) {
+    problem = withoutExceptionName(e.what());
+  }
+  out = Json();
+  return false;
 }
 
 bool readJsonFile(const std::string& path, Json& out, std::string& problem) {
-  std::ifstream in(path);
+  std::ifstream in(path, std::ios::binary);
   if (!in) {
     problem = "cannot read " + path;
     return false;
@@ -172,6 +67,36 @@ bool readJsonFile(const std::string& path, Json& out, std::string& problem) {
     return false;
   }
   return true;
+}
+
+std::string jsonText(const Json& value) { return value.dump(-1, ' ', false, Json::error_handler_t::replace); }
+
+const Json* member(const Json& object, std::string_view key) {
+  if (!object.is_object()) return nullptr;
+  auto it = object.find(std::string(key));
+  return it == object.end() ? nullptr : &*it;
+}
+
+std::string memberText(const Json& object, std::string_view key) {
+  const Json* v = member(object, key);
+  return v && v->is_string() ? v->get<std::string>() : std::string();
+}
+
+int32_t intOf(const Json& value, int32_t fallback) {
+  if (!value.is_number()) return fallback;
+  double number = value.get<double>();
+  if (number != std::floor(number) || std::fabs(number) > 2147483647.0) return fallback;
+  return static_cast<int32_t>(number);
+}
+
+int32_t memberInt(const Json& object, std::string_view key, int32_t fallback) {
+  const Json* v = member(object, key);
+  return v ? intOf(*v, fallback) : fallback;
+}
+
+bool memberFlag(const Json& object, std::string_view key, bool fallback) {
+  const Json* v = member(object, key);
+  return v && v->is_boolean() ? v->get<bool>() : fallback;
 }
 
 }  // namespace host::dlg

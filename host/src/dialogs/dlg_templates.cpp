@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <map>
+#include <nlohmann/json.hpp>
 
 #include "host/dlg/manager.h"
 #include "host/dlg/templates.h"
@@ -22,97 +23,87 @@ const std::map<std::string, StandardAction> kActions = {
     {"next", StandardAction::NextBlock}, {"previous", StandardAction::PreviousBlock},
     {"handover", StandardAction::Handover}, {"show", StandardAction::Show}, {"reset", StandardAction::Reset}};
 
-int32_t intOf(const Json& j, const char* key, int32_t fallback) {
-  const Json* v = j.get(key);
-  return v ? v->asInt(fallback) : fallback;
-}
-
-std::string textOf(const Json& j, const char* key) {
-  const Json* v = j.get(key);
-  return v && v->isString() ? v->string : std::string();
-}
-
 bool controlFrom(const Json& j, int32_t mainWindow, ControlRecord& c, std::string& problem) {
-  c.id = intOf(j, "id", -1);
+  c.id = memberInt(j, "id", -1);
   if (c.id < 0) return problem = "a control has no id", false;
   std::string where = "control " + std::to_string(c.id) + ": ";
-  auto kind = kKinds.find(textOf(j, "kind"));
-  if (kind == kKinds.end()) return problem = where + "unknown kind '" + textOf(j, "kind") + "'", false;
+  auto kind = kKinds.find(memberText(j, "kind"));
+  if (kind == kKinds.end()) return problem = where + "unknown kind '" + memberText(j, "kind") + "'", false;
   c.kind = kind->second;
-  c.window = intOf(j, "window", mainWindow);
-  c.blockControl = intOf(j, "perBlock", 0);
+  c.window = memberInt(j, "window", mainWindow);
+  c.blockControl = memberInt(j, "perBlock", 0);
   ControlTemplate& t = c.tmpl;
-  t.label = textOf(j, "label");
-  if (const Json* a = j.get("action")) {
-    auto action = kActions.find(a->string);
-    if (action == kActions.end()) return problem = where + "unknown action '" + a->string + "'", false;
+  t.label = memberText(j, "label");
+  if (member(j, "action")) {
+    auto action = kActions.find(memberText(j, "action"));
+    if (action == kActions.end()) return problem = where + "unknown action '" + memberText(j, "action") + "'", false;
     t.action = action->second;
   } else if (c.kind == ControlKind::Arrow) {
     t.action = StandardAction::Transfer;
   }
-  if (const Json* args = j.get("args")) {
-    if (!args->isArray() || args->array.size() > 4) return problem = where + "args takes up to four values", false;
-    for (size_t i = 0; i < args->array.size(); ++i) {
-      const Json& x = args->array[i];
-      if (x.isString() && x.string == "event")
+  if (const Json* args = member(j, "args")) {
+    if (!args->is_array() || args->size() > 4) return problem = where + "args takes up to four values", false;
+    for (size_t i = 0; i < args->size(); ++i) {
+      const Json& x = (*args)[i];
+      if (x.is_string() && x.get<std::string>() == "event")
         t.args[i] = kEventArgument;
-      else if (x.isNumber())
-        t.args[i] = x.asInt();
+      else if (x.is_number())
+        t.args[i] = intOf(x);
       else
         return problem = where + "an argument is neither a number nor \"event\"", false;
     }
   }
-  t.group = intOf(j, "group", 0);
-  t.target = intOf(j, "target", 0);
-  t.from = intOf(j, "from", 0);
-  t.to = intOf(j, "to", 0);
-  t.factorList = j.get("factorList") && j.get("factorList")->boolean;
-  t.sourceVariables = j.get("source") && j.get("source")->boolean;
-  std::string filter = textOf(j, "filter");
+  t.group = memberInt(j, "group", 0);
+  t.target = memberInt(j, "target", 0);
+  t.from = memberInt(j, "from", 0);
+  t.to = memberInt(j, "to", 0);
+  t.factorList = memberFlag(j, "factorList", false);
+  t.sourceVariables = memberFlag(j, "source", false);
+  std::string filter = memberText(j, "filter");
   t.typeFilter = filter == "numeric" ? 1 : filter == "string" ? 2 : 0;
   if (!filter.empty() && t.typeFilter == 0) return problem = where + "filter is numeric or string", false;
-  t.maxItems = intOf(j, "max", t.maxItems);
-  t.text = textOf(j, "text");
-  t.state = static_cast<int16_t>(intOf(j, "state", 0));
-  t.enabled = !(j.get("enabled") && !j.get("enabled")->boolean);
-  t.inputMode = textOf(j, "input") == "numbers" ? kInputNumbers : 0;
-  t.compose = textOf(j, "compose");
-  t.after = intOf(j, "after", 0);
-  std::string field = textOf(j, "field");
+  t.maxItems = memberInt(j, "max", t.maxItems);
+  t.text = memberText(j, "text");
+  t.state = static_cast<int16_t>(memberInt(j, "state", 0));
+  t.enabled = memberFlag(j, "enabled", true);
+  t.inputMode = memberText(j, "input") == "numbers" ? kInputNumbers : 0;
+  t.compose = memberText(j, "compose");
+  t.after = memberInt(j, "after", 0);
+  std::string field = memberText(j, "field");
   if (!field.empty() && field != "text" && field != "value") return problem = where + "field is text or value", false;
   t.quoted = field == "text";
-  if (const Json* limits = j.get("limits")) {
-    if (!limits->isArray() || limits->array.size() != 2) return problem = where + "limits takes two numbers", false;
-    c.lo = limits->array[0].asInt();
-    c.hi = limits->array[1].asInt();
+  if (const Json* limits = member(j, "limits")) {
+    if (!limits->is_array() || limits->size() != 2) return problem = where + "limits takes two numbers", false;
+    c.lo = intOf((*limits)[0]);
+    c.hi = intOf((*limits)[1]);
   }
-  if (const Json* ch = j.get("choices"))
-    for (const Json& x : ch->array) c.choices.push_back(x.string);
+  if (const Json* ch = member(j, "choices")) {
+    if (!ch->is_array()) return problem = where + "choices is a list of texts", false;
+    for (const Json& x : *ch) c.choices.push_back(x.is_string() ? x.get<std::string>() : std::string());
+  }
   if (c.kind == ControlKind::Arrow) t.state = t.state == 0 ? kArrowForward : t.state;
   return true;
 }
 
 // [[from, to], ...]: controls the host copies at a window's opening or acceptance.
 bool copyPairs(const Json& w, const char* key, std::vector<std::pair<int32_t, int32_t>>& pairs, std::string& problem) {
-  const Json* list = w.get(key);
+  const Json* list = member(w, key);
   if (!list) return true;
-  for (const Json& pair : list->array) {
-    if (!pair.isArray() || pair.array.size() != 2)
-      return problem = std::string("window ") + std::to_string(intOf(w, "number", 0)) + ": " + key + " holds pairs [from, to]", false;
-    pairs.emplace_back(pair.array[0].asInt(), pair.array[1].asInt());
-  }
+  auto isPair = [](const Json& pair) { return pair.is_array() && pair.size() == 2; };
+  if (!list->is_array() || !std::all_of(list->begin(), list->end(), isPair))
+    return problem = std::string("window ") + std::to_string(memberInt(w, "number", 0)) + ": " + key + " holds pairs [from, to]", false;
+  for (const Json& pair : *list) pairs.emplace_back(intOf(pair[0]), intOf(pair[1]));
   return true;
 }
 
 // [[list, "mark"], ...]: lists whose items the window marks when it is accepted.
 bool markPairs(const Json& w, std::vector<std::pair<int32_t, std::string>>& marks, std::string& problem) {
-  const Json* list = w.get("marksOnAccept");
+  const Json* list = member(w, "marksOnAccept");
   if (!list) return true;
-  for (const Json& pair : list->array) {
-    if (!pair.isArray() || pair.array.size() != 2 || !pair.array[0].isNumber() || !pair.array[1].isString())
-      return problem = "window " + std::to_string(intOf(w, "number", 0)) + ": marksOnAccept holds pairs [list, \"mark\"]", false;
-    marks.emplace_back(pair.array[0].asInt(), pair.array[1].string);
-  }
+  auto isMark = [](const Json& pair) { return pair.is_array() && pair.size() == 2 && pair[0].is_number() && pair[1].is_string(); };
+  if (!list->is_array() || !std::all_of(list->begin(), list->end(), isMark))
+    return problem = "window " + std::to_string(memberInt(w, "number", 0)) + ": marksOnAccept holds pairs [list, \"mark\"]", false;
+  for (const Json& pair : *list) marks.emplace_back(intOf(pair[0]), pair[1].get<std::string>());
   return true;
 }
 
@@ -120,29 +111,29 @@ bool markPairs(const Json& w, std::vector<std::pair<int32_t, std::string>>& mark
 
 bool dialogFromTemplate(const Json& j, DialogRecord& d, std::string& problem) {
   d = DialogRecord{};
-  d.number = intOf(j, "dialog", 0);
+  d.number = memberInt(j, "dialog", 0);
   if (d.number <= 0) return problem = "the template has no dialog number", false;
-  d.title = textOf(j, "title");
-  d.callback = textOf(j, "callback");
-  std::string form = textOf(j, "form");
+  d.title = memberText(j, "title");
+  d.callback = memberText(j, "callback");
+  std::string form = memberText(j, "form");
   d.form = form == "A" ? CallForm::A : form == "B" ? CallForm::B : CallForm::None;
   if (!d.callback.empty() && d.form == CallForm::None) return problem = "a callback needs form A or B", false;
-  d.procedure = textOf(j, "procedure");
-  d.available = !(j.get("available") && !j.get("available")->boolean);
-  d.rememberNotice = intOf(j, "rememberNotice", -1);
-  const Json* windows = j.get("windows");
-  if (!windows || !windows->isArray() || windows->array.empty()) return problem = "the template has no windows", false;
-  for (const Json& w : windows->array) {
-    WindowTemplate wt{intOf(w, "number", 0), textOf(w, "title"), intOf(w, "openNotice", -1), {}, {}, {}};
+  d.procedure = memberText(j, "procedure");
+  d.available = memberFlag(j, "available", true);
+  d.rememberNotice = memberInt(j, "rememberNotice", -1);
+  const Json* windows = member(j, "windows");
+  if (!windows || !windows->is_array() || windows->empty()) return problem = "the template has no windows", false;
+  for (const Json& w : *windows) {
+    WindowTemplate wt{memberInt(w, "number", 0), memberText(w, "title"), memberInt(w, "openNotice", -1), {}, {}, {}};
     if (!copyPairs(w, "copiesOnOpen", wt.copiesOnOpen, problem) || !copyPairs(w, "copiesOnAccept", wt.copiesOnAccept, problem) ||
         !markPairs(w, wt.marksOnAccept, problem))
       return false;
     d.windows.push_back(std::move(wt));
   }
   d.mainWindow = d.windows.front().number;
-  const Json* controls = j.get("controls");
-  if (!controls || !controls->isArray()) return problem = "the template has no controls", false;
-  for (const Json& c : controls->array) {
+  const Json* controls = member(j, "controls");
+  if (!controls || !controls->is_array()) return problem = "the template has no controls", false;
+  for (const Json& c : *controls) {
     ControlRecord rec;
     if (!controlFrom(c, d.mainWindow, rec, problem)) return false;
     bool known = false;
@@ -152,15 +143,20 @@ bool dialogFromTemplate(const Json& j, DialogRecord& d, std::string& problem) {
       if (other.id == rec.id) return problem = "control " + std::to_string(rec.id) + " is given twice", false;
     d.controls.push_back(std::move(rec));
   }
-  if (const Json* required = j.get("requires"))
-    for (const Json& id : required->array) {
+  if (const Json* required = member(j, "requires")) {
+    if (!required->is_array()) return problem = "requires is a list of control numbers", false;
+    for (const Json& id : *required) {
+      int32_t number = intOf(id, -1);
       bool known = false;
-      for (const ControlRecord& c : d.controls) known = known || c.id == id.asInt(-1);
-      if (!known) return problem = "requires names control " + std::to_string(id.asInt(-1)) + ", which the dialog lacks", false;
-      d.required.push_back(id.asInt());
+      for (const ControlRecord& c : d.controls) known = known || c.id == number;
+      if (!known) return problem = "requires names control " + std::to_string(number) + ", which the dialog lacks", false;
+      d.required.push_back(number);
     }
-  if (const Json* command = j.get("command"))
-    for (const Json& line : command->array) d.command.push_back(line.string);
+  }
+  if (const Json* command = member(j, "command")) {
+    if (!command->is_array()) return problem = "the command is a list of lines", false;
+    for (const Json& line : *command) d.command.push_back(line.is_string() ? line.get<std::string>() : std::string());
+  }
   return true;
 }
 
