@@ -29,7 +29,9 @@ bool LrAtSlashOrEnd() { return LrAtEnd() || LrAtCode(host::kCodeSlash); }
 bool LrAtPlainName() { return LrAtCode(host::kCodeName); }
 bool LrAtNumber() { return host::CMNSYM.tokclass == host::kTokNumber; }
 void LrNextToken(host::WorkArea& wa) { host::SSNXT2(wa); }
+
 namespace {
+// The variable LrSetSubcommandVariable names; empty when none.
 std::string& subcommandVariable() {
   static std::string name;
   return name;
