@@ -62,7 +62,7 @@ struct HlBlock {
   int32_t margsz = 0;
   int32_t ncells = 0;
   int32_t nclass = 0;
-  int32_t nused = 0;
+  double nused = 0;  // weighted cases of the split group, rounded to a whole number
   int32_t memtot = 0;
 
   // ---- Work-area arrays ----

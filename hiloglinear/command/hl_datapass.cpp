@@ -38,6 +38,8 @@ bool readCases(host::WorkArea& wa, Counts& n) {
   // Every group starts from unit weights: a value list is read again with the subcommands,
   // the variable form is filled below, so no group inherits another's weights.
   std::fill(cw.begin(), cw.end(), 1.0);
+  // Cases of a missing, zero or negative weight come to the rules below, not the host's.
+  host::setPassWeights(host::PassWeights::All);
   for (;;) {
     host::OBSERV(wa);
     if (host::CMNGLB.eofflag) return false;
@@ -97,10 +99,11 @@ bool readCases(host::WorkArea& wa, Counts& n) {
   return true;
 }
 
-void countLine(int32_t n, std::string_view text) {
+// A count (a whole number, of cases or of weights) 10 wide; exponent form when it is longer.
+void countLine(double n, std::string_view text) {
   HlStartLine();
   host::PSBX(1);
-  HlPutInt(n, 10);
+  HlPutReal(n, 10, 0);
   host::PSBH(text, int32_t(text.size()));
   HlPrintLine();
 }
@@ -128,7 +131,7 @@ bool HlSplitGroup(host::WorkArea& wa) {
   Counts n;
   const bool group = readCases(wa, n);
   if (host::CMNGLB.errflag || b.err || !group || host::CMNGLB.eofflag) return group;
-  b.nused = int32_t(std::min(std::floor(n.weighted + 0.5), 2147483647.0));
+  b.nused = std::floor(n.weighted + 0.5);
   host::DPHEAD(wa);
   host::DSPLCK(1, 1);
   host::PRTBLK(1);

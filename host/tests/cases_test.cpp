@@ -196,6 +196,63 @@ TEST_F(CasePassTest, UserMissingWeightIsNotDelivered) {
   EXPECT_EQ(count711(), 1);
 }
 
+TEST_F(CasePassTest, APassThatAsksForEveryWeightGetsEveryCaseWithItsWeightAsItStands) {
+  auto w = numeric("W");
+  w.missing.kind = 1;
+  w.missing.v[0] = 9;
+  makeFile({numeric("G"), w}, {{num(1), num(1)},
+                               {num(1), num(0)},
+                               {num(2), num(M)},
+                               {num(2), num(-1)},
+                               {num(2), num(9)},
+                               {num(1), num(2.5)}});
+  activeFile().splitVars = {1};
+  activeFile().weightVar = 2;
+  begin();
+  host::OBINIT(wa());
+  // Each case as "caseseq:weight", a group break as "|".
+  auto pass = [&](bool every) {
+    std::string out;
+    host::OBPINI(wa());
+    if (every) host::setPassWeights(host::PassWeights::All);
+    for (int guard = 0; guard < 100; ++guard) {
+      host::OBSERV(wa());
+      if (CMNGLB.eofflag) break;
+      if (CMNGLB.grpbreak) {
+        out += "| ";
+        continue;
+      }
+      std::ostringstream weight;
+      weight << CMNGLB.casewt;
+      out += std::to_string(CMNGLB.caseseq) + ":" +
+             (CMNGLB.casewt == kSysmis ? std::string("M") : weight.str()) + " ";
+    }
+    host::OBPEND(wa());
+    return out;
+  };
+  const struct {
+    bool every;
+    const char* expected;
+    int warnings;  // messages 711 so far
+  } runs[] = {
+      {true, "1:1 2:0 | 3:M 4:-1 5:9 | 6:2.5 | ", 0},
+      {false, "1:1 6:2.5 | ", 1},  // each pass starts with the host's rule
+      {true, "1:1 2:0 | 3:M 4:-1 5:9 | 6:2.5 | ", 1},
+  };
+  for (const auto& run : runs) {
+    EXPECT_EQ(pass(run.every), run.expected);
+    EXPECT_EQ(count711(), run.warnings);
+  }
+  host::OBPINI(wa());
+  host::setPassWeights(host::PassWeights::All);
+  host::OBSERV(wa());
+  host::GroupRows rows;
+  EXPECT_FALSE(host::takeGroupRows(rows)) << "its cases must come through the buffer";
+  host::OBPEND(wa());
+  host::endCommand();
+  EXPECT_TRUE(host::internalNotes().empty());
+}
+
 // Prepares CMNDIC/CMADIC for a new variable and adds it.
 void addNewVariable(const char* name, int32_t width) {
   host::CMNDIC = host::CmnDic{};

@@ -31,6 +31,10 @@ int32_t dfbetaWord(host::WorkArea& wa, int32_t e, int32_t f) {
 bool marked(host::WorkArea& wa, int32_t e, int32_t position) {
   return wa.i32(Idx4{dfbetaWord(wa, e, tbl::kDbMarks) + position - 1}) != 0;
 }
+// Whether value is among the count integers at list; an empty list may have no block (index 0).
+bool inList(int32_t value, int32_t list, int32_t count, host::WorkArea& wa) {
+  return count > 0 && host::QSTIIN(value, &wa.i32(Idx4{list}), count) != 0;
+}
 int32_t caseCode(host::WorkArea& wa, int32_t i) { return wa.i32(Idx4{LROPT.caselist + i - 1}); }
 
 // Writes text right-justified in the field of `width` characters that begins at `position`;
@@ -174,13 +178,14 @@ bool LrParameterInGroup(int32_t entry, int32_t position, host::WorkArea& wa) {
   if (!LrModelFitted(model, wa)) return true;
   if (entry == 0) return !LROPT.constant;
   int32_t count = 0, list = 0, firstcols = 0;
+  // A group whose final model holds the constant alone (a stepwise run that entered nothing,
+  // or one stopped early) has no term list at all.
   LrModelTermList(model, 2, count, list, firstcols, wa);
-  if (host::QSTIIN(entry, &wa.i32(Idx4{list}), count) == 0) return true;
+  if (!inList(entry, list, count, wa)) return true;
   if (LrEntryCell(wa, entry, tbl::kVeType) == kEntryNumeric) return false;
   const int32_t vt = wa.i32(Idx4{LRSPL.valuetables + LRSPL.split - 1});
   const int32_t ncols = LrValueCell(wa, vt, entry, tbl::kVtNcols);
-  return host::QSTIIN(position, &wa.i32(Idx4{LrValueCell(wa, vt, entry, tbl::kVtColList)}), ncols) ==
-         0;
+  return !inList(position, LrValueCell(wa, vt, entry, tbl::kVtColList), ncols, wa);
 }
 
 void LrPrintDfbetaTable(int32_t ndfbeta, host::WorkArea& wa) {

@@ -1,5 +1,7 @@
 // The coding matrices of a split group's categorical variables, built for the categories the
 // group's usable selected cases show.
+#include <cstdint>
+
 #include "host/blocks.h"
 #include "host/pool.h"
 #include "logistic/cases/split_group.h"
@@ -46,8 +48,10 @@ void LrSplitContrasts(int32_t valueTables, host::WorkArea& wa, int32_t& status) 
       }
       values = &wa.f64(Idx8{wa.i32(Idx4{arg + tbl::kSdValues - 1})});
     }
+    // k(k - 1) passes 32 bits from 46,342 categories on: no pool block holds such a matrix.
+    const int64_t cells = int64_t{k} * (k - 1);
     int32_t taken = 0;
-    host::SPLGTB(wa, kLevelCommand, taken, 8, k * (k - 1), 8);
+    if (cells <= INT32_MAX) host::SPLGTB(wa, kLevelCommand, taken, 8, int32_t(cells), 8);
     if (taken == 0) {
       status = kLrExhausted;
       return;

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 
 #include "coxreg/shared/grow_arrays.h"
 #include "coxreg/shared/term_blocks.h"
@@ -28,9 +29,25 @@ bool LrAtSlashOrEnd() { return LrAtEnd() || LrAtCode(host::kCodeSlash); }
 bool LrAtPlainName() { return LrAtCode(host::kCodeName); }
 bool LrAtNumber() { return host::CMNSYM.tokclass == host::kTokNumber; }
 void LrNextToken(host::WorkArea& wa) { host::SSNXT2(wa); }
+
+namespace {
+// The variable LrSetSubcommandVariable names; empty when none.
+std::string& subcommandVariable() {
+  static std::string name;
+  return name;
+}
+}  // namespace
+
+void LrSetSubcommandVariable(std::string_view name) { subcommandVariable() = name; }
+
 void LrReportAtToken(int32_t number, int32_t severity) {
+  const std::string& name = subcommandVariable();
   if (number == 18514 && severity == 3)
     host::reportNotAVariable(number);  // a long name is told which variable it was cut to
+  else if (severity == 3 && !name.empty())
+    host::ERROR(number, 3, severity,
+                "(" + name + " is read as a subcommand; write VARIABLES = " + name +
+                    " to use a variable of that name.)");
   else
     host::ERROR(number, 3, severity);
 }

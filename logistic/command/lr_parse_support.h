@@ -22,6 +22,10 @@ bool LrAtNumber();
 void LrNextToken(host::WorkArea& wa);
 // ERROR(number, 3, severity): a message about the current token.
 void LrReportAtToken(int32_t number, int32_t severity = 3);
+// Names the variable that the subcommand word opening the command also names (the dependent
+// the user may have meant), so that errors of that subcommand say how to use the variable;
+// an empty name ends this.
+void LrSetSubcommandVariable(std::string_view name);
 
 // ---- Keywords ----
 // A table of 8-character blank-padded entries, as the host's keyword matcher reads it.

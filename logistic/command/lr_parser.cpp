@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <string>
 #include <vector>
 
 #include "host/blocks.h"
@@ -83,7 +84,15 @@ void LrParseCommand(host::WorkArea& wa) {
 
   static constexpr int32_t kDelimiters[3] = {host::kCodeSlash, host::kCodeWITH, host::kCodeEQ};
   int32_t stream = 0;
-  while (true) {
+  // The word where the dependent may stand: a variable named like a subcommand is read as
+  // the subcommand, and that subcommand's errors say so.
+  const std::string opening = LrAtPlainName() ? std::string(host::tokenText()) : std::string();
+  const bool openingNamesVariable = !opening.empty() && opening.size() <= 8 &&
+                                    host::DICSCH(opening) != 0;
+  struct ClearAtExit {
+    ~ClearAtExit() { LrSetSubcommandVariable(""); }
+  } clearAtExit;
+  for (bool first = true;; first = false) {
     if (LrAtEnd()) return;
     int32_t vars[1] = {0};
     int32_t count = 0, keyword = 0, state = 0;
@@ -92,6 +101,8 @@ void LrParseCommand(host::WorkArea& wa) {
                  subcommandTable(), kSubcommandCount, kVariables, keyword, state, 18501);
     if (state == 0) return;
     if (keyword < 1 || keyword > kSubcommandCount) continue;
+    const bool readAsSubcommand = first && openingNamesVariable && keyword != kVariables;
+    if (readAsSubcommand) LrSetSubcommandVariable(opening);
 
     int32_t status = 0;
     bool& given = seen[static_cast<size_t>(keyword)];
@@ -164,6 +175,7 @@ void LrParseCommand(host::WorkArea& wa) {
       return;
     }
     LrEndSubcommand(wa, true);
+    LrSetSubcommandVariable("");
     if (LrAtEnd()) return;
     LrNextToken(wa);
   }

@@ -294,6 +294,11 @@ int32_t LrEnterCandidates(host::WorkArea& wa, int32_t model, int32_t* set, int32
       }
       if (m != model) LrFreeModelRecord(m, wa);
       m = next;
+      // Entering a term never makes an estimable parameter of the model redundant, so once
+      // they are as many as the cases the fit is sure to be refused (at least as many
+      // parameters as cases): the terms still to enter need no redundancy search.
+      const LrModelRecord* entered = LrModelInUse(wa, m);
+      if (entered->nparms - entered->nredund >= LRSPL.estcases) break;
     }
   }
   deriveFrom(wa, *LrModelInUse(wa, m), *LrModelInUse(wa, model), 0);

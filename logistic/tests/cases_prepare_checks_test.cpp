@@ -9,6 +9,7 @@
 #include "host/blocks.h"
 #include "host/cases.h"
 #include "host/files.h"
+#include "logistic/cases/split_group.h"
 #include "logistic/cases/split_prepare.h"
 #include "logistic/command/lr_blocks.h"
 
@@ -118,6 +119,30 @@ TEST_F(PrepareChecksTest, RemovalsSkipsAndStatuses) {
       ADD_FAILURE() << text;
     }
     TearDown();
+  }
+}
+
+}  // namespace
+}  // namespace lrtest
+
+namespace lrtest {
+namespace {
+
+// k(k - 1) cells of a coding matrix pass 32 bits long before the pool refuses them: 65537
+// categories would wrap to a block of 65536 cells, far too small for the matrix written into
+// it. The group is refused as the work area exhausted.
+TEST_F(PrepareChecksTest, ACodingMatrixBeyond32BitsIsRefused) {
+  makeSample();
+  define("y", {Num("a"), Cat("c")});
+  openSplitPass();
+  nextGroup();
+  for (const int32_t categories : {65537, 200000}) {
+    SCOPED_TRACE(categories);
+    valueWord(2, lgr::tbl::kVtNcats) = categories;
+    int32_t status = 0;
+    lgr::LrSplitContrasts(valueTables(), wa(), status);
+    EXPECT_EQ(status, lgr::kLrExhausted);
+    EXPECT_EQ(valueWord(2, lgr::tbl::kVtCodMatrix), 0);
   }
 }
 

@@ -39,6 +39,8 @@ void readCases(host::WorkArea& wa) {
   const bool cwvar = b.hascweight && !b.cweightlist && b.casevar[0] != 0;
   if (cwvar) std::fill_n(&wa.f64(host::Idx8{b.ixcwt}), b.ncell, 1.0);
   bool reported = false;
+  // Cases of a missing, zero or negative weight come to the rules below, not the host's.
+  host::setPassWeights(host::PassWeights::All);
   for (;;) {
     host::OBSERV(wa);
     if (host::CMNGLB.eofflag) return;
@@ -122,7 +124,7 @@ void readCases(host::WorkArea& wa) {
     if (obs(k) == kTinyWeight && b.ncov == 0) obs(k) = 0;
   }
   if (b.ncase == 0) b.abort = true;
-  b.nwcase = static_cast<int32_t>(std::min(std::floor(wsum + 0.5), 2147483647.0));
+  b.nwcase = std::floor(wsum + 0.5);
 }
 
 void printLine(std::string_view text) {
@@ -133,12 +135,13 @@ void printLine(std::string_view text) {
   host::PRTSTR(b.line, b.linelen);
 }
 
-void countLine(int32_t n, std::string_view text) {
+// A count (a whole number, of cases or of weights) 10 wide; exponent form when it is longer.
+void countLine(double n, std::string_view text) {
   LlBlock& b = llBlock();
   host::PSBSET(b.line, b.linelen);
   host::PSBX(1);
   char field[10];
-  host::ENCDIC(n, field, 1, 10);
+  host::ENCDCC(n, field, 1, 10, 0, 0.0);
   host::PSBH({field, 10}, 10);
   host::PSBH(text, static_cast<int32_t>(text.size()));
   host::PSBEND();

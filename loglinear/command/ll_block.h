@@ -117,7 +117,7 @@ struct LlBlock {
   int32_t neff = 0;           // effects of the current design
   int32_t maxeff = 0;         // largest neff over the designs
   int32_t ncov = 0;           // cell covariates (WITH list)
-  int32_t nwcase = 0;         // weighted accepted cases: weight sum + 0.5, truncated
+  double nwcase = 0;          // weighted accepted cases: weight sum + 0.5, truncated
   int32_t ncase = 0;          // unweighted accepted cases of the group
   int32_t colw2 = -16;        // column width of the estimates printer (sign ignored)
   int32_t ngresv = 0;         // GRESID variables

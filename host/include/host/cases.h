@@ -17,6 +17,14 @@ void OBINIT(WorkArea& wa);
 void OBPINI(WorkArea& wa);
 // Delivers the next case, or reports a group break (grpbreak) or the end (eofflag).
 void OBSERV(WorkArea& wa);
+// Which cases a pass delivers by their case weight. Positive: a case whose weight is missing,
+// zero or negative is left out and counted for message 711. All: every case is delivered and
+// CMNGLB.casewt holds its weight value as it stands (the system-missing value, a user-missing
+// value, zero or a negative number alike), for a procedure that has rules of its own for such
+// weights. Unweighted passes deliver every case with weight 1 under either rule.
+enum class PassWeights { Positive, All };
+// Sets the rule of the open pass; OBPINI starts every pass with PassWeights::Positive.
+void setPassWeights(PassWeights rule);
 // The rows of the current split group, for a procedure that reads them itself on worker
 // threads rather than case by case through the buffer. Rows first..end-1 of the active file
 // hold the group; row r is one of its cases when weight(r) > 0, and its weight is then the
@@ -43,7 +51,7 @@ class GroupRows {
 // and moves the pass to the group's break, as though OBSERV had delivered each of its cases
 // (cases with an unusable weight are counted for message 711 as it counts them). False, with
 // the pass unchanged, when the buffer holds no case of a group, or the pass is a writing pass
-// or runs a time program: their cases must come through the buffer.
+// or runs a time program, or delivers every weight: their cases must come through the buffer.
 bool takeGroupRows(GroupRows& rows);
 // Ends the pass; a writing pass stores the last delivered case's new values first.
 void OBPEND(WorkArea& wa);

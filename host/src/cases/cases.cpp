@@ -36,6 +36,7 @@ struct PassState {
   int32_t splitSlot[kMaxSplitVars] = {};
   Cell8 groupValues[kMaxSplitVars] = {};
   int64_t skippedWeights = 0;
+  PassWeights weights = PassWeights::Positive;
 
   // The writing pass: slots newFrom..newTo-1 are the command's new variables.
   bool writing = false;
@@ -102,16 +103,17 @@ void noteSelection(PassState& p) {
                         " of " + std::to_string(activeFile().caseCount()) + ".");
 }
 
-// The weight of a row, or a value <= 0 when the row is not to be delivered.
-double weightOf(const Cell8* row, int32_t copyWidth) {
-  int32_t w = CMNGLB.wgtvar;
-  if (w <= 0 || w > copyWidth) return 1.0;
+// Whether a row is delivered under the pass's weight rule; its weight into weight.
+bool deliverable(const PassState& p, const Cell8* row, double& weight) {
+  weight = 1.0;
+  const int32_t w = CMNGLB.wgtvar;
+  if (w <= 0 || w > p.copyWidth) return true;
   const Variable& var = activeFile().dict.at(w);
-  if (var.width != 0) return 1.0;
-  double x = row[w - 1].d;  // sysmis is negative, so it fails the test below too
-  if (!(x > 0.0)) return 0.0;
-  if (var.missing.kind != 0 && isMissingValue(var, row[w - 1], CMNGLB.usermis)) return 0.0;
-  return x;
+  if (var.width != 0) return true;
+  weight = row[w - 1].d;
+  if (p.weights == PassWeights::All) return true;
+  if (!(weight > 0.0)) return false;  // sysmis is negative, so it fails this test too
+  return var.missing.kind == 0 || !isMissingValue(var, row[w - 1], CMNGLB.usermis);
 }
 
 bool sameGroup(const PassState& p, const Cell8* row) {
@@ -265,6 +267,7 @@ void OBPINI(WorkArea& wa) {
   p.anyGroup = false;
   p.atEnd = p.slots == nullptr;
   p.skippedWeights = 0;
+  p.weights = PassWeights::Positive;
   noteSelection(p);
   CMNGLB.grpno = 0;
   CMNGLB.grpbreak = false;
@@ -293,8 +296,7 @@ void OBSERV(WorkArea&) {
   double weight = 0.0;
   for (; r < n; ++r) {
     if (!file.isSelected(r)) continue;  // left out by the selection: no weight warning
-    weight = weightOf(file.row(r), p.copyWidth);
-    if (weight > 0.0) break;
+    if (deliverable(p, file.row(r), weight)) break;
     ++p.skippedWeights;
   }
   p.next = r;
@@ -318,6 +320,12 @@ void OBSERV(WorkArea&) {
   deliver(p, r, weight);
 }
 
+void setPassWeights(PassWeights rule) {
+  PassState& p = pass();
+  if (!p.open) return internalNote(952, "setPassWeights without an open case pass");
+  p.weights = rule;
+}
+
 double GroupRows::weight(int64_t r) const {
   if (selected_ != nullptr && selected_[r] == 0) return 0.0;
   if (weightSlot_ < 0) return 1.0;
@@ -330,7 +338,9 @@ double GroupRows::weight(int64_t r) const {
 
 bool takeGroupRows(GroupRows& rows) {
   PassState& p = pass();
-  if (!p.open || p.atEnd || !p.inGroup || p.writing || !p.timeSlots.empty()) return false;
+  if (!p.open || p.atEnd || !p.inGroup || p.writing || !p.timeSlots.empty() ||
+      p.weights != PassWeights::Positive)
+    return false;
   const ActiveFile& file = activeFile();
   const int64_t n = file.caseCount();
   rows = GroupRows{};
