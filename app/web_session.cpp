@@ -361,6 +361,7 @@ std::string DialogSession::stateJson() {
   Json state = {{"variables", variablesJson()},
                 {"dialogs", dialogMenuJson()},
                 {"open", openDialog_ && DlgDialogTable(openDialog_) ? openDialogJson(openDialog_) : Json(nullptr)},
+                {"behind", dialogsBehindJson()},
                 {"box", std::move(box)},
                 {"runs", std::move(runs)},
                 {"pasted", pasted_},
