@@ -26,6 +26,10 @@ inline size_t pk(int32_t k, int32_t l) {
 // r(j, k), j <= k, of a factor kept where element (k, j) is.
 inline size_t rk(int32_t j, int32_t k) { return pk(k, j); }
 
+bool allFinite(std::span<const double> v) {
+  return std::all_of(v.begin(), v.end(), [](double x) { return std::isfinite(x); });
+}
+
 // Cells handled together when the information matrix is summed, so that the centred columns
 // of one chunk stay in cache while every pair of columns is formed.
 constexpr int32_t kChunk = 256;
@@ -183,6 +187,7 @@ LlFitOutcome LlFitCells(const LlFitSettings& s, const LlFitArrays& a, host::Work
   std::vector<double> rootm(kChunk);
   std::vector<size_t> meanRow(kChunk);
   double change = huge;
+  bool outOfRange = false;  // the last update formed a fitted count it could not represent
   int32_t rank = ncol;
   const int32_t passes = s.iterate + 1;
   for (int32_t t = 1; t <= passes; ++t) {
@@ -218,6 +223,10 @@ LlFitOutcome LlFitCells(const LlFitSettings& s, const LlFitArrays& a, host::Work
     }
     for (auto& h : a.cov)
       if (std::abs(h) <= tiny) h = 0.0;
+    if (!allFinite(a.cov) || !allFinite(a.means)) {
+      out.overflow = true;
+      break;
+    }
     rank = LlCholesky(a.cov, ncol, s.tol);
     if (s.converge > change) {
       out.iterations = t - 1;
@@ -230,7 +239,12 @@ LlFitOutcome LlFitCells(const LlFitSettings& s, const LlFitArrays& a, host::Work
     LlCholeskySolve(ncol, a.cov, a.score);
     if (ncol == 1 && a.cov[0] > 0.0) a.score[0] /= a.cov[0];
     for (int32_t k = 0; k < ncol; ++k) a.beta[k] += a.score[k];
+    if (!allFinite(a.beta)) {
+      out.overflow = true;
+      break;
+    }
     if (t > 1) change = 0.0;
+    outOfRange = false;
     std::vector<double>& e = resid;  // the new linear predictor, before it becomes z
     std::fill(e.begin(), e.end(), 0.0);
     for (int32_t k = 1; k <= ncol; ++k)
@@ -244,6 +258,9 @@ LlFitOutcome LlFitCells(const LlFitSettings& s, const LlFitArrays& a, host::Work
         z[q] = e[q];
         m[q] = 1.0;
         if (std::abs(e[q]) > tiny) {
+          // A predictor past the range of exp has no fitted count that can be formed; the
+          // count of 699 put in its place would be shown as a fitted count.
+          if (z[q] >= 709.0 && !structural(q)) outOfRange = true;
           if (z[q] >= 709.0) z[q] = 699.0;
           m[q] = z[q] <= -708.0 ? 0.0 : std::exp(z[q]);
         }
@@ -260,12 +277,27 @@ LlFitOutcome LlFitCells(const LlFitSettings& s, const LlFitArrays& a, host::Work
       }
       const double g = sm > 0.0 ? so / sm : 0.0;
       for (int32_t i = 0; i < nI; ++i) m[base + i] *= g;
+      // A cell with a positive count has a positive fitted count under every model: one of
+      // 0 is a count that underflowed; a count that is no number is an overflow.
+      for (int32_t i = 0; i < nI; ++i) {
+        const size_t q = base + i;
+        if (!std::isfinite(m[q])) out.overflow = true;
+        if (!structural(q) && o[q] > 0.0 && m[q] <= 0.0) outOfRange = true;
+      }
     }
+    if (out.overflow) break;
     for (size_t q = 0; q < N; ++q) resid[q] = m[q] > 0.0 ? o[q] - m[q] : 0.0;
     for (int32_t k = 1; k <= ncol; ++k) {
       host::ATNJMP(wa);
       a.score[k - 1] = host::DOTP(0.0, column(k), 1, ncell, resid.data(), 1);
     }
+  }
+  // Only the counts the fit ends with count: a step may pass out of range and come back.
+  if (outOfRange) out.overflow = true;
+  if (out.overflow) {
+    out.converged = false;
+    host::ODOMTR(" ", 1, -1);
+    return out;
   }
   out.maxdiff = change;
   out.rank = rank;
@@ -373,6 +405,12 @@ LlFitOutcome LlNewtonRaphson(const LlFitArrays& a, int32_t ncellx, int32_t ncell
   LlFitArrays arrays = a;
   if (!b.cweight) arrays.cwt = {};
   const LlFitOutcome out = LlFitCells(s, arrays, wa);
+  if (out.overflow) {
+    // Whatever the fit would print from here on would be figures of numbers out of range.
+    b.abort = true;
+    host::ERROR(kLlFitOverflow, 2, 3);
+    return out;
+  }
   if (out.deltaAdded) {
     b.deltaon = true;
     printDeltaNote(b.delta);
