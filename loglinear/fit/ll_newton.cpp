@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
+#include <string>
 #include <vector>
 
 #include "host/blocks.h"
@@ -388,6 +390,35 @@ void printDeltaNote(double delta) {
   (void)b;
 }
 
+// The line after error 12763 that says where the fit left the range of numbers: a design
+// column whose squares, summed over the counts, overflow (the correspondence table names its
+// effect); otherwise the cell weights, or without them estimates that grew out of range.
+void printOverflowCause(const LlFitArrays& a, int32_t ncol, bool weighted) {
+  double total = 0.0;
+  for (const double o : a.obs) total += std::max(o, 0.0);
+  const size_t ncell = a.obs.size();
+  int32_t column = 0;
+  double widest = 0.0;
+  for (int32_t k = 1; k <= ncol; ++k) {
+    double largest = 0.0;
+    for (size_t q = 0; q < ncell; ++q)
+      largest = std::max(largest, std::abs(a.design[static_cast<size_t>(k - 1) * ncell + q]));
+    if (largest > widest) {
+      widest = largest;
+      column = k;
+    }
+  }
+  const bool squaresOverflow =
+      widest > 0.0 && std::log(std::max(total, 1.0)) + 2.0 * std::log(widest) >=
+                          std::log(std::numeric_limits<double>::max());
+  const std::string text =
+      squaresOverflow ? " The sums overflow at the values of design column " + std::to_string(column) + "."
+      : weighted      ? " The fitted counts leave the range of numbers at the cell weights."
+                      : " The fitted counts leave the range of numbers: the estimates grow out of range.";
+  host::DSPLCK(1, 1);
+  host::DSPLST(1, 2, text, static_cast<int32_t>(text.size()));
+}
+
 }  // namespace
 
 LlFitOutcome LlNewtonRaphson(const LlFitArrays& a, int32_t ncellx, int32_t ncellby, int32_t ncol,
@@ -409,6 +440,7 @@ LlFitOutcome LlNewtonRaphson(const LlFitArrays& a, int32_t ncellx, int32_t ncell
     // Whatever the fit would print from here on would be figures of numbers out of range.
     b.abort = true;
     host::ERROR(kLlFitOverflow, 2, 3);
+    printOverflowCause(a, ncol, b.cweight);
     return out;
   }
   if (out.deltaAdded) {
