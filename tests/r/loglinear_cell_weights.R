@@ -37,6 +37,15 @@ rownames(h) <- sprintf("(%s,%s)", h$sat, h$infl)
 stats("housing sat infl, all cells", glm(Freq ~ sat + infl, poisson, h, control = ctl))
 stats("housing sat infl, cell (2,2) structural",
       glm(Freq ~ sat + infl, poisson, h, subset = rownames(h) != "(2,2)", control = ctl))
+# The same two designs in each split group of cont (1 low, 2 high contact).
+for (k in 1:2) {
+  g <- aggregate(Freq ~ Infl + Sat, data = subset(housing, as.integer(Cont) == k), FUN = sum)
+  g <- data.frame(sat = factor(as.integer(g$Sat)), infl = factor(as.integer(g$Infl)), Freq = g$Freq)
+  stats(sprintf("cont %d: housing sat infl, all cells", k),
+        glm(Freq ~ sat + infl, poisson, g, control = ctl))
+  stats(sprintf("cont %d: housing sat infl, cell (2,2) structural", k),
+        glm(Freq ~ sat + infl, poisson, g, subset = !(sat == 2 & infl == 2), control = ctl))
+}
 stats("housing sat infl, the diagonal structural (quasi-independence)",
       glm(Freq ~ sat + infl, poisson, h, subset = sat != infl, control = ctl), cells = TRUE)
 # Linear-by-linear association: the covariate u = sat x infl, and u scaled by 1E150 (its
