@@ -392,8 +392,16 @@ void printDeltaNote(double delta) {
 
 // The line after error 12763 that says where the fit left the range of numbers: a design
 // column whose squares, summed over the counts, overflow (the correspondence table names its
-// effect); otherwise the cell weights, or without them estimates that grew out of range.
-void printOverflowCause(const LlFitArrays& a, int32_t ncol, bool weighted) {
+// effect); otherwise the cell weights when they spread over hundreds of orders of magnitude,
+// or else estimates that grew out of range.
+void printOverflowCause(const LlFitArrays& a, int32_t ncol, double eps) {
+  double wmin = std::numeric_limits<double>::max(), wmax = 0.0;
+  for (size_t q = 0; q < a.cwt.size(); ++q) {  // empty without cell weights
+    if (!(a.cwt[q] > eps)) continue;
+    wmin = std::min(wmin, a.cwt[q]);
+    wmax = std::max(wmax, a.cwt[q]);
+  }
+  const bool weightsSpread = wmax > 0.0 && std::log10(wmax) - std::log10(wmin) >= 100.0;
   double total = 0.0;
   for (const double o : a.obs) total += std::max(o, 0.0);
   const size_t ncell = a.obs.size();
@@ -413,7 +421,7 @@ void printOverflowCause(const LlFitArrays& a, int32_t ncol, bool weighted) {
                           std::log(std::numeric_limits<double>::max());
   const std::string text =
       squaresOverflow ? " The sums overflow at the values of design column " + std::to_string(column) + "."
-      : weighted      ? " The fitted counts leave the range of numbers at the cell weights."
+      : weightsSpread ? " The fitted counts leave the range of numbers at the cell weights."
                       : " The fitted counts leave the range of numbers: the estimates grow out of range.";
   host::DSPLCK(1, 1);
   host::DSPLST(1, 2, text, static_cast<int32_t>(text.size()));
@@ -440,7 +448,7 @@ LlFitOutcome LlNewtonRaphson(const LlFitArrays& a, int32_t ncellx, int32_t ncell
     // Whatever the fit would print from here on would be figures of numbers out of range.
     b.abort = true;
     host::ERROR(kLlFitOverflow, 2, 3);
-    printOverflowCause(a, ncol, b.cweight);
+    printOverflowCause(arrays, ncol, b.eps);
     return out;
   }
   if (out.deltaAdded) {
