@@ -1,8 +1,10 @@
 // One split group's cases into the cell table, and the group's data reports.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <string_view>
+#include <vector>
 
 #include "host/blocks.h"
 #include "host/cases.h"
@@ -26,11 +28,34 @@ double value(host::WorkArea& wa, int32_t var) {
   return wa.cell(host::Idx8{host::CMNGLB.casepos + var - 1}).d;
 }
 
-void readCases(host::WorkArea& wa) {
+// The weight of the cases of positive weight at each level of each factor: level l of factor
+// f at offset(f) + l - 1. A level is empty when this is 0, however small the weights are; the
+// 2^-32 that a case of weight 0 or below adds to its cell does not make its level observed.
+struct LevelWeights {
+  std::array<int64_t, kLlMaxFactors> offset{};
+  std::vector<double> weight;
+
+  void reset() {
+    const LlBlock& b = llBlock();
+    int64_t n = 0;
+    for (int32_t f = 0; f < b.nfac; ++f) {
+      offset[static_cast<size_t>(f)] = n;
+      n += b.nlev[static_cast<size_t>(f)];
+    }
+    weight.assign(static_cast<size_t>(n), 0.0);
+  }
+  double& at(int32_t f, int32_t l) {
+    return weight[static_cast<size_t>(offset[static_cast<size_t>(f - 1)] + l - 1)];
+  }
+};
+
+void readCases(host::WorkArea& wa, LevelWeights& levels) {
   LlBlock& b = llBlock();
   b.abort = false;
   b.ncase = 0;
   double wsum = 0;
+  levels.reset();
+  std::array<int32_t, kLlMaxFactors> caseLevels{};
   auto obs = wa.vec1d(host::Idx8{b.ixobs}, b.ncell);
   std::fill_n(obs.data(), b.ncell, 0.0);
   if (b.ncov > 0) std::fill_n(&wa.f64(host::Idx8{b.ixcov}), int64_t{b.ncell} * b.ncov, 0.0);
@@ -77,6 +102,7 @@ void readCases(host::WorkArea& wa) {
       }
       int64_t& idx = f < b.nfacx ? x : by;
       idx = idx * nl + static_cast<int64_t>(v) - 1;
+      caseLevels[static_cast<size_t>(f)] = static_cast<int32_t>(v);
     }
     if (out) {
       ++b.nrange;
@@ -84,6 +110,7 @@ void readCases(host::WorkArea& wa) {
     }
     const auto k = static_cast<int32_t>(x * b.ncellby + by + 1);
     double w = 1.0;
+    bool positive = true;
     if (host::CMNGLB.wgtvar != 0) {
       w = host::CMNGLB.casewt;
       if (host::QAMISS(w, host::CMNGLB.wgtvar, false, wa)) {
@@ -92,7 +119,8 @@ void readCases(host::WorkArea& wa) {
         b.abort = true;
         continue;
       }
-      if (w <= 0) w = kTinyWeight;
+      positive = w > 0;
+      if (!positive) w = kTinyWeight;
     }
     const double W = obs(k), W2 = W + w;
     double cw = 0;
@@ -120,6 +148,8 @@ void readCases(host::WorkArea& wa) {
                   : static_cast<float>((W * m + w * value(wa, b.casevar[static_cast<size_t>(g)])) / W2);
     }
     ++b.ncase;
+    if (positive)
+      for (int32_t f = 1; f <= b.nfac; ++f) levels.at(f, caseLevels[static_cast<size_t>(f - 1)]) += w;
     obs(k) = W2;
     if (obs(k) == kTinyWeight && b.ncov == 0) obs(k) = 0;
   }
@@ -149,27 +179,12 @@ void countLine(double n, std::string_view text) {
 }
 
 // Lists the factor levels without observations; true when there is one.
-bool emptyCategories(host::WorkArea& wa) {
+bool emptyCategories(host::WorkArea& wa, LevelWeights& levels) {
   LlBlock& b = llBlock();
   bool first = true;
-  auto obs = wa.vec1d(host::Idx8{b.ixobs}, b.ncell);
-  std::array<int32_t, kLlMaxFactors> lv{};
   for (int32_t f = 1; f <= b.nfac; ++f) {
     for (int32_t l = 1; l <= b.nlev[static_cast<size_t>(f - 1)]; ++l) {
-      double sum = 0;
-      for (int32_t k = 1; k <= b.ncell; ++k) {
-        // Cells are ordered response part first, populations fastest.
-        const int32_t x = (k - 1) / b.ncellby + 1, p = (k - 1) % b.ncellby + 1;
-        int32_t r = f <= b.nfacx ? x : p;
-        int32_t lo = f <= b.nfacx ? 1 : b.nfacx + 1, hi = f <= b.nfacx ? b.nfacx : b.nfac;
-        for (int32_t g = hi; g >= lo; --g) {
-          const int32_t n = b.nlev[static_cast<size_t>(g - 1)];
-          lv[static_cast<size_t>(g - 1)] = (r - 1) % n + 1;
-          r = (r - 1) / n + 1;
-        }
-        if (lv[static_cast<size_t>(f - 1)] == l) sum += obs(k);
-      }
-      if (std::fabs(sum) > 1.0e-6) continue;
+      if (levels.at(f, l) > 0) continue;
       if (first) {
         host::ERROR(12755, 1, 2);
         first = false;
@@ -200,7 +215,8 @@ void LlDataPass(host::WorkArea& wa) {
   LlBlock& b = llBlock();
   b.nrange = b.nmiss = 0;
   b.ncell2 = b.ncell;
-  readCases(wa);
+  LevelWeights levels;
+  readCases(wa, levels);
   if (host::CMNGLB.errflag || host::CMNGLB.eofflag) return;
   host::DPHEAD(wa);
   host::PRTBLK(1);
@@ -261,7 +277,7 @@ void LlDataPass(host::WorkArea& wa) {
     host::PRTSTR(b.line, b.linelen);
     LlReserveLines(1);
   }
-  if (emptyCategories(wa)) {
+  if (emptyCategories(wa, levels)) {
     b.abort = true;
     return;
   }

@@ -36,27 +36,33 @@ bool LlTake(int32_t& index, int32_t unit, int32_t size, int64_t count) {
     index = 0;
     return false;
   }
-  *slot = {index, unit, size, n};
+  *slot = {&index, index, unit, size, n};
   return true;
 }
 
+namespace {
+
+LlHeldBlock* heldIn(const int32_t& index) {
+  if (index == 0) return nullptr;
+  auto h = std::find_if(theBlock.held.begin(), theBlock.held.end(), [&](const LlHeldBlock& b) {
+    return b.owner == &index && b.index == index;
+  });
+  return h == theBlock.held.end() ? nullptr : &*h;
+}
+
+}  // namespace
+
 void LlGive(int32_t& index) {
-  if (index == 0) return;
-  for (auto& h : theBlock.held) {
-    if (h.index == index && h.index != 0) {
-      host::FREMEM(h.index, h.unit, h.size, h.count, host::theWorkArea());
-      h = {};
-      break;
-    }
+  if (LlHeldBlock* h = heldIn(index)) {
+    host::FREMEM(h->index, h->unit, h->size, h->count, host::theWorkArea());
+    *h = {};
   }
   index = 0;
 }
 
-int32_t LlTakenCount(int32_t index) {
-  if (index == 0) return 0;
-  for (const auto& h : theBlock.held)
-    if (h.index == index) return h.count;
-  return 0;
+int32_t LlTakenCount(const int32_t& index) {
+  const LlHeldBlock* h = heldIn(index);
+  return h ? h->count : 0;
 }
 
 void LlGiveAll() {

@@ -45,8 +45,11 @@ enum LlContrast : int32_t {
 };
 
 // One block the procedure holds, as it was taken (so that it is given back with the same
-// unit, element size and count whatever the fields that sized it say later).
+// unit, element size and count whatever the fields that sized it say later), and the field
+// that holds its index. The field, not the index, names the block: an index counts in the
+// block's unit, so a 4-byte block and an 8-byte block can have the same index.
 struct LlHeldBlock {
+  const int32_t* owner = nullptr;
   int32_t index = 0;
   int32_t unit = 0;
   int32_t size = 0;
@@ -197,7 +200,7 @@ struct LlBlock {
   // ---- Run state kept beyond the fields above, so that every exit is sound ----
   bool passopen = false;       // OBPINI succeeded: OBPEND is owed exactly once
   bool hascweight = false;     // the command has a CWEIGHT subcommand (any group)
-  bool cweightlist = false;    // that CWEIGHT gave a value list (read once, first pass)
+  bool cweightlist = false;    // the last CWEIGHT read gave a value list
   int32_t commanddesigns = 0;  // designs of the command, counted by the first pass
   bool designready = false;    // the last re-read stopped at a design to be fitted
   int64_t total64 = 0;         // the workspace estimate without 32-bit wrap-around
@@ -213,11 +216,11 @@ void LlResetBlock();
 // Takes count elements of size bytes (unit 4 or 8 for the index) from host memory with
 // QNOMEM and records the block; false (index 0) when refused or too large.
 bool LlTake(int32_t& index, int32_t unit, int32_t size, int64_t count);
-// Gives back a block taken by LlTake with its own unit, size and count; index := 0.
-// Index 0 is ignored.
+// Gives back the block that LlTake put into this same field, with its own unit, size and
+// count; index := 0. Index 0 is ignored.
 void LlGive(int32_t& index);
-// The element count a held block was taken with (0 when index names none).
-int32_t LlTakenCount(int32_t index);
+// The element count the block held in this field was taken with (0 when it holds none).
+int32_t LlTakenCount(const int32_t& index);
 // Gives back every block still held (the clean-up's last step).
 void LlGiveAll();
 

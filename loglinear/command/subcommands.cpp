@@ -259,12 +259,13 @@ void parseCweight(host::WorkArea& wa, int32_t& cwcount, bool& cwvarflag) {
   skipEquals(wa);
   if (LlSubcommandEnded()) return fault(wa, 12735);
   if (isCode(host::kCodeLParen)) {
-    // The list is read once, into the command's cell weights, and holds for every group.
+    // Every reading stores the list, so that each design is fitted with the CWEIGHT given
+    // before it, in every group.
     std::vector<double> values(static_cast<size_t>(b.ncell));
     int32_t count = 0, err = 0;
     LlReadValueList(wa, values, count, err);
     if (err != 0 || count != b.ncell) return fault(wa, 12735);
-    if (b.ixcwt != 0 && !b.reread)
+    if (b.ixcwt != 0)
       std::copy(values.begin(), values.end(), wa.f64s(host::Idx8{b.ixcwt}, b.ncell).begin());
     b.cweightlist = true;
     b.casevar[0] = 0;

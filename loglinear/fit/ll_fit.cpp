@@ -19,6 +19,8 @@ namespace loglinear {
 
 namespace {
 
+constexpr int32_t kLlNoFreeCell = 12764;
+
 void noRoom() {
   host::ERROR(12714, 1, 3);
   llBlock().abort = true;
@@ -32,6 +34,11 @@ void note(std::string_view text) {
   host::PSBH(text, static_cast<int32_t>(text.size()));
   host::PSBEND();
   host::DSPLST(1, 2, line, len);
+}
+
+// Every cell a structural zero: the design has nothing to fit.
+bool noFreeCell(std::span<const double> cwt, double eps) {
+  return std::none_of(cwt.begin(), cwt.end(), [&](double w) { return w > eps; });
 }
 
 }  // namespace
@@ -65,6 +72,12 @@ void LlFitDesign(host::WorkArea& wa) {
               column[static_cast<size_t>(i) * b.ncellby + p];
     }
   }
+  if (b.cweight && noFreeCell(wa.f64s(host::Idx8{b.ixcwt}, ncell), b.eps)) {
+    b.abort = true;
+    host::ERROR(kLlNoFreeCell, 2, 3);
+    cleanUp();
+    return;
+  }
   if (!LlTake(b.ixfit1, 8, 8, packed) || !LlTake(b.ixfit3, 8, 8, ncol) ||
       !LlTake(b.ixfit2, 8, 8, ncol) || !LlTake(b.ixfit5, 8, 8, static_cast<int64_t>(ncol) * b.ncellby)) {
     noRoom();
@@ -83,6 +96,10 @@ void LlFitDesign(host::WorkArea& wa) {
                       wa.f64s(host::Idx8{b.ixmargby}, b.ncellby),
                       wa.f64s(host::Idx8{b.ixmargx}, b.ncellx)};
   const LlFitOutcome fit = LlNewtonRaphson(a, b.ncellx, b.ncellby, ncol, wa);
+  if (fit.overflow) {
+    cleanUp();
+    return;
+  }
   std::array<double, 2> chisq{};
   if (fit.converged) {
     chisq = LlChiSquares(a.obs, a.fitted);

@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
+#include <string>
 #include <vector>
 
 #include "host/blocks.h"
@@ -25,6 +27,10 @@ inline size_t pk(int32_t k, int32_t l) {
 }
 // r(j, k), j <= k, of a factor kept where element (k, j) is.
 inline size_t rk(int32_t j, int32_t k) { return pk(k, j); }
+
+bool allFinite(std::span<const double> v) {
+  return std::all_of(v.begin(), v.end(), [](double x) { return std::isfinite(x); });
+}
 
 // Cells handled together when the information matrix is summed, so that the centred columns
 // of one chunk stay in cache while every pair of columns is formed.
@@ -183,6 +189,7 @@ LlFitOutcome LlFitCells(const LlFitSettings& s, const LlFitArrays& a, host::Work
   std::vector<double> rootm(kChunk);
   std::vector<size_t> meanRow(kChunk);
   double change = huge;
+  bool outOfRange = false;  // the last update formed a fitted count it could not represent
   int32_t rank = ncol;
   const int32_t passes = s.iterate + 1;
   for (int32_t t = 1; t <= passes; ++t) {
@@ -218,6 +225,10 @@ LlFitOutcome LlFitCells(const LlFitSettings& s, const LlFitArrays& a, host::Work
     }
     for (auto& h : a.cov)
       if (std::abs(h) <= tiny) h = 0.0;
+    if (!allFinite(a.cov) || !allFinite(a.means)) {
+      out.overflow = true;
+      break;
+    }
     rank = LlCholesky(a.cov, ncol, s.tol);
     if (s.converge > change) {
       out.iterations = t - 1;
@@ -230,7 +241,12 @@ LlFitOutcome LlFitCells(const LlFitSettings& s, const LlFitArrays& a, host::Work
     LlCholeskySolve(ncol, a.cov, a.score);
     if (ncol == 1 && a.cov[0] > 0.0) a.score[0] /= a.cov[0];
     for (int32_t k = 0; k < ncol; ++k) a.beta[k] += a.score[k];
+    if (!allFinite(a.beta)) {
+      out.overflow = true;
+      break;
+    }
     if (t > 1) change = 0.0;
+    outOfRange = false;
     std::vector<double>& e = resid;  // the new linear predictor, before it becomes z
     std::fill(e.begin(), e.end(), 0.0);
     for (int32_t k = 1; k <= ncol; ++k)
@@ -244,6 +260,9 @@ LlFitOutcome LlFitCells(const LlFitSettings& s, const LlFitArrays& a, host::Work
         z[q] = e[q];
         m[q] = 1.0;
         if (std::abs(e[q]) > tiny) {
+          // A predictor past the range of exp has no fitted count that can be formed; the
+          // count of 699 put in its place would be shown as a fitted count.
+          if (z[q] >= 709.0 && !structural(q)) outOfRange = true;
           if (z[q] >= 709.0) z[q] = 699.0;
           m[q] = z[q] <= -708.0 ? 0.0 : std::exp(z[q]);
         }
@@ -260,12 +279,27 @@ LlFitOutcome LlFitCells(const LlFitSettings& s, const LlFitArrays& a, host::Work
       }
       const double g = sm > 0.0 ? so / sm : 0.0;
       for (int32_t i = 0; i < nI; ++i) m[base + i] *= g;
+      // A cell with a positive count has a positive fitted count under every model: one of
+      // 0 is a count that underflowed; a count that is no number is an overflow.
+      for (int32_t i = 0; i < nI; ++i) {
+        const size_t q = base + i;
+        if (!std::isfinite(m[q])) out.overflow = true;
+        if (!structural(q) && o[q] > 0.0 && m[q] <= 0.0) outOfRange = true;
+      }
     }
+    if (out.overflow) break;
     for (size_t q = 0; q < N; ++q) resid[q] = m[q] > 0.0 ? o[q] - m[q] : 0.0;
     for (int32_t k = 1; k <= ncol; ++k) {
       host::ATNJMP(wa);
       a.score[k - 1] = host::DOTP(0.0, column(k), 1, ncell, resid.data(), 1);
     }
+  }
+  // Only the counts the fit ends with count: a step may pass out of range and come back.
+  if (outOfRange) out.overflow = true;
+  if (out.overflow) {
+    out.converged = false;
+    host::ODOMTR(" ", 1, -1);
+    return out;
   }
   out.maxdiff = change;
   out.rank = rank;
@@ -356,6 +390,43 @@ void printDeltaNote(double delta) {
   (void)b;
 }
 
+// The line after error 12763 that says where the fit left the range of numbers: a design
+// column whose squares, summed over the counts, overflow (the correspondence table names its
+// effect); otherwise the cell weights when they spread over hundreds of orders of magnitude,
+// or else estimates that grew out of range.
+void printOverflowCause(const LlFitArrays& a, int32_t ncol, double eps) {
+  double wmin = std::numeric_limits<double>::max(), wmax = 0.0;
+  for (size_t q = 0; q < a.cwt.size(); ++q) {  // empty without cell weights
+    if (!(a.cwt[q] > eps)) continue;
+    wmin = std::min(wmin, a.cwt[q]);
+    wmax = std::max(wmax, a.cwt[q]);
+  }
+  const bool weightsSpread = wmax > 0.0 && std::log10(wmax) - std::log10(wmin) >= 100.0;
+  double total = 0.0;
+  for (const double o : a.obs) total += std::max(o, 0.0);
+  const size_t ncell = a.obs.size();
+  int32_t column = 0;
+  double widest = 0.0;
+  for (int32_t k = 1; k <= ncol; ++k) {
+    double largest = 0.0;
+    for (size_t q = 0; q < ncell; ++q)
+      largest = std::max(largest, std::abs(a.design[static_cast<size_t>(k - 1) * ncell + q]));
+    if (largest > widest) {
+      widest = largest;
+      column = k;
+    }
+  }
+  const bool squaresOverflow =
+      widest > 0.0 && std::log(std::max(total, 1.0)) + 2.0 * std::log(widest) >=
+                          std::log(std::numeric_limits<double>::max());
+  const std::string text =
+      squaresOverflow ? " The sums overflow at the values of design column " + std::to_string(column) + "."
+      : weightsSpread ? " The fitted counts leave the range of numbers at the cell weights."
+                      : " The fitted counts leave the range of numbers: the estimates grow out of range.";
+  host::DSPLCK(1, 1);
+  host::DSPLST(1, 2, text, static_cast<int32_t>(text.size()));
+}
+
 }  // namespace
 
 LlFitOutcome LlNewtonRaphson(const LlFitArrays& a, int32_t ncellx, int32_t ncellby, int32_t ncol,
@@ -373,6 +444,13 @@ LlFitOutcome LlNewtonRaphson(const LlFitArrays& a, int32_t ncellx, int32_t ncell
   LlFitArrays arrays = a;
   if (!b.cweight) arrays.cwt = {};
   const LlFitOutcome out = LlFitCells(s, arrays, wa);
+  if (out.overflow) {
+    // Whatever the fit would print from here on would be figures of numbers out of range.
+    b.abort = true;
+    host::ERROR(kLlFitOverflow, 2, 3);
+    printOverflowCause(arrays, ncol, b.eps);
+    return out;
+  }
   if (out.deltaAdded) {
     b.deltaon = true;
     printDeltaNote(b.delta);

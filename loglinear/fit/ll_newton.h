@@ -15,6 +15,9 @@
 
 namespace loglinear {
 
+// The error that ends a fit whose sums overflowed or lost every digit.
+inline constexpr int32_t kLlFitOverflow = 12763;
+
 // Replaces A (n x n) by its Cholesky factor; a column whose remaining pivot is not above
 // |tol x its diagonal| is aliased (its row of R is 0). Returns the rank.
 int32_t LlCholesky(std::span<double> a, int32_t n, double tol);
@@ -60,13 +63,18 @@ struct LlFitOutcome {
   bool converged = false;
   bool deltaAdded = false;
   bool emptyCategory = false;
+  // The sums of the fit overflowed or lost every digit: a sum or estimate that is not a
+  // finite number, a linear predictor beyond the range of exp, or a cell with a positive
+  // count whose fitted count underflowed to 0. Nothing else of the outcome is meaningful.
+  bool overflow = false;
 };
 
 // The numbers of the fit only; nothing is printed. ATNJMP is taken on wa.
 LlFitOutcome LlFitCells(const LlFitSettings& s, const LlFitArrays& a, host::WorkArea& wa);
 
 // The fit as a design's listing shows it: LlFitCells with the data block's settings, then
-// the DELTA note, the convergence lines and the empty-category warning. Sets deltaon.
+// the DELTA note, the convergence lines and the empty-category warning. Sets deltaon. A fit
+// whose sums overflowed prints none of this: it reports error 12763 and sets abort.
 LlFitOutcome LlNewtonRaphson(const LlFitArrays& a, int32_t ncellx, int32_t ncellby, int32_t ncol,
                              host::WorkArea& wa);
 

@@ -50,7 +50,10 @@ LlDispersion LlDispersionOf(std::span<const double> obs, std::span<const double>
 
 namespace {
 
-double shown(double x) { return std::abs(x) <= llBlock().eps ? 0.0 : x; }
+double shown(double x) {
+  const LlBlock& b = llBlock();
+  return x != b.sysmis && std::abs(x) <= b.eps ? 0.0 : x;
+}
 
 void blankLine() {
   host::PRTBLK(1);
@@ -106,9 +109,13 @@ void frequencyPass(host::WorkArea& wa, bool counts, bool residuals, bool secondP
     const auto c = static_cast<size_t>(k - 1);
     LlCellLevels(k, levels, false);
     const double w = cwt.empty() ? 1.0 : cwt[c];
-    const double o = w > b.eps ? obs[c] : 0.0;
-    const double e = fitted[c], a = adjres[c], r = o - e;
-    const double s = e > 0.0 ? r / std::sqrt(e) : 0.0;
+    const bool structural = w <= b.eps;
+    const double o = structural ? 0.0 : obs[c];
+    const double e = fitted[c];
+    // A structural zero is not part of the model: it has no residual of any kind.
+    const double r = structural ? b.sysmis : o - e;
+    const double s = structural ? b.sysmis : e > 0.0 ? r / std::sqrt(e) : 0.0;
+    const double a = structural ? b.sysmis : adjres[c];
     const double t = margby[c % static_cast<size_t>(b.ncellby)];
     const double po = t > 0.0 ? 100.0 * o / t : 0.0, pe = t > 0.0 ? 100.0 * e / t : 0.0;
 

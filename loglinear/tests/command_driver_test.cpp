@@ -106,6 +106,33 @@ TEST(LoglinearDriver, DesignsAfterASkippedDesignAreFitted) {
   }
 }
 
+// The coefficient column of the estimate rows ("        1   .0770753381 ...").
+std::vector<double> coefficients(const Lines& lines) {
+  std::vector<double> out;
+  for (const auto& l : lines) {
+    if (l.size() < 12 || l.compare(0, 8, "        ") != 0 || l[8] < '1' || l[8] > '9') continue;
+    out.push_back(std::stod(l.substr(9, 16)));
+  }
+  return out;
+}
+
+TEST(LoglinearDriver, TinyCaseWeightsLeaveEveryLevelObserved) {
+  // A 2 x 3 table whose case weights are its counts times 1E-12: every level has cases of
+  // positive weight, so none is reported empty, and the estimates are those of the counts.
+  // Reference: tests/r/loglinear_cell_weights.R (glm poisson, contr.sum; 2 x 3 table).
+  lltest::runHost(
+      "INLINE.\na,b,w\n1,1,12E-12\n1,2,7E-12\n1,3,9E-12\n2,1,5E-12\n2,2,11E-12\n2,3,8E-12\n"
+      "END INLINE.\nCASEWEIGHT w.\n");
+  const Lines printed = lltest::runCommand("LOGLINEAR a (1,2) b (1,3) /PRINT=ESTIM /DESIGN a b.");
+  EXPECT_FALSE(has(lltest::lastNumbers(), 12755)) << ::testing::PrintToString(lltest::lastNumbers());
+  EXPECT_EQ(count(printed, "MISSING CATEGORIES"), 0);
+  EXPECT_EQ(count(printed, kFit), 1);
+  const std::vector<double> want = {0.077075340, -0.019052805, 0.038105609};
+  const std::vector<double> got = coefficients(printed);
+  ASSERT_EQ(got.size(), want.size()) << ::testing::PrintToString(got);
+  for (size_t i = 0; i < want.size(); ++i) EXPECT_NEAR(got[i], want[i], 1e-7) << i;
+}
+
 TEST(LoglinearDriver, CaseWithMissingGresidValueIsRejected) {
   lltest::runHost(
       "INLINE.\na,b,r,w\n1,1,1,10\n1,2,,20\n1,2,0,20\n2,1,1,30\n2,2,0,5\nEND INLINE.\n"

@@ -104,6 +104,39 @@ Fit fit(const Scenario& s, bool weighted, LlFitSettings settings = {}) {
 
 double rel(double got, double want) { return std::abs(got - want) / std::max(1.0, std::abs(want)); }
 
+TEST(LoglinearFit, SumsOutOfRangeAreReportedNotFitted) {
+  // The covariate of hair_linlin (its last design column) scaled, and one free cell of
+  // occ_quasi weighted 1E300: squares of 1E154 overflow the information matrix; a weight of
+  // 1E300 beside weights of 1 takes fitted counts past the range of exp. Scaled by 1E150 the
+  // covariate still fits as glm does (its estimate scaled by 1E-150).
+  struct Case {
+    const char* name;
+    double covariateScale, cellWeight;
+    bool overflow;
+  };
+  const Case cases[] = {
+      {"hair_linlin", 1e150, 0, false},
+      {"hair_linlin", 1e154, 0, true},
+      {"occ_quasi", 1, 1e300, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.name) + " " + std::to_string(c.covariateScale));
+    Scenario s = load(c.name);
+    const auto n = static_cast<size_t>(s.ncellx * s.ncellby);
+    for (size_t r = 0; r < n; ++r) s.designTable[(static_cast<size_t>(s.ncol) - 1) * n + r] *= c.covariateScale;
+    if (c.cellWeight > 0) s.weight[1] = c.cellWeight;  // cell 2 is off the diagonal: free
+    Fit f = fit(s, c.cellWeight > 0);
+    EXPECT_EQ(f.outcome.overflow, c.overflow);
+    if (c.overflow) {
+      EXPECT_FALSE(f.outcome.converged);
+      continue;
+    }
+    ASSERT_TRUE(f.outcome.converged);
+    EXPECT_LT(rel(LlChiSquares(f.obs, f.fitted)[0], s.g2stat), 1e-5);
+    EXPECT_NEAR(f.beta[static_cast<size_t>(s.ncol) - 1] * c.covariateScale, s.est.back(), 1e-6);
+  }
+}
+
 TEST(LoglinearFit, MatchesGlmPoisson) {
   for (const std::string name :
        {"ucb_logit", "ucb_logit_gender", "ucb_loglin", "hair_linlin", "occ_quasi"}) {
@@ -111,6 +144,7 @@ TEST(LoglinearFit, MatchesGlmPoisson) {
     const Scenario s = load(name);
     Fit f = fit(s, name == "occ_quasi");
     ASSERT_TRUE(f.outcome.converged);
+    EXPECT_FALSE(f.outcome.overflow);
     EXPECT_EQ(f.outcome.df, s.df);
     EXPECT_EQ(f.outcome.rank, s.ncol);
     EXPECT_FALSE(f.outcome.deltaAdded);
