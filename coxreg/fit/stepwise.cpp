@@ -3,6 +3,7 @@
 // the model repeats one of the block, or a fit fails.
 #include <array>
 #include <limits>
+#include <vector>
 
 #include "coxreg/command/cox_block.h"
 #include "coxreg/fit/fit.h"
@@ -183,26 +184,41 @@ void CxRemovalCandidate(const FitArrays& f, int32_t blockterms, int32_t criterio
   const CoxBlock& b = CXBLK;
   chosen = 0;
   significance = 0.0;
-  bool candidate = false, forced = false;
+  bool candidate = false;
+  int32_t forced = 0;
+  // The candidates in the order they are weighed, up to a term without columns, which is
+  // chosen at once.
+  std::vector<int32_t> terms;
   for (int32_t t = b.ntrm; t >= 1; --t) {
     if (!host::XSTHAS(f.modterms, t) || !host::XSTHAS(blockterms, t)) continue;
     candidate = true;
     if (termDf(f.trm, t) == 0) {
-      chosen = t;
-      significance = 1.0;
-      forced = true;
+      forced = t;
       break;
     }
+    terms.push_back(t);
+  }
+  // The likelihood-ratio refits, all at once where there is room.
+  std::vector<double> refitChisq(terms.size()), refitSig(terms.size());
+  const bool refitted = criterion == 2 &&
+                        CxRefitRemovalStatistics(f.trm, terms, refitChisq, refitSig, llcur,
+                                                 f.accset, kStepLevel, wa);
+  for (size_t i = 0; i < terms.size(); ++i) {
+    const int32_t t = terms[i];
     double sig = termStat(f.stats, t, 3);
     if (criterion != 1) {
       double chisq = 0.0;
-      if (criterion == 2)
+      if (refitted) {
+        chisq = refitChisq[i];
+        sig = refitSig[i];
+      } else if (criterion == 2) {
         CxRefitRemovalStatistic(f.trm, t, chisq, sig, llcur, f.accset, f.step, f.collist,
                                 f.tmpvec, f.refmom, f.refstep, f.history, f.tmptri, f.scrset,
                                 f.refpiv, wa);
-      else
+      } else {
         CxConditionalRemovalStatistic(f.trm, t, chisq, sig, b.ncovar, f.beta, f.accset, llcur,
                                       f.infotri, f.collist, f.tmptri, f.augtri, f.scrset, wa);
+      }
       termStat(f.stats, t, 2) = chisq;
       termStat(f.stats, t, 3) = sig;
     }
@@ -210,6 +226,10 @@ void CxRemovalCandidate(const FitArrays& f, int32_t blockterms, int32_t criterio
       chosen = t;
       significance = sig;
     }
+  }
+  if (forced != 0) {
+    chosen = forced;
+    significance = 1.0;
   }
   if (candidate && !b.prtsumm && !forced && criterion != 1) {
     host::XSTCPY(blockterms, f.scrset);
