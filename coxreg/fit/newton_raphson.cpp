@@ -166,17 +166,21 @@ void CxNewtonRaphson(int32_t mcols, int32_t* collist, int32_t ncovar, double* be
   CxRunFits({&fit, 1}, wa);
 }
 
-void CxRunFits(std::span<FitTask> fits, host::WorkArea& wa) {
-  for (FitTask& f : fits) f.resume();
+void CxRunFits(std::span<FitTask> fits, host::WorkArea& wa, std::span<FitTask> beside) {
+  for (std::span<FitTask> group : {fits, beside})
+    for (FitTask& f : group)
+      if (!f.started()) f.resume();
   std::vector<SumsRequest> round;
   for (;;) {
     round.clear();
-    for (const FitTask& f : fits)
-      if (!f.done()) round.push_back(*f.pending());
+    for (std::span<FitTask> group : {fits, beside})
+      for (const FitTask& f : group)
+        if (!f.done()) round.push_back(*f.pending());
     if (round.empty()) return;
     CxRiskSetSumsOfModels(round, wa);
-    for (FitTask& f : fits)
-      if (!f.done()) f.resume();
+    for (std::span<FitTask> group : {fits, beside})
+      for (FitTask& f : group)
+        if (!f.done()) f.resume();
   }
 }
 

@@ -61,26 +61,23 @@ void CxRefitRemovalStatistic(const int32_t* trm, int32_t term, double& chisq, do
   sig = host::widen4(host::SIGCHI(chisq, df));
 }
 
-bool CxRefitRemovalStatistics(const int32_t* trm, std::span<const int32_t> terms,
-                              std::span<double> chisq, std::span<double> sig, double llcur,
-                              int32_t accset, int32_t setLevel, host::WorkArea& wa) {
+bool RemovalRefits::start(const int32_t* trm, std::span<const int32_t> terms, int32_t accset,
+                          int32_t setLevel, host::WorkArea& wa) {
   const int32_t ncovar = CXBLK.ncovar;
   const size_t cols = size_t(std::max(ncovar, 1));
-  // What each refit works on, its own copy of every array and set of the single refit.
-  struct Refit {
-    std::vector<double> beta, score, momdiag, step, history, infotri;
-    std::vector<int32_t> collist;
-    int32_t accepted = 0, pivots = 0, fitstat = 0, niter = 0;
-    double loglik = 0.0, score0 = 0.0;
-  };
-  std::vector<Refit> refits(terms.size());
-  std::vector<FitTask> fits;
-  fits.reserve(terms.size());
+  refits_.clear();
+  tasks_.clear();
+  // Sized once: the tasks hold references into the refits.
+  refits_.resize(terms.size());
+  tasks_.reserve(terms.size());
   for (size_t i = 0; i < terms.size(); ++i) {
-    Refit& r = refits[i];
+    Refit& r = refits_[i];
     r.accepted = host::XSTNEW(wa, setLevel, ncovar + 1);
     r.pivots = host::XSTNEW(wa, setLevel, ncovar + 1);
-    if (r.accepted == 0 || r.pivots == 0) return false;
+    if (r.accepted == 0 || r.pivots == 0) {
+      tasks_.clear();
+      return false;
+    }
     r.beta.assign(cols, 0.0);
     r.score.assign(cols, 0.0);
     r.momdiag.assign(cols, 0.0);
@@ -93,14 +90,22 @@ bool CxRefitRemovalStatistics(const int32_t* trm, std::span<const int32_t> terms
     for (int32_t c = first; c <= last; ++c) host::XSTSET(r.accepted, c, false);
     const int32_t m = host::XSTSIZ(r.accepted);
     host::XST2VL(r.accepted, r.collist.data());
-    fits.push_back(CxNewtonRaphsonTask(m, r.collist.data(), ncovar, r.beta.data(), r.fitstat,
-                                       r.niter, r.loglik, r.infotri.data(), r.accepted,
-                                       r.score.data(), r.momdiag.data(), r.step.data(),
-                                       r.history.data(), r.score0, r.pivots, wa, true));
+    tasks_.push_back(CxNewtonRaphsonTask(m, r.collist.data(), ncovar, r.beta.data(), r.fitstat,
+                                         r.niter, r.loglik, r.infotri.data(), r.accepted,
+                                         r.score.data(), r.momdiag.data(), r.step.data(),
+                                         r.history.data(), r.score0, r.pivots, wa, true));
   }
-  CxRunFits(fits, wa);
+  return true;
+}
+
+bool CxRefitRemovalStatistics(const int32_t* trm, std::span<const int32_t> terms,
+                              std::span<double> chisq, std::span<double> sig, double llcur,
+                              int32_t accset, int32_t setLevel, host::WorkArea& wa) {
+  RemovalRefits refits;
+  if (!refits.start(trm, terms, accset, setLevel, wa)) return false;
+  CxRunFits(refits.tasks(), wa);
   for (size_t i = 0; i < terms.size(); ++i) {
-    chisq[i] = 2.0 * (llcur - refits[i].loglik);
+    chisq[i] = 2.0 * (llcur - refits.loglik(i));
     sig[i] = host::widen4(host::SIGCHI(chisq[i], termDf(trm, terms[i])));
   }
   return true;
