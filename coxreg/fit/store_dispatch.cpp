@@ -136,9 +136,28 @@ void CxRiskSetSumsOfModels(std::span<const SumsRequest> requests, host::WorkArea
                       r.score ? &ll[i] : r.loglik});
   }
   if (b.tvar == 0 && !b.external) {
-    CxRiskSetSumsChunkedMany(wa, b.ncovar, ints(wa, b.cstat), doubles(wa, b.cwgt),
-                             doubles(wa, b.cdata), b.nstrat, ints(wa, b.strlast), models,
-                             CxRiskSetChunkLength(b.ncovar));
+    // Each model's pass keeps its sums per chunk until the chunks are added up; the models
+    // of one pass keep at most kPassBytes of them together (one model at least).
+    constexpr int64_t kPassBytes = int64_t(256) << 20;
+    const int32_t length = CxRiskSetChunkLength(b.ncovar);
+    const int64_t chunks = int64_t(b.ncases) / length + b.nstrat + 1;
+    size_t first = 0;
+    while (first < models.size()) {
+      int64_t bytes = 0;
+      size_t end = first;
+      while (end < models.size()) {
+        const int64_t m = models[end].model.mcols;
+        const int64_t add = chunks * 8 * (models[end].out ? 4 * m + m * (m + 1) : 1);
+        if (end > first && bytes + add > kPassBytes) break;
+        bytes += add;
+        ++end;
+      }
+      CxRiskSetSumsChunkedMany(wa, b.ncovar, ints(wa, b.cstat), doubles(wa, b.cwgt),
+                               doubles(wa, b.cdata), b.nstrat, ints(wa, b.strlast),
+                               std::span<const PassModel>(models).subspan(first, end - first),
+                               length);
+      first = end;
+    }
     return;
   }
   for (const PassModel& p : models) evaluate(p.model, p.out, *p.loglik, wa);
