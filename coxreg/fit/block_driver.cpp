@@ -7,6 +7,7 @@
 #include "coxreg/command/cox_block.h"
 #include "coxreg/estimation.h"
 #include "coxreg/fit/fit.h"
+#include "coxreg/fit/fit_task.h"
 #include "coxreg/fit/term_table.h"
 #include "coxreg/report/model_report.h"
 #include "coxreg/shared/output_line.h"
@@ -80,11 +81,27 @@ void CxFitModel(int32_t* trm, double* stats, int32_t modterms, int32_t accset, d
                 double* score, double* infotri, double& loglik, double* momdiag,
                 double& score0, int32_t* collist, double* step, double* history,
                 double* tmpvec, double* tmptri, int32_t xcolin, host::WorkArea& wa) {
+  CxFitModelBeside(trm, stats, modterms, accset, beta, score, infotri, loglik, momdiag, score0,
+                   collist, step, history, tmpvec, tmptri, xcolin, wa, {});
+}
+
+void CxFitModelBeside(int32_t* trm, double* stats, int32_t modterms, int32_t accset,
+                      double* beta, double* score, double* infotri, double& loglik,
+                      double* momdiag, double& score0, int32_t* collist, double* step,
+                      double* history, double* tmpvec, double* tmptri, int32_t xcolin,
+                      host::WorkArea& wa, const std::function<std::span<FitTask>()>& beside) {
   CoxBlock& b = CXBLK;
   int32_t mcols = 0, fitstat = 0, niter = 0;
   CxModelColumns(b.ntrm, trm, modterms, mcols, collist);
-  CxNewtonRaphson(mcols, collist, b.ncovar, beta, fitstat, niter, loglik, infotri, accset,
-                  score, momdiag, step, history, score0, xcolin, wa);
+  FitTask fit = CxNewtonRaphsonTask(mcols, collist, b.ncovar, beta, fitstat, niter, loglik,
+                                    infotri, accset, score, momdiag, step, history, score0,
+                                    xcolin, wa, false);
+  // Where the sums at zero coefficients are kept (every store but the time-dependent one) the
+  // screen needs no pass, so by the fit's first evaluation its accepted columns are fixed.
+  fit.resume();
+  const bool screened = b.tvar == 0 && !fit.done();
+  const std::span<FitTask> others = beside && screened ? beside() : std::span<FitTask>{};
+  CxRunFits({&fit, 1}, wa, others);
   if (fitstat == kFitOverflow) {
     // Nothing of this fit can be shown; the error ends the command.
     CxReportOverflow(wa, trm, b.ovfcol);

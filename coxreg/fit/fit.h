@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 
 namespace host {
 class WorkArea;
@@ -35,6 +36,21 @@ void CxRiskSetSums(int32_t mcols, const int32_t* collist, const double* beta, do
 // The log likelihood alone, from the same pass.
 void CxLogLikelihood(int32_t mcols, const int32_t* collist, const double* beta, double& loglik,
                      host::WorkArea& wa);
+// One evaluation a fit asks for: the full sums (score set) or the log likelihood alone.
+struct SumsRequest {
+  int32_t mcols;
+  const int32_t* collist;
+  const double* beta;
+  double* loglik;
+  double* score;  // with infotri, momdiag and monoflag; null for the log likelihood alone
+  double* infotri;
+  double* momdiag;
+  bool* monoflag;
+};
+// Answers the request from the sums at zero coefficients when they serve; true when it did.
+bool CxSumsAtZero(const SumsRequest& request, host::WorkArea& wa);
+// Makes the requests' evaluations; those of the memory store in one pass over the cases.
+void CxRiskSetSumsOfModels(std::span<const SumsRequest> requests, host::WorkArea& wa);
 // At zero coefficients both read the sums over every column, formed once for the group's
 // store; a new store must forget them.
 void CxForgetZeroSums();
@@ -137,6 +153,13 @@ void CxRefitRemovalStatistic(const int32_t* trm, int32_t term, double& chisq, do
                              double llcur, int32_t accset, double* step, int32_t* collist,
                              double* tmpvec, double* refmom, double* refstep, double* history,
                              double* tmptri, int32_t scrset, int32_t refpiv, host::WorkArea& wa);
+
+// The same for each of terms, the refits run together so that each round of their
+// evaluations is one pass over the cases; each refit's sets are taken at pool level
+// setLevel. False, with nothing computed, when there is no room for them.
+bool CxRefitRemovalStatistics(const int32_t* trm, std::span<const int32_t> terms,
+                              std::span<double> chisq, std::span<double> sig, double llcur,
+                              int32_t accset, int32_t setLevel, host::WorkArea& wa);
 
 // The int32 cells of a host set, for the kernels that read them directly.
 int32_t* setCells(int32_t set);

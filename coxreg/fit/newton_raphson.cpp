@@ -6,6 +6,7 @@
 
 #include "coxreg/command/cox_block.h"
 #include "coxreg/fit/fit.h"
+#include "coxreg/fit/fit_task.h"
 #include "coxreg/fit/term_table.h"
 #include "host/kernels.h"
 #include "host/sets.h"
@@ -113,6 +114,17 @@ struct History {
   }
 };
 
+// The evaluation a fit awaits.
+Evaluation fullSums(int32_t m, const int32_t* collist, const double* beta, double& loglik,
+                    double* score, double* infotri, double* momdiag, bool& mono,
+                    host::WorkArea& wa) {
+  return {{m, collist, beta, &loglik, score, infotri, momdiag, &mono}, &wa};
+}
+Evaluation likelihood(int32_t m, const int32_t* collist, const double* beta, double& loglik,
+                      host::WorkArea& wa) {
+  return {{m, collist, beta, &loglik, nullptr, nullptr, nullptr, nullptr}, &wa};
+}
+
 // The log likelihood at a trial point. Where the cache can keep them, the full sums are
 // formed and kept instead: a trial point that needs no step halving is where the next
 // evaluation is made.
@@ -123,17 +135,21 @@ class TrialPoint {
         score_(full_ ? size_t(m) : 0),
         infotri_(full_ ? size_t(m) * (m + 1) / 2 : 0),
         momdiag_(full_ ? size_t(m) : 0) {}
-  void evaluate(int32_t m, const int32_t* collist, const double* beta, double& loglik,
-                SumsCache& cache, host::WorkArea& wa) {
-    if (!full_) return CxLogLikelihood(m, collist, beta, loglik, wa);
-    bool mono = true;
-    CxRiskSetSums(m, collist, beta, loglik, score_.data(), infotri_.data(), momdiag_.data(),
-                  mono, wa);
-    cache.save(loglik, score_.data(), infotri_.data(), momdiag_.data(), mono);
+  Evaluation request(int32_t m, const int32_t* collist, const double* beta, double& loglik,
+                     host::WorkArea& wa) {
+    if (!full_) return likelihood(m, collist, beta, loglik, wa);
+    mono_ = true;
+    return fullSums(m, collist, beta, loglik, score_.data(), infotri_.data(), momdiag_.data(),
+                    mono_, wa);
+  }
+  // After the evaluation: the full sums kept for the next iteration.
+  void keep(double loglik, SumsCache& cache) const {
+    if (full_) cache.save(loglik, score_.data(), infotri_.data(), momdiag_.data(), mono_);
   }
 
  private:
   bool full_;
+  bool mono_ = true;
   std::vector<double> score_, infotri_, momdiag_;
 };
 
@@ -144,6 +160,35 @@ void CxNewtonRaphson(int32_t mcols, int32_t* collist, int32_t ncovar, double* be
                      int32_t accset, double* score, double* momdiag, double* step,
                      double* history, double& score0, int32_t xcolin, host::WorkArea& wa,
                      bool likelihoodOnly) {
+  FitTask fit = CxNewtonRaphsonTask(mcols, collist, ncovar, beta, fitstat, niter, loglik,
+                                    infotri, accset, score, momdiag, step, history, score0,
+                                    xcolin, wa, likelihoodOnly);
+  CxRunFits({&fit, 1}, wa);
+}
+
+void CxRunFits(std::span<FitTask> fits, host::WorkArea& wa, std::span<FitTask> beside) {
+  for (std::span<FitTask> group : {fits, beside})
+    for (FitTask& f : group)
+      if (!f.started()) f.resume();
+  std::vector<SumsRequest> round;
+  for (;;) {
+    round.clear();
+    for (std::span<FitTask> group : {fits, beside})
+      for (const FitTask& f : group)
+        if (!f.done()) round.push_back(*f.pending());
+    if (round.empty()) return;
+    CxRiskSetSumsOfModels(round, wa);
+    for (std::span<FitTask> group : {fits, beside})
+      for (FitTask& f : group)
+        if (!f.done()) f.resume();
+  }
+}
+
+FitTask CxNewtonRaphsonTask(int32_t mcols, int32_t* collist, int32_t ncovar, double* beta,
+                            int32_t& fitstat, int32_t& niter, double& loglik, double* infotri,
+                            int32_t accset, double* score, double* momdiag, double* step,
+                            double* history, double& score0, int32_t xcolin, host::WorkArea& wa,
+                            bool likelihoodOnly) {
   const CoxBlock& b = CXBLK;
   const int32_t m = mcols;
   const double tol = b.toler;
@@ -155,7 +200,7 @@ void CxNewtonRaphson(int32_t mcols, int32_t* collist, int32_t ncovar, double* be
   host::XSTCLR(accset, ncovar);
   if (m > ncovar || m < 0) {
     fitstat = kFitBadColumnCount;
-    return;
+    co_return;
   }
   // Sums out of range end the fit: its figures would be infinities and NaNs, which every
   // convergence test passes. The coefficients go back to 0, the columns to 1..ncovar.
@@ -182,8 +227,8 @@ void CxNewtonRaphson(int32_t mcols, int32_t* collist, int32_t ncovar, double* be
     fitstat = kFitEmptyModel;
   } else {
     // Screen the columns at zero coefficients.
-    CxRiskSetSums(m, collist, beta, loglik, score, infotri, momdiag, mono, wa);
-    if (overflowed(overflowColumn(m, collist, loglik, score, infotri, momdiag))) return;
+    co_await fullSums(m, collist, beta, loglik, score, infotri, momdiag, mono, wa);
+    if (overflowed(overflowColumn(m, collist, loglik, score, infotri, momdiag))) co_return;
     cache.save(loglik, score, infotri, momdiag, mono);
     host::XSTCLR(xcolin, m);
     for (int32_t i = 1; i <= m; ++i) {
@@ -200,9 +245,9 @@ void CxNewtonRaphson(int32_t mcols, int32_t* collist, int32_t ncovar, double* be
       // The first iteration starts from the zero coefficients the screen evaluated, a later
       // one from the trial point of the step before when it was taken whole.
       if (!cache.restore(loglik, score, infotri, momdiag, mono))
-        CxRiskSetSums(m, collist, beta, loglik, score, infotri, momdiag, mono, wa);
+        co_await fullSums(m, collist, beta, loglik, score, infotri, momdiag, mono, wa);
       cache.drop();
-      if (overflowed(overflowColumn(m, collist, loglik, score, infotri, momdiag))) return;
+      if (overflowed(overflowColumn(m, collist, loglik, score, infotri, momdiag))) co_return;
       const double old = loglik;
       if (sweepModel(m, collist, infotri, momdiag, accset, xcolin, tol)) fitstat = kFitSingular;
       if (fitstat != 0) break;
@@ -211,14 +256,15 @@ void CxNewtonRaphson(int32_t mcols, int32_t* collist, int32_t ncovar, double* be
       ++niter;
       host::DAXPY(m, 1.0, step, 1, beta, 1);
       double f = -1.0;
-      trial.evaluate(m, collist, beta, loglik, cache, wa);
+      co_await trial.request(m, collist, beta, loglik, wa);
+      trial.keep(loglik, cache);
       for (int32_t h = 0; loglik < old && h < kMaxHalvings; ++h) {
         cache.drop();
         f *= 0.5;
         host::DAXPY(m, f, step, 1, beta, 1);
-        CxLogLikelihood(m, collist, beta, loglik, wa);
+        co_await likelihood(m, collist, beta, loglik, wa);
       }
-      if (overflowed(std::isfinite(loglik) ? -1 : 0)) return;
+      if (overflowed(std::isfinite(loglik) ? -1 : 0)) co_return;
       monotone = mono ? monotone + 1 : 0;
       if (monotone > kMonotoneLimit) fitstat = kFitTendingToInfinity;
       if (fitstat == 0 && b.bcon > 0.0) {
@@ -238,9 +284,9 @@ void CxNewtonRaphson(int32_t mcols, int32_t* collist, int32_t ncovar, double* be
       hist.rollBack(niter, beta);
     } else {
       if (!cache.restore(loglik, score, infotri, momdiag, mono))
-        CxRiskSetSums(m, collist, beta, loglik, score, infotri, momdiag, mono, wa);
+        co_await fullSums(m, collist, beta, loglik, score, infotri, momdiag, mono, wa);
       cache.drop();
-      if (overflowed(overflowColumn(m, collist, loglik, score, infotri, momdiag))) return;
+      if (overflowed(overflowColumn(m, collist, loglik, score, infotri, momdiag))) co_return;
       if (allColumns) cache.save(loglik, score, infotri, momdiag, mono);
       if (sweepModel(m, collist, infotri, momdiag, accset, xcolin, tol)) {
         fitstat = kFitSingular;
@@ -263,10 +309,10 @@ void CxNewtonRaphson(int32_t mcols, int32_t* collist, int32_t ncovar, double* be
     }
   }
   for (int32_t i = 1; i <= ncovar; ++i) collist[i - 1] = i;
-  if (likelihoodOnly && endedWell) return;
+  if (likelihoodOnly && endedWell) co_return;
   if (!finalCached || !cache.restore(loglik, score, infotri, momdiag, mono))
-    CxRiskSetSums(ncovar, collist, beta, loglik, score, infotri, momdiag, mono, wa);
-  if (overflowed(overflowColumn(ncovar, collist, loglik, score, infotri, momdiag))) return;
+    co_await fullSums(ncovar, collist, beta, loglik, score, infotri, momdiag, mono, wa);
+  if (overflowed(overflowColumn(ncovar, collist, loglik, score, infotri, momdiag))) co_return;
   host::XSTCLR(xcolin, ncovar);
   for (int32_t i = 1; i <= ncovar; ++i)
     if (host::XSTHAS(accset, i)) host::LTRSWP(ncovar, infotri, i, setCells(xcolin));

@@ -1,10 +1,12 @@
 // The loss of log likelihood when a term leaves the model: by the conditional coefficients
 // of the columns that stay (one likelihood pass), or by a full refit without the term.
 #include <algorithm>
+#include <span>
 #include <vector>
 
 #include "coxreg/command/cox_block.h"
 #include "coxreg/fit/fit.h"
+#include "coxreg/fit/fit_task.h"
 #include "coxreg/fit/term_table.h"
 #include "host/blocks.h"
 #include "host/kernels.h"
@@ -57,6 +59,56 @@ void CxRefitRemovalStatistic(const int32_t* trm, int32_t term, double& chisq, do
                   refmom, refstep, history, score0, refpiv, wa, true);
   chisq = 2.0 * (llcur - llrefit);
   sig = host::widen4(host::SIGCHI(chisq, df));
+}
+
+bool RemovalRefits::start(const int32_t* trm, std::span<const int32_t> terms, int32_t accset,
+                          int32_t setLevel, host::WorkArea& wa) {
+  const int32_t ncovar = CXBLK.ncovar;
+  const size_t cols = size_t(std::max(ncovar, 1));
+  refits_.clear();
+  tasks_.clear();
+  // Sized once: the tasks hold references into the refits.
+  refits_.resize(terms.size());
+  tasks_.reserve(terms.size());
+  for (size_t i = 0; i < terms.size(); ++i) {
+    Refit& r = refits_[i];
+    r.accepted = host::XSTNEW(wa, setLevel, ncovar + 1);
+    r.pivots = host::XSTNEW(wa, setLevel, ncovar + 1);
+    if (r.accepted == 0 || r.pivots == 0) {
+      tasks_.clear();
+      return false;
+    }
+    r.beta.assign(cols, 0.0);
+    r.score.assign(cols, 0.0);
+    r.momdiag.assign(cols, 0.0);
+    r.step.assign(cols, 0.0);
+    r.collist.assign(cols, 0);
+    r.history.assign(size_t(10) * (ncovar + 1), 0.0);
+    r.infotri.assign(cols * (cols + 1) / 2, 0.0);
+    const int32_t first = termFirstColumn(trm, terms[i]), last = termLastColumn(trm, terms[i]);
+    host::XSTCPY(accset, r.accepted);
+    for (int32_t c = first; c <= last; ++c) host::XSTSET(r.accepted, c, false);
+    const int32_t m = host::XSTSIZ(r.accepted);
+    host::XST2VL(r.accepted, r.collist.data());
+    tasks_.push_back(CxNewtonRaphsonTask(m, r.collist.data(), ncovar, r.beta.data(), r.fitstat,
+                                         r.niter, r.loglik, r.infotri.data(), r.accepted,
+                                         r.score.data(), r.momdiag.data(), r.step.data(),
+                                         r.history.data(), r.score0, r.pivots, wa, true));
+  }
+  return true;
+}
+
+bool CxRefitRemovalStatistics(const int32_t* trm, std::span<const int32_t> terms,
+                              std::span<double> chisq, std::span<double> sig, double llcur,
+                              int32_t accset, int32_t setLevel, host::WorkArea& wa) {
+  RemovalRefits refits;
+  if (!refits.start(trm, terms, accset, setLevel, wa)) return false;
+  CxRunFits(refits.tasks(), wa);
+  for (size_t i = 0; i < terms.size(); ++i) {
+    chisq[i] = 2.0 * (llcur - refits.loglik(i));
+    sig[i] = host::widen4(host::SIGCHI(chisq[i], termDf(trm, terms[i])));
+  }
+  return true;
 }
 
 }  // namespace cox

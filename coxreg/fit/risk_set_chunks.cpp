@@ -37,27 +37,35 @@ void CxRiskSetSumsChunked(host::WorkArea& wa, int32_t ncovar, const int32_t* cst
                           const double* cwgt, const double* cdata, int32_t nstrat,
                           const int32_t* strlast, const ModelColumns& model,
                           const RiskSetOutputs* out, double& loglik, int32_t chunkCases) {
+  const PassModel one{model, out, &loglik};
+  CxRiskSetSumsChunkedMany(wa, ncovar, cstat, cwgt, cdata, nstrat, strlast, {&one, 1},
+                           chunkCases);
+}
+
+void CxRiskSetSumsChunkedMany(host::WorkArea& wa, int32_t ncovar, const int32_t* cstat,
+                              const double* cwgt, const double* cdata, int32_t nstrat,
+                              const int32_t* strlast, std::span<const PassModel> models,
+                              int32_t chunkCases) {
   const MemoryCases cases{cdata, ncovar + 1, cstat, cwgt};
   const ThreadRunner runner{&wa};
-  if (out)
-    chunked::chunkedPass<true>(runner, cases, cstat, nstrat, strlast, model, out, loglik,
-                               chunkCases);
-  else
-    chunked::chunkedPass<false>(runner, cases, cstat, nstrat, strlast, model, nullptr, loglik,
-                                chunkCases);
+  chunked::chunkedPasses(runner, cases, cstat, nstrat, strlast, models, chunkCases);
+}
+
+int32_t CxRiskSetChunkLength(int32_t ncovar) {
+  // Many columns get longer chunks, so the per-chunk sums stay small beside the cases. The
+  // length follows the store, not the model, so that every model's log likelihood is summed
+  // in the same order and a model and its columns padded with zero coefficients agree.
+  const int64_t tri = int64_t(ncovar) * (ncovar + 1) / 2;
+  const int64_t size = std::max<int64_t>(kRiskSetChunkCases, 8 * tri);
+  return int32_t(std::min<int64_t>(size, INT32_MAX));
 }
 
 void CxRiskSetSumsMemory(host::WorkArea& wa, int32_t ncovar, const int32_t* cstat,
                          const double* cwgt, const double* cdata, int32_t nstrat,
                          const int32_t* strlast, const ModelColumns& model,
                          const RiskSetOutputs* out, double& loglik) {
-  // Many columns get longer chunks, so the per-chunk sums stay small beside the cases. The
-  // length follows the store, not the model, so that every model's log likelihood is summed
-  // in the same order and a model and its columns padded with zero coefficients agree.
-  const int64_t tri = int64_t(ncovar) * (ncovar + 1) / 2;
-  const int64_t size = std::max<int64_t>(kRiskSetChunkCases, 8 * tri);
   CxRiskSetSumsChunked(wa, ncovar, cstat, cwgt, cdata, nstrat, strlast, model, out, loglik,
-                       int32_t(std::min<int64_t>(size, INT32_MAX)));
+                       CxRiskSetChunkLength(ncovar));
 }
 
 }  // namespace cox

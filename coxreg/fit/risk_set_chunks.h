@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <span>
 #include <vector>
 
 #include "coxreg/fit/risk_set_kernels.h"
@@ -180,45 +181,40 @@ void chunkSums(const Cases& cases, const ModelColumns& model, const Chunk& chunk
   out.ref = ref;
 }
 
-// Runner: run(nchunks, work) calls work(c) for every chunk, checkpoint() runs between the
-// sweeps on the caller's thread. cstat may be null when every stratum is one chunk.
-template <bool Full, class Cases, class Runner>
-void chunkedPass(const Runner& runner, const Cases& cases, const int32_t* cstat, int32_t nstrat,
-                 const int32_t* strlast, const ModelColumns& model, const RiskSetOutputs* out,
-                 double& loglik, int32_t chunkCases) {
-  const int32_t m = model.mcols;
-  const int64_t tri = int64_t(m) * (m + 1) / 2;
-  const std::vector<Chunk> chunks = splitCases(cstat, nstrat, strlast, chunkCases);
-  const int64_t n = int64_t(chunks.size());
+// What one model's pass keeps between the sweeps.
+struct ModelPass {
+  std::vector<ChunkWeight> weights;
+  std::vector<ChunkOffset> offsets;
+  std::vector<ChunkScalars> scalars;
+  ChunkVectors vectors;
+  ModelPass(const PassModel& p, size_t nchunks)
+      : weights(nchunks),
+        offsets(nchunks),
+        scalars(nchunks),
+        vectors(p.model.mcols, int64_t(p.model.mcols) * (p.model.mcols + 1) / 2, nchunks,
+                p.out != nullptr) {}
+};
 
-  // Pass 1 and the S0 offsets (the last chunk of a stratum passes on nothing).
-  std::vector<ChunkWeight> weights(chunks.size());
-  runner.run(n, [&](int64_t c) {
-    if (!chunks[c].closes) chunkWeight(cases, model, chunks[c], weights[c]);
-  });
-  runner.checkpoint();
-  std::vector<ChunkOffset> offsets(chunks.size());
-  for (int64_t c = 0; c + 1 < n; ++c) {
+// The S0 offset of every chunk from the chunks before it (the last chunk of a stratum passes
+// on nothing).
+inline void carryWeights(const std::vector<Chunk>& chunks, ModelPass& pass) {
+  for (size_t c = 0; c + 1 < chunks.size(); ++c) {
     if (chunks[c].closes) continue;
-    const ChunkOffset& in = offsets[c];
-    const ChunkWeight& w = weights[c];
-    ChunkOffset& next = offsets[c + 1];
+    const ChunkOffset& in = pass.offsets[c];
+    const ChunkWeight& w = pass.weights[c];
+    ChunkOffset& next = pass.offsets[c + 1];
     next.ref = std::max(in.ref, w.top);
     next.s0 = in.s0 * std::exp(in.ref - next.ref) + w.s0 * std::exp(w.ref - next.ref);
   }
+}
 
-  // Pass 2.
-  std::vector<ChunkScalars> scalars(chunks.size());
-  ChunkVectors vectors(m, tri, chunks.size(), Full);
-  runner.run(n, [&](int64_t c) {
-    std::vector<double> e(Full ? size_t(m) : 0);
-    chunkSums<Full>(cases, model, chunks[c], offsets[c], scalars[c],
-                    Full ? vectors.view(c) : ChunkVectors::View{}, e);
-  });
-  runner.checkpoint();
-
-  // Every chunk's part in chunk order; S1 and S2 offsets carried as S0's were.
-  loglik = 0.0;
+// Every chunk's part in chunk order; S1 and S2 offsets carried as S0's were.
+template <bool Full>
+void combineChunks(const std::vector<Chunk>& chunks, ModelPass& pass, const PassModel& p) {
+  const int32_t m = p.model.mcols;
+  const int64_t tri = int64_t(m) * (m + 1) / 2;
+  const RiskSetOutputs* out = p.out;
+  double loglik = 0.0;
   bool mono = true;
   std::vector<double> o1(Full ? size_t(m) : 0), o2(Full ? size_t(tri) : 0);
   if constexpr (Full) {
@@ -226,12 +222,13 @@ void chunkedPass(const Runner& runner, const Cases& cases, const int32_t* cstat,
     std::fill_n(out->infotri, tri, 0.0);
     std::fill_n(out->momdiag, m, 0.0);
   }
+  const int64_t n = int64_t(chunks.size());
   for (int64_t c = 0; c < n; ++c) {
-    const ChunkScalars& s = scalars[c];
+    const ChunkScalars& s = pass.scalars[c];
     loglik += s.loglik;
     mono = mono && s.mono;
     if constexpr (Full) {
-      const ChunkVectors::View v = vectors.view(c);
+      const ChunkVectors::View v = pass.vectors.view(c);
       const bool offset = !chunks[c].opens;
       double* info = out->infotri;
       const double* p2 = o2.data();
@@ -249,17 +246,66 @@ void chunkedPass(const Runner& runner, const Cases& cases, const int32_t* cstat,
         out->momdiag[j] += offset ? v.momdiag[j] + s.a1 * ojj : v.momdiag[j];
       }
       if (!chunks[c].closes) {
-        const double ref = offsets[c + 1].ref;
-        const double kept = offset ? std::exp(offsets[c].ref - ref) : 0.0;
+        const double ref = pass.offsets[c + 1].ref;
+        const double kept = offset ? std::exp(pass.offsets[c].ref - ref) : 0.0;
         const double own = std::exp(s.ref - ref);
         for (int32_t j = 0; j < m; ++j) o1[j] = o1[j] * kept + v.s1[j] * own;
         for (int64_t j = 0; j < tri; ++j) o2[j] = o2[j] * kept + v.s2[j] * own;
       }
     }
   }
+  *p.loglik = loglik;
   if constexpr (Full) {
     *out->loglik = loglik;
     *out->monoflag = mono;
+  }
+}
+
+// Runner: run(nchunks, work) calls work(c) for every chunk, checkpoint() runs between the
+// sweeps on the caller's thread. cstat may be null when every stratum is one chunk.
+// Several models are evaluated in one pass: each chunk is read from memory once and every
+// model's sweep runs over it while it is in the cache. Each model's arithmetic is its own
+// pass's, in the same order, so its result does not depend on the models beside it.
+template <class Cases, class Runner>
+void chunkedPasses(const Runner& runner, const Cases& cases, const int32_t* cstat,
+                   int32_t nstrat, const int32_t* strlast, std::span<const PassModel> models,
+                   int32_t chunkCases) {
+  const std::vector<Chunk> chunks = splitCases(cstat, nstrat, strlast, chunkCases);
+  const int64_t n = int64_t(chunks.size());
+  std::vector<ModelPass> passes;
+  passes.reserve(models.size());
+  for (const PassModel& p : models) passes.emplace_back(p, chunks.size());
+
+  runner.run(n, [&](int64_t c) {
+    if (chunks[c].closes) return;
+    for (size_t r = 0; r < models.size(); ++r)
+      chunkWeight(cases, models[r].model, chunks[c], passes[r].weights[c]);
+  });
+  runner.checkpoint();
+  for (ModelPass& pass : passes) carryWeights(chunks, pass);
+
+  runner.run(n, [&](int64_t c) {
+    std::vector<double> e;
+    for (size_t r = 0; r < models.size(); ++r) {
+      const PassModel& p = models[r];
+      ModelPass& pass = passes[r];
+      if (p.out) {
+        e.assign(size_t(p.model.mcols), 0.0);
+        chunkSums<true>(cases, p.model, chunks[c], pass.offsets[c], pass.scalars[c],
+                        pass.vectors.view(c), e);
+      } else {
+        chunkSums<false>(cases, p.model, chunks[c], pass.offsets[c], pass.scalars[c],
+                         ChunkVectors::View{}, e);
+      }
+    }
+  });
+  runner.checkpoint();
+
+  for (size_t r = 0; r < models.size(); ++r) {
+    if (models[r].out)
+      combineChunks<true>(chunks, passes[r], models[r]);
+    else
+      combineChunks<false>(chunks, passes[r], models[r]);
   }
 }
 

@@ -41,15 +41,15 @@ void CXCMS2(int32_t unit, int32_t ncovar, int32_t recl, int32_t nstrat, const in
             const ModelColumns& model, const RiskSetOutputs* out, double& loglik, double* /*sumv1*/,
             double* /*sumtr*/, double* /*sumv2*/, double* recbuf) {
   const FileCases cases{unit, ncovar, recl, recbuf, "CXCMS2"};
-  chunked::chunkedPass<true>(SerialRunner{}, cases, nullptr, nstrat, strlast, model, out, loglik,
-                             INT32_MAX);
+  const PassModel one{model, out, &loglik};
+  chunked::chunkedPasses(SerialRunner{}, cases, nullptr, nstrat, strlast, {&one, 1}, INT32_MAX);
 }
 
 void cxclr2(int32_t unit, int32_t ncovar, int32_t recl, int32_t nstrat, const int32_t* strlast,
             const ModelColumns& model, double& loglik, double* recbuf) {
   const FileCases cases{unit, ncovar, recl, recbuf, "cxclr2"};
-  chunked::chunkedPass<false>(SerialRunner{}, cases, nullptr, nstrat, strlast, model, nullptr,
-                              loglik, INT32_MAX);
+  const PassModel one{model, nullptr, &loglik};
+  chunked::chunkedPasses(SerialRunner{}, cases, nullptr, nstrat, strlast, {&one, 1}, INT32_MAX);
 }
 
 }  // namespace cox

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 
 namespace host {
 class WorkArea;
@@ -30,6 +31,14 @@ struct ModelColumns {
   const double* beta;
 };
 
+// One model a pass evaluates: its columns and coefficients, where the log likelihood goes,
+// and the full sums' outputs (null for the log likelihood alone).
+struct PassModel {
+  ModelColumns model;
+  const RiskSetOutputs* out;
+  double* loglik;
+};
+
 // Memory store: cdata holds ncovar+1 doubles per case (design values, then time), case after
 // case; cstat 0/1/2; strata end at strlast. out == nullptr evaluates the log likelihood alone.
 // The pass runs on the worker threads over chunks of cases (risk_set_chunks.cpp).
@@ -45,6 +54,15 @@ void CxRiskSetSumsChunked(host::WorkArea& wa, int32_t ncovar, const int32_t* cst
                           const double* cwgt, const double* cdata, int32_t nstrat,
                           const int32_t* strlast, const ModelColumns& model,
                           const RiskSetOutputs* out, double& loglik, int32_t chunkCases);
+// Several models in one pass of chunks of chunkCases cases (CxRiskSetChunkLength for the
+// memory store's own): every chunk is read once for all of them, and each model's result is
+// the one its own pass gives.
+void CxRiskSetSumsChunkedMany(host::WorkArea& wa, int32_t ncovar, const int32_t* cstat,
+                              const double* cwgt, const double* cdata, int32_t nstrat,
+                              const int32_t* strlast, std::span<const PassModel> models,
+                              int32_t chunkCases);
+// The chunk length of the memory store's pass, which follows the store alone.
+int32_t CxRiskSetChunkLength(int32_t ncovar);
 // Scratch-file store: record k of the direct-access unit holds the design values, then time,
 // stratum, status, sequence number and weight (recl doubles read into recbuf). sumv1, sumtr
 // and sumv2 are no longer used: the pass keeps its sums itself.

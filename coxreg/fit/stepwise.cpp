@@ -3,9 +3,11 @@
 // the model repeats one of the block, or a fit fails.
 #include <array>
 #include <limits>
+#include <vector>
 
 #include "coxreg/command/cox_block.h"
 #include "coxreg/fit/fit.h"
+#include "coxreg/fit/fit_task.h"
 #include "coxreg/fit/term_table.h"
 #include "coxreg/report/model_report.h"
 #include "coxreg/shared/output_line.h"
@@ -13,6 +15,7 @@
 #include "host/listing.h"
 #include "host/lists.h"
 #include "host/pool.h"
+#include "host/prob.h"
 #include "host/sets.h"
 
 namespace cox {
@@ -32,6 +35,46 @@ void closingLine(bool identical) {
 }
 
 bool nested(int32_t a, int32_t b) { return host::XSTISS(a, b) || host::XSTISS(b, a); }
+
+// The removal search's candidates in the order they are weighed, up to the first term with
+// df columns of none, which is chosen at once (forced, 0 when none).
+template <class Df>
+std::vector<int32_t> removalTerms(int32_t modterms, int32_t blockterms, const Df& df,
+                                  bool& candidate, int32_t& forced) {
+  std::vector<int32_t> terms;
+  candidate = false;
+  forced = 0;
+  for (int32_t t = CXBLK.ntrm; t >= 1; --t) {
+    if (!host::XSTHAS(modterms, t) || !host::XSTHAS(blockterms, t)) continue;
+    candidate = true;
+    if (df(t) == 0) {
+      forced = t;
+      break;
+    }
+    terms.push_back(t);
+  }
+  return terms;
+}
+
+std::vector<int32_t> members(int32_t set) {
+  std::vector<int32_t> m(size_t(host::XSTSIZ(set)));
+  if (!m.empty()) host::XST2VL(set, m.data());
+  return m;
+}
+
+// The likelihood-ratio refits of the next removal search, run beside the fit of the model
+// they start from: the model's terms, its accepted columns, and the refits.
+struct PreparedRefits {
+  bool ready = false;
+  std::vector<int32_t> terms, accepted;
+  RemovalRefits refits;
+};
+
+// CxRemovalCandidate, taking the refits made beside the model's fit when they are the ones
+// the search needs.
+void removalCandidate(const FitArrays& f, int32_t blockterms, int32_t criterion,
+                      int32_t& chosen, double& significance, double llcur, host::WorkArea& wa,
+                      PreparedRefits* prepared);
 
 }  // namespace
 
@@ -67,10 +110,32 @@ void CxStepwiseBlock(const FitArrays& f, int32_t method, int32_t blockterms, int
   int32_t stepNumber = 0;
   host::XSTCPY(f.accset, f.blkacc);
 
+  PreparedRefits prepared;
   auto fit = [&] {
-    CxFitModel(f.trm, f.stats, f.modterms, f.accset, f.beta, f.score, f.infotri, llcur,
-               f.momdiag, score0, f.collist, f.step, f.history, f.tmpvec, f.tmptri, f.scrset,
-               wa);
+    prepared.ready = false;
+    if (criterion != 2)
+      return CxFitModel(f.trm, f.stats, f.modterms, f.accset, f.beta, f.score, f.infotri,
+                        llcur, f.momdiag, score0, f.collist, f.step, f.history, f.tmpvec,
+                        f.tmptri, f.scrset, wa);
+    // The next removal search refits this model without each of its terms: those refits
+    // start as soon as the model's accepted columns are known and share its passes.
+    auto beside = [&]() -> std::span<FitTask> {
+      auto df = [&](int32_t t) {
+        int32_t k = 0;
+        for (int32_t c = termFirstColumn(f.trm, t); c <= termLastColumn(f.trm, t); ++c)
+          k += host::XSTHAS(f.accset, c) ? 1 : 0;
+        return k;
+      };
+      bool candidate = false;
+      int32_t forced = 0;
+      prepared.terms = removalTerms(f.modterms, blockterms, df, candidate, forced);
+      prepared.accepted = members(f.accset);
+      prepared.ready = prepared.refits.start(f.trm, prepared.terms, f.accset, kStepLevel, wa);
+      return prepared.ready ? prepared.refits.tasks() : std::span<FitTask>{};
+    };
+    CxFitModelBeside(f.trm, f.stats, f.modterms, f.accset, f.beta, f.score, f.infotri, llcur,
+                     f.momdiag, score0, f.collist, f.step, f.history, f.tmpvec, f.tmptri,
+                     f.scrset, wa, beside);
   };
   // An error in a fit (sums out of range) ends the block with nothing more printed.
   auto failed = [] { return host::CMNGLB.errflag; };
@@ -118,7 +183,8 @@ void CxStepwiseBlock(const FitArrays& f, int32_t method, int32_t blockterms, int
     change = 0;
     int32_t term = 0;
     double sig = 0.0;
-    CxRemovalCandidate(f, blockterms, criterion, term, sig, llcur, wa);
+    removalCandidate(f, blockterms, criterion, term, sig, llcur, wa, &prepared);
+    prepared.ready = false;
     if (term != 0 && sig >= b.pout) {
       host::XSTSET(f.modterms, term, false);
       change = -term;
@@ -180,29 +246,52 @@ void CxStepwiseBlock(const FitArrays& f, int32_t method, int32_t blockterms, int
 void CxRemovalCandidate(const FitArrays& f, int32_t blockterms, int32_t criterion,
                         int32_t& chosen, double& significance, double llcur,
                         host::WorkArea& wa) {
+  removalCandidate(f, blockterms, criterion, chosen, significance, llcur, wa, nullptr);
+}
+
+namespace {
+
+void removalCandidate(const FitArrays& f, int32_t blockterms, int32_t criterion,
+                      int32_t& chosen, double& significance, double llcur, host::WorkArea& wa,
+                      PreparedRefits* prepared) {
   const CoxBlock& b = CXBLK;
   chosen = 0;
   significance = 0.0;
-  bool candidate = false, forced = false;
-  for (int32_t t = b.ntrm; t >= 1; --t) {
-    if (!host::XSTHAS(f.modterms, t) || !host::XSTHAS(blockterms, t)) continue;
-    candidate = true;
-    if (termDf(f.trm, t) == 0) {
-      chosen = t;
-      significance = 1.0;
-      forced = true;
-      break;
+  bool candidate = false;
+  int32_t forced = 0;
+  const std::vector<int32_t> terms = removalTerms(
+      f.modterms, blockterms, [&](int32_t t) { return termDf(f.trm, t); }, candidate, forced);
+  // The likelihood-ratio refits, all at once where there is room.
+  std::vector<double> refitChisq(terms.size()), refitSig(terms.size());
+  bool refitted = false;
+  if (criterion == 2 && prepared && prepared->ready && prepared->terms == terms &&
+      prepared->accepted == members(f.accset)) {
+    // Made beside the model's fit.
+    for (size_t i = 0; i < terms.size(); ++i) {
+      refitChisq[i] = 2.0 * (llcur - prepared->refits.loglik(i));
+      refitSig[i] = host::widen4(host::SIGCHI(refitChisq[i], termDf(f.trm, terms[i])));
     }
+    refitted = true;
+  } else if (criterion == 2) {
+    refitted = CxRefitRemovalStatistics(f.trm, terms, refitChisq, refitSig, llcur, f.accset,
+                                        kStepLevel, wa);
+  }
+  for (size_t i = 0; i < terms.size(); ++i) {
+    const int32_t t = terms[i];
     double sig = termStat(f.stats, t, 3);
     if (criterion != 1) {
       double chisq = 0.0;
-      if (criterion == 2)
+      if (refitted) {
+        chisq = refitChisq[i];
+        sig = refitSig[i];
+      } else if (criterion == 2) {
         CxRefitRemovalStatistic(f.trm, t, chisq, sig, llcur, f.accset, f.step, f.collist,
                                 f.tmpvec, f.refmom, f.refstep, f.history, f.tmptri, f.scrset,
                                 f.refpiv, wa);
-      else
+      } else {
         CxConditionalRemovalStatistic(f.trm, t, chisq, sig, b.ncovar, f.beta, f.accset, llcur,
                                       f.infotri, f.collist, f.tmptri, f.augtri, f.scrset, wa);
+      }
       termStat(f.stats, t, 2) = chisq;
       termStat(f.stats, t, 3) = sig;
     }
@@ -211,12 +300,18 @@ void CxRemovalCandidate(const FitArrays& f, int32_t blockterms, int32_t criterio
       significance = sig;
     }
   }
+  if (forced != 0) {
+    chosen = forced;
+    significance = 1.0;
+  }
   if (candidate && !b.prtsumm && !forced && criterion != 1) {
     host::XSTCPY(blockterms, f.scrset);
     host::XSTINT(f.modterms, f.scrset);
     if (!host::XSTEMT(f.scrset)) CxModelIfTermRemoved(wa, f.trm, f.stats, f.scrset, criterion);
   }
 }
+
+}  // namespace
 
 void CxEntryCandidate(const int32_t* trm, const double* stats, int32_t blockterms,
                       int32_t modterms, int32_t& chosen, double& significance) {

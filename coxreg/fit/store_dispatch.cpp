@@ -103,38 +103,77 @@ const ZeroSums* keptZeroSums(host::WorkArea& wa) {
 
 void CxForgetZeroSums() { zeroSums() = ZeroSums{}; }
 
+bool CxSumsAtZero(const SumsRequest& r, host::WorkArea& wa) {
+  const bool full = r.score != nullptr;
+  if ((full && r.mcols <= 0) || !allZero(r.mcols, r.beta)) return false;
+  const ZeroSums* z = keptZeroSums(wa);
+  if (!z) return false;
+  *r.loglik = z->loglik;
+  if (!full) return true;
+  *r.monoflag = z->mono;
+  for (int32_t j = 0; j < r.mcols; ++j) {
+    const int64_t cj = r.collist[j] - 1;
+    r.score[j] = z->score[size_t(cj)];
+    r.momdiag[j] = z->momdiag[size_t(cj)];
+    for (int32_t l = 0; l <= j; ++l) {
+      const int64_t cl = r.collist[l] - 1;
+      const int64_t hi = std::max(cj, cl), lo = std::min(cj, cl);
+      r.infotri[int64_t(j) * (j + 1) / 2 + l] = z->infotri[size_t(hi * (hi + 1) / 2 + lo)];
+    }
+  }
+  return true;
+}
+
+void CxRiskSetSumsOfModels(std::span<const SumsRequest> requests, host::WorkArea& wa) {
+  const CoxBlock& b = CXBLK;
+  std::vector<RiskSetOutputs> outs(requests.size());
+  std::vector<double> ll(requests.size(), 0.0);
+  std::vector<PassModel> models;
+  for (size_t i = 0; i < requests.size(); ++i) {
+    const SumsRequest& r = requests[i];
+    outs[i] = {r.loglik, r.score, r.infotri, r.momdiag, r.monoflag};
+    models.push_back({{r.mcols, r.collist, r.beta}, r.score ? &outs[i] : nullptr,
+                      r.score ? &ll[i] : r.loglik});
+  }
+  if (b.tvar == 0 && !b.external) {
+    // Each model's pass keeps its sums per chunk until the chunks are added up; the models
+    // of one pass keep at most kPassBytes of them together (one model at least).
+    constexpr int64_t kPassBytes = int64_t(256) << 20;
+    const int32_t length = CxRiskSetChunkLength(b.ncovar);
+    const int64_t chunks = int64_t(b.ncases) / length + b.nstrat + 1;
+    size_t first = 0;
+    while (first < models.size()) {
+      int64_t bytes = 0;
+      size_t end = first;
+      while (end < models.size()) {
+        const int64_t m = models[end].model.mcols;
+        const int64_t add = chunks * 8 * (models[end].out ? 4 * m + m * (m + 1) : 1);
+        if (end > first && bytes + add > kPassBytes) break;
+        bytes += add;
+        ++end;
+      }
+      CxRiskSetSumsChunkedMany(wa, b.ncovar, ints(wa, b.cstat), doubles(wa, b.cwgt),
+                               doubles(wa, b.cdata), b.nstrat, ints(wa, b.strlast),
+                               std::span<const PassModel>(models).subspan(first, end - first),
+                               length);
+      first = end;
+    }
+    return;
+  }
+  for (const PassModel& p : models) evaluate(p.model, p.out, *p.loglik, wa);
+}
+
 void CxRiskSetSums(int32_t mcols, const int32_t* collist, const double* beta, double& loglik,
                    double* score, double* infotri, double* momdiag, bool& monoflag,
                    host::WorkArea& wa) {
-  if (mcols > 0 && allZero(mcols, beta))
-    if (const ZeroSums* z = keptZeroSums(wa)) {
-      loglik = z->loglik;
-      monoflag = z->mono;
-      for (int32_t j = 0; j < mcols; ++j) {
-        const int64_t cj = collist[j] - 1;
-        score[j] = z->score[size_t(cj)];
-        momdiag[j] = z->momdiag[size_t(cj)];
-        for (int32_t l = 0; l <= j; ++l) {
-          const int64_t cl = collist[l] - 1;
-          const int64_t hi = std::max(cj, cl), lo = std::min(cj, cl);
-          infotri[int64_t(j) * (j + 1) / 2 + l] = z->infotri[size_t(hi * (hi + 1) / 2 + lo)];
-        }
-      }
-      return;
-    }
-  const RiskSetOutputs out{&loglik, score, infotri, momdiag, &monoflag};
-  double ll = 0.0;
-  evaluate({mcols, collist, beta}, &out, ll, wa);
+  const SumsRequest r{mcols, collist, beta, &loglik, score, infotri, momdiag, &monoflag};
+  if (!CxSumsAtZero(r, wa)) CxRiskSetSumsOfModels({&r, 1}, wa);
 }
 
 void CxLogLikelihood(int32_t mcols, const int32_t* collist, const double* beta, double& loglik,
                      host::WorkArea& wa) {
-  if (allZero(mcols, beta))
-    if (const ZeroSums* z = keptZeroSums(wa)) {
-      loglik = z->loglik;
-      return;
-    }
-  evaluate({mcols, collist, beta}, nullptr, loglik, wa);
+  const SumsRequest r{mcols, collist, beta, &loglik, nullptr, nullptr, nullptr, nullptr};
+  if (!CxSumsAtZero(r, wa)) CxRiskSetSumsOfModels({&r, 1}, wa);
 }
 
 int32_t* setCells(int32_t set) { return &host::theWorkArea().i32(Idx4{set}); }

@@ -8,9 +8,11 @@
 
 #include "coxreg/command/cox_block.h"
 #include "coxreg/fit/fit.h"
+#include "coxreg/fit/fit_task.h"
 #include "coxreg/fit/risk_sets.h"
 #include "coxreg/tests/fit_fixture.h"
 #include "host/parallel.h"
+#include "host/sets.h"
 #include "host/workarea.h"
 
 namespace coxfit {
@@ -169,6 +171,129 @@ TEST_F(ChunkedSumsTest, MonotoneFlagSeesCasesOfEarlierChunks) {
   loadStore(t, Store::Memory);
   EXPECT_FALSE(evaluate({1.0}, 4).mono);
   EXPECT_FALSE(evaluate({1.0}, INT32_MAX).mono);
+}
+
+// Several models evaluated in one pass over the chunks, full sums and log likelihoods alone
+// mixed: each model's figures are those of its own pass, to the last bit, at every thread
+// count.
+TEST_F(ChunkedSumsTest, ModelsEvaluatedTogetherGetTheirOwnPassesFigures) {
+  loadStore(randomTable(20000, 2, 31u), Store::Memory);
+  const cox::CoxBlock& b = cox::CXBLK;
+  struct Model {
+    std::vector<int32_t> cols;
+    std::vector<double> beta;
+    bool full;
+  };
+  const std::vector<Model> models = {{{1, 2, 3}, {0.4, -0.7, 0.3}, true},
+                                     {{1, 3}, {-0.2, 1.5}, true},
+                                     {{2}, {0.9}, false},
+                                     {{3}, {0.0}, true},
+                                     {{1, 2}, {0.1, 0.2}, false}};
+  auto sized = [](const Model& m) {
+    Sums s;
+    const size_t k = m.cols.size();
+    s.score.assign(k, 0.0);
+    s.info.assign(k * (k + 1) / 2, 0.0);
+    s.mom.assign(k, 0.0);
+    return s;
+  };
+  auto run = [&](std::vector<Sums>& sums, size_t first, size_t count) {
+    std::vector<cox::RiskSetOutputs> outs(models.size());
+    std::vector<double> ll(models.size(), 0.0);
+    std::vector<cox::PassModel> pass;
+    for (size_t i = first; i < first + count; ++i) {
+      const Model& m = models[i];
+      Sums& s = sums[i];
+      outs[i] = {&s.loglik, s.score.data(), s.info.data(), s.mom.data(), &s.mono};
+      pass.push_back({{int32_t(m.cols.size()), m.cols.data(), m.beta.data()},
+                      m.full ? &outs[i] : nullptr, m.full ? &ll[i] : &s.loglik});
+    }
+    cox::CxRiskSetSumsChunkedMany(wa, b.ncovar, &wa.i32(host::Idx4{b.cstat}),
+                                  &wa.f64(host::Idx8{b.cwgt}), &wa.f64(host::Idx8{b.cdata}),
+                                  b.nstrat, &wa.i32(host::Idx4{b.strlast}), pass, 1000);
+  };
+  std::vector<Sums> alone, together;
+  for (const Model& m : models) {
+    alone.push_back(sized(m));
+    together.push_back(sized(m));
+  }
+  host::setWorkerThreads(1);
+  for (size_t i = 0; i < models.size(); ++i) run(alone, i, 1);
+  for (int32_t threads : {1, 3, 8}) {
+    host::setWorkerThreads(threads);
+    for (Sums& s : together) s.loglik = 0.0;
+    run(together, 0, models.size());
+    for (size_t i = 0; i < models.size(); ++i)
+      EXPECT_TRUE(identical(together[i], alone[i])) << "model " << i << " threads " << threads;
+  }
+}
+
+// Newton-Raphson fits run together, each round's evaluations in one pass, end where each
+// ends alone: the same coefficients, log likelihood, information, iterations and status.
+TEST_F(ChunkedSumsTest, FitsRunTogetherEndAsEachAlone) {
+  loadStore(randomTable(20000, 2, 41u), Store::Memory);
+  const int32_t n = cox::CXBLK.ncovar;
+  struct Fit {
+    std::vector<int32_t> cols;
+    std::vector<double> beta, info, score, mom, step, history;
+    int32_t fitstat = 0, niter = 0, accset = 0, pivots = 0;
+    double loglik = 0.0, score0 = 0.0;
+  };
+  const std::vector<std::vector<int32_t>> models = {{1, 2, 3}, {1, 3}, {2}, {}, {2, 3}};
+  auto make = [&](const std::vector<int32_t>& cols) {
+    Fit f;
+    f.cols = cols;
+    f.cols.resize(size_t(n), 0);
+    f.beta.assign(size_t(n), 0.0);
+    f.info.assign(size_t(n) * (n + 1) / 2, 0.0);
+    f.score.assign(size_t(n), 0.0);
+    f.mom.assign(size_t(n), 0.0);
+    f.step.assign(size_t(n), 0.0);
+    f.history.assign(size_t(10) * (n + 1), 0.0);
+    f.accset = host::XSTNEW(wa, 10, n + 1);
+    f.pivots = host::XSTNEW(wa, 10, n + 1);
+    return f;
+  };
+  for (bool likelihoodOnly : {false, true}) {
+    host::setWorkerThreads(1);
+    std::vector<Fit> alone;
+    for (const auto& cols : models) {
+      alone.push_back(make(cols));
+      Fit& f = alone.back();
+      cox::CxNewtonRaphson(int32_t(cols.size()), f.cols.data(), n, f.beta.data(), f.fitstat,
+                           f.niter, f.loglik, f.info.data(), f.accset, f.score.data(),
+                           f.mom.data(), f.step.data(), f.history.data(), f.score0, f.pivots,
+                           wa, likelihoodOnly);
+    }
+    for (int32_t threads : {1, 3, 8}) {
+      host::setWorkerThreads(threads);
+      std::vector<Fit> together;
+      for (const auto& cols : models) together.push_back(make(cols));
+      std::vector<cox::FitTask> tasks;
+      for (size_t i = 0; i < models.size(); ++i) {
+        Fit& f = together[i];
+        tasks.push_back(cox::CxNewtonRaphsonTask(
+            int32_t(models[i].size()), f.cols.data(), n, f.beta.data(), f.fitstat, f.niter,
+            f.loglik, f.info.data(), f.accset, f.score.data(), f.mom.data(), f.step.data(),
+            f.history.data(), f.score0, f.pivots, wa, likelihoodOnly));
+      }
+      cox::CxRunFits(tasks, wa);
+      for (size_t i = 0; i < models.size(); ++i) {
+        const Fit &a = alone[i], &t = together[i];
+        const std::string what = "model " + std::to_string(i) + " threads " +
+                                 std::to_string(threads) + (likelihoodOnly ? " refit" : "");
+        EXPECT_EQ(t.loglik, a.loglik) << what;
+        EXPECT_EQ(t.beta, a.beta) << what;
+        EXPECT_EQ(t.fitstat, a.fitstat) << what;
+        EXPECT_EQ(t.niter, a.niter) << what;
+        EXPECT_EQ(t.score0, a.score0) << what;
+        if (!likelihoodOnly) {
+          EXPECT_EQ(t.info, a.info) << what;
+          EXPECT_EQ(t.score, a.score) << what;
+        }
+      }
+    }
+  }
 }
 
 }  // namespace

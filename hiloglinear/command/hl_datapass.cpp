@@ -13,6 +13,7 @@
 #include "host/tokens.h"
 #include "hiloglinear/command/hl_block.h"
 #include "hiloglinear/command/hl_command.h"
+#include "hiloglinear/fit/hl_cells.h"
 #include "hiloglinear/report/hl_listing.h"
 #include "hiloglinear/report/hl_report.h"
 
@@ -20,13 +21,24 @@ namespace hiloglinear {
 
 namespace {
 
-struct Counts {
-  int32_t accepted = 0, outOfRange = 0, missing = 0;
-  double weighted = 0;
-};
+using Counts = HlCaseCounts;
 
 double value(host::WorkArea& wa, int32_t var) {
   return wa.cell(host::Idx8{host::CMNGLB.casepos + var - 1}).d;
+}
+
+// The group's rows counted on the worker threads, when the pass hands them over.
+bool readGroupRows(host::WorkArea& wa, Counts& n) {
+  HlBlock& b = hlBlock();
+  const HlCellRules rules{b.nfac,    b.facvar.data(),      b.lomin.data(), b.nlev.data(),
+                          b.include, host::CMNGLB.wgtvar, b.cwvar};
+  HlRowsStop stop = HlRowsStop::none;
+  if (!HlCountGroupRows(wa, rules, HlObserved(wa), HlCellWeights(wa), n, stop)) return false;
+  if (stop != HlRowsStop::none) {
+    host::ERROR(stop == HlRowsStop::missingWeight ? 13862 : 13863, 1, 3);
+    b.err = true;
+  }
+  return true;
 }
 
 // Reads the group's cases; false when the data ended before a group.
@@ -40,10 +52,14 @@ bool readCases(host::WorkArea& wa, Counts& n) {
   std::fill(cw.begin(), cw.end(), 1.0);
   // Cases of a missing, zero or negative weight come to the rules below, not the host's.
   host::setPassWeights(host::PassWeights::All);
-  for (;;) {
+  for (bool first = true;; first = false) {
     host::OBSERV(wa);
     if (host::CMNGLB.eofflag) return false;
     if (host::CMNGLB.grpbreak) break;
+    if (first && readGroupRows(wa, n)) {
+      if (b.err) return true;
+      continue;  // the group's break comes next
+    }
     const host::Cell8* row = &wa.cell(host::Idx8{host::CMNGLB.casepos});
     if (host::QLMISS(row, b.nfac, b.facvar.data(), b.include, wa)) {
       ++n.missing;

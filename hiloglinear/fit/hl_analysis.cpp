@@ -3,7 +3,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
+#include "host/errors.h"
+#include "host/parallel.h"
 #include "host/prob.h"
 #include "hiloglinear/fit/hl_model.h"
 
@@ -27,6 +30,30 @@ HlModelFit HlFitModel(const HlFitContext& c, std::span<const int32_t> classes, i
   return m;
 }
 
+namespace {
+
+// A model to fit: its classes and their number.
+struct ModelClasses {
+  std::vector<int32_t> classes;
+  int32_t nclass = 0;
+};
+
+// Fits the models from start on the worker threads, each on its own; the interrupt is
+// checked once they are all fitted.
+std::vector<HlModelFit> fitModels(const HlFitContext& c, const std::vector<ModelClasses>& models,
+                                  std::span<const double> start) {
+  std::vector<HlModelFit> fits(models.size());
+  HlFitContext quiet = c;
+  quiet.wa = nullptr;  // the workers call no host service
+  host::parallelChunks(int64_t(models.size()), [&](int64_t i) {
+    fits[size_t(i)] = HlFitModel(quiet, models[size_t(i)].classes, models[size_t(i)].nclass, start);
+  });
+  if (c.wa) host::ATNJMP(*c.wa);
+  return fits;
+}
+
+}  // namespace
+
 std::vector<int32_t> HlOrderClasses(int32_t nfac, int32_t r, int32_t& nclass) {
   std::vector<int32_t> list(nfac), out(size_t(nfac) * HlBinomial(nfac, nfac / 2) + nfac, 0);
   for (int32_t f = 0; f < nfac; ++f) list[f] = f + 1;
@@ -41,39 +68,47 @@ std::vector<int32_t> HlOrderClasses(int32_t nfac, int32_t r, int32_t& nclass) {
 }
 
 std::vector<HlModelFit> HlOrderFits(const HlFitContext& c) {
-  std::vector<HlModelFit> fits;
   const std::vector<double> ones(c.observed.size(), 1.0);
+  std::vector<ModelClasses> models(size_t(c.nfac));
   for (int32_t j = 1; j <= c.nfac; ++j) {
-    int32_t n = 0;
-    auto cls = HlOrderClasses(c.nfac, c.nfac - j, n);
-    fits.push_back(HlFitModel(c, cls, n, ones));
-    fits.back().fitted.clear();
+    ModelClasses& m = models[size_t(j - 1)];
+    m.classes = HlOrderClasses(c.nfac, c.nfac - j, m.nclass);
   }
+  std::vector<HlModelFit> fits = fitModels(c, models, ones);
+  for (HlModelFit& f : fits) f.fitted.clear();
   return fits;
 }
 
 std::vector<HlPartial> HlPartialAssociations(const HlFitContext& c,
                                              const std::vector<HlModelFit>& orders, double eps) {
   std::vector<HlPartial> out;
+  std::vector<ModelClasses> models;
+  std::vector<int32_t> orderOf;  // k of each partial
   const std::vector<double> ones(c.observed.size(), 1.0);
   for (int32_t k = 1; k <= c.nfac; ++k) {
     int32_t n = 0;
     const auto all = HlOrderClasses(c.nfac, c.nfac - k, n);
     if (n == 0 || c.nfac - k < 1) break;
     for (int32_t e = 1; e <= n; ++e) {
-      auto rest = all;
+      ModelClasses rest{all, n - 1};
       HlPartial p;
       p.effect.assign(c.nfac, 0);
-      HlRemoveClass(e, c.nfac, n, p.effect, rest);
-      const HlModelFit f = HlFitModel(c, rest, n - 1, ones);
-      p.chisq = f.chi.lr - orders[k - 1].chi.lr;
-      if (p.chisq < eps) p.chisq = 0.0;
-      p.df = 1;
-      for (int32_t j = 0; j < c.nfac && p.effect[j]; ++j) p.df *= c.nlev[p.effect[j] - 1] - 1;
-      p.p = host::SIGCHI(p.chisq, p.df);
-      p.cycles = f.ipf.cycles;
+      HlRemoveClass(e, c.nfac, n, p.effect, rest.classes);
       out.push_back(p);
+      models.push_back(std::move(rest));
+      orderOf.push_back(k);
     }
+  }
+  const std::vector<HlModelFit> fits = fitModels(c, models, ones);
+  for (size_t i = 0; i < out.size(); ++i) {
+    HlPartial& p = out[i];
+    const HlModelFit& f = fits[i];
+    p.chisq = f.chi.lr - orders[size_t(orderOf[i] - 1)].chi.lr;
+    if (p.chisq < eps) p.chisq = 0.0;
+    p.df = 1;
+    for (int32_t j = 0; j < c.nfac && p.effect[j]; ++j) p.df *= c.nlev[p.effect[j] - 1] - 1;
+    p.p = host::SIGCHI(p.chisq, p.df);
+    p.cycles = f.ipf.cycles;
   }
   return out;
 }
@@ -121,14 +156,21 @@ std::vector<HlEstimate> HlEffectEstimates(std::span<const int32_t> nlev, int32_t
   const double ncells = double(observed.size());
   // Marginal sums of log x and 1/x over the effect's factors.
   std::vector<double> sumLog(size_t(msize), 0.0), sumInv(size_t(msize), 0.0);
-  std::vector<int32_t> lv(nfac);
+  // The cells in order, the last factor fastest; each factor's step in the marginal table.
+  std::vector<int64_t> step(nfac, 0);
+  for (int32_t f = 0; f < order; ++f) step[effect[f] - 1] = stride[f];
+  std::vector<int32_t> lv(nfac, 0);
+  int64_t at = 0;
   for (size_t i = 0; i < observed.size(); ++i) {
     const double x = std::max(observed[i], double(delta));
-    HlCellLevels(int64_t(i) + 1, lv, nfac, nlev, false);
-    int64_t at = 0;
-    for (int32_t f = 0; f < order; ++f) at += (lv[effect[f] - 1] - 1) * stride[f];
     sumLog[size_t(at)] += std::log(x);
     sumInv[size_t(at)] += 1.0 / x;
+    for (int32_t f = nfac - 1; f >= 0; --f) {
+      at += step[f];
+      if (++lv[f] < nlev[f]) break;
+      at -= step[f] * nlev[f];
+      lv[f] = 0;
+    }
   }
   std::vector<int64_t> dimsInv = dims;
   for (int32_t f = 0; f < order; ++f) {
@@ -167,16 +209,29 @@ HlElimination HlBackwardEliminate(const HlFitContext& c, std::vector<int32_t> cl
     step.nbest = nclass;
     step.chi = chi;
     step.df = df;
+    // Every candidate of the pass is fitted at once; the pass weighs them in order and may
+    // stop before the last, whose fits are then not used.
+    std::vector<ModelClasses> models;
+    std::vector<HlCandidate> offered;
     for (int32_t k = 1; k <= nclass; ++k) {
-      std::vector<int32_t> cand = classes, faces(rowsTotal + nfac, 0);
+      ModelClasses cand{classes, 0};
+      std::vector<int32_t> faces(rowsTotal + nfac, 0);
       HlCandidate cd;
       cd.effect.assign(nfac, 0);
-      HlRemoveClass(k, nfac, nclass, cd.effect, cand);
-      int32_t nf = HlEnumerateEffects(nfac, nclass - 1, cand, faces, cd.effect, 0);
-      const int32_t ncand = nclass - 1 + nf;
-      if (size_t(ncand) * nfac > cand.size()) cand.resize(size_t(ncand) * nfac, 0);
-      HlAppendClasses(cand, faces, nfac, nclass, ncand);
-      const HlModelFit f = HlFitModel(c, cand, ncand, start);
+      HlRemoveClass(k, nfac, nclass, cd.effect, cand.classes);
+      int32_t nf = HlEnumerateEffects(nfac, nclass - 1, cand.classes, faces, cd.effect, 0);
+      cand.nclass = nclass - 1 + nf;
+      if (size_t(cand.nclass) * nfac > cand.classes.size())
+        cand.classes.resize(size_t(cand.nclass) * nfac, 0);
+      HlAppendClasses(cand.classes, faces, nfac, nclass, cand.nclass);
+      models.push_back(std::move(cand));
+      offered.push_back(std::move(cd));
+    }
+    const std::vector<HlModelFit> fits = fitModels(c, models, start);
+    for (size_t k = 0; k < models.size(); ++k) {
+      const HlModelFit& f = fits[k];
+      const int32_t ncand = models[k].nclass;
+      HlCandidate& cd = offered[k];
       r.refit = true;
       cd.cycles = f.ipf.cycles;
       cd.ddf = f.df - df;
@@ -187,7 +242,7 @@ HlElimination HlBackwardEliminate(const HlFitContext& c, std::vector<int32_t> cl
       cd.pdlr = host::SIGCHI(cd.dlr, cd.ddf);
       cd.pdpearson = host::SIGCHI(cd.dpearson, cd.ddf);
       if (cd.pdlr > crit) {
-        step.best = cand;
+        step.best = models[k].classes;
         step.best.resize(rowsTotal, 0);
         step.nbest = ncand;
         step.chi = f.chi;

@@ -99,9 +99,13 @@ HlIpfResult HlFitIpf(int32_t nfac, std::span<const int32_t> nlev, int32_t nclass
         double* fit = a.work.data();
         std::fill(fit, fit + m.size, 0.0);
         walkCells(nfac, nlev, m, [&](int64_t cell, int64_t k) { fit[k] += a.fitted[cell]; });
-        for (int64_t k = 0; k < m.size; ++k) largest = std::max(largest, std::fabs(obs[k] - fit[k]));
+        // Each marginal cell's factor once, rather than once for every cell under it.
+        for (int64_t k = 0; k < m.size; ++k) {
+          largest = std::max(largest, std::fabs(obs[k] - fit[k]));
+          fit[k] = fit[k] <= 0.0 ? -1.0 : obs[k] / fit[k];
+        }
         walkCells(nfac, nlev, m, [&](int64_t cell, int64_t k) {
-          a.fitted[cell] = fit[k] <= 0.0 ? 0.0 : a.fitted[cell] * (obs[k] / fit[k]);
+          a.fitted[cell] = fit[k] < 0.0 ? 0.0 : a.fitted[cell] * fit[k];
         });
       }
       r.maxdiff = largest;

@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "hiloglinear/fit/hl_analysis.h"
+#include "host/parallel.h"
 #include "hl_support.h"
 
 namespace hiloglinear {
@@ -106,6 +107,45 @@ TEST(HlAnalysis, BackwardEliminationFollowsTheRLoop) {
     EXPECT_NEAR(e.chi.lr, hltest::num(row, "g2"), 1e-5 * std::max(1.0, hltest::num(row, "g2")));
     EXPECT_EQ(e.df, hltest::num(row, "df"));
     EXPECT_EQ(int32_t(e.steps.size()) - 1, hltest::num(row, "steps")) << row.at("data");
+  }
+}
+
+// The candidates of each elimination pass, and the K-way and partial-association models, are
+// fitted side by side on the worker threads: every figure is the same at any thread count.
+TEST(HlAnalysis, FitsSideBySideGiveTheSameFiguresAtEveryThreadCount) {
+  for (const char* data : kData) {
+    Data d = context(data);
+    bind(d);
+    int32_t n = 0;
+    const std::vector<int32_t> sat = HlOrderClasses(d.c.nfac, d.c.nfac, n);
+    const std::vector<double> ones(d.t.counts.size(), 1.0);
+    struct Figures {
+      std::vector<double> values;
+      std::vector<int32_t> classes;
+    };
+    auto figures = [&] {
+      Figures f;
+      const auto orders = HlOrderFits(d.c);
+      for (const HlModelFit& m : orders) f.values.insert(f.values.end(), {m.chi.lr, m.chi.pearson});
+      for (const HlPartial& p : HlPartialAssociations(d.c, orders, 0.0))
+        f.values.insert(f.values.end(), {p.chisq, double(p.cycles)});
+      const auto e = HlBackwardEliminate(d.c, sat, n, {}, 0, 0.05f, 10, ones);
+      for (const HlStep& step : e.steps)
+        for (const HlCandidate& cd : step.candidates)
+          f.values.insert(f.values.end(), {cd.dlr, cd.dpearson, double(cd.cycles), double(cd.pdlr)});
+      f.values.insert(f.values.end(), {e.chi.lr, e.chi.pearson});
+      f.classes = e.classes;
+      return f;
+    };
+    host::setWorkerThreads(1);
+    const Figures one = figures();
+    for (int32_t threads : {3, 8}) {
+      host::setWorkerThreads(threads);
+      const Figures many = figures();
+      EXPECT_EQ(many.values, one.values) << data << " threads " << threads;
+      EXPECT_EQ(many.classes, one.classes) << data << " threads " << threads;
+    }
+    host::setWorkerThreads(0);
   }
 }
 

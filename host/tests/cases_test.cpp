@@ -246,9 +246,21 @@ TEST_F(CasePassTest, APassThatAsksForEveryWeightGetsEveryCaseWithItsWeightAsItSt
   host::OBPINI(wa());
   host::setPassWeights(host::PassWeights::All);
   host::OBSERV(wa());
+  // Handed over whole, the group's rows keep every weight as it stands, and no 711 is counted.
   host::GroupRows rows;
-  EXPECT_FALSE(host::takeGroupRows(rows)) << "its cases must come through the buffer";
+  ASSERT_TRUE(host::takeGroupRows(rows));
+  EXPECT_EQ(rows.first, 0);
+  EXPECT_EQ(rows.end, 2);
+  EXPECT_TRUE(rows.delivered(1));
+  EXPECT_EQ(rows.weightValue(0), 1.0);
+  EXPECT_EQ(rows.weightValue(1), 0.0);
+  host::OBSERV(wa());
+  EXPECT_TRUE(CMNGLB.grpbreak);
+  host::OBSERV(wa());
+  EXPECT_EQ(CMNGLB.caseseq, 3);
+  EXPECT_EQ(CMNGLB.casewt, kSysmis);
   host::OBPEND(wa());
+  EXPECT_EQ(count711(), 1);
   host::endCommand();
   EXPECT_TRUE(host::internalNotes().empty());
 }

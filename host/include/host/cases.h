@@ -37,6 +37,10 @@ class GroupRows {
   // 0 for a row the pass passes over (left out by the selection; a missing, zero or negative
   // weight).
   double weight(int64_t r) const;
+  // Under PassWeights::All: whether the pass delivers the row (it is selected), and its weight
+  // value as it stands (1 when the file is unweighted), as OBSERV gives them in CMNGLB.casewt.
+  bool delivered(int64_t r) const { return selected_ == nullptr || selected_[r] != 0; }
+  double weightValue(int64_t r) const { return weightSlot_ < 0 ? 1.0 : row(r)[weightSlot_].d; }
 
  private:
   friend bool takeGroupRows(GroupRows& rows);
@@ -46,12 +50,14 @@ class GroupRows {
   int32_t weightSlot_ = -1;            // -1 unweighted
   const Variable* weightVar_ = nullptr;
   bool includeUserMissing_ = false;
+  bool everyWeight_ = false;  // PassWeights::All: a row is delivered whatever its weight
 };
 // Hands the rest of the current split group, from the case in the buffer on, to the caller
 // and moves the pass to the group's break, as though OBSERV had delivered each of its cases
-// (cases with an unusable weight are counted for message 711 as it counts them). False, with
-// the pass unchanged, when the buffer holds no case of a group, or the pass is a writing pass
-// or runs a time program, or delivers every weight: their cases must come through the buffer.
+// (cases with an unusable weight are counted for message 711 as it counts them; a pass that
+// delivers every weight reads them with delivered and weightValue). False, with the pass
+// unchanged, when the buffer holds no case of a group, or the pass is a writing pass or runs
+// a time program: their cases must come through the buffer.
 bool takeGroupRows(GroupRows& rows);
 // Ends the pass; a writing pass stores the last delivered case's new values first.
 void OBPEND(WorkArea& wa);

@@ -338,9 +338,7 @@ double GroupRows::weight(int64_t r) const {
 
 bool takeGroupRows(GroupRows& rows) {
   PassState& p = pass();
-  if (!p.open || p.atEnd || !p.inGroup || p.writing || !p.timeSlots.empty() ||
-      p.weights != PassWeights::Positive)
-    return false;
+  if (!p.open || p.atEnd || !p.inGroup || p.writing || !p.timeSlots.empty()) return false;
   const ActiveFile& file = activeFile();
   const int64_t n = file.caseCount();
   rows = GroupRows{};
@@ -356,17 +354,18 @@ bool takeGroupRows(GroupRows& rows) {
     rows.weightVar_ = &file.dict.at(w);
     rows.includeUserMissing_ = CMNGLB.usermis;
   }
+  rows.everyWeight_ = p.weights == PassWeights::All;
   rows.first = p.next - 1;  // the row in the buffer
   int64_t end = n;
   if (p.nsplit > 0) {
     for (int64_t r = p.next; r < n; ++r)
-      if (rows.weight(r) > 0.0 && !sameGroup(p, file.row(r))) {
+      if ((rows.everyWeight_ ? rows.delivered(r) : rows.weight(r) > 0.0) && !sameGroup(p, file.row(r))) {
         end = r;
         break;
       }
   }
   rows.end = end;
-  if (rows.weightSlot_ >= 0) {
+  if (rows.weightSlot_ >= 0 && !rows.everyWeight_) {
     constexpr int64_t kPiece = int64_t(1) << 16;
     const int64_t from = p.next;
     std::vector<int64_t> skipped(static_cast<size_t>((end - from + kPiece - 1) / kPiece), 0);
