@@ -2,7 +2,10 @@
 // release of a group's blocks.
 #include "logistic/cases/split_prepare.h"
 
+#include <algorithm>
+#include <array>
 #include <cmath>
+#include <vector>
 
 #include "host/blocks.h"
 #include "host/cases.h"
@@ -200,8 +203,21 @@ void LrInitialLikelihood(host::WorkArea& wa, bool constant, double& loglik, doub
   loglik = 0.0;
   totalweight = 0.0;
   double weighted1 = 0.0;
-  LrRewindDesignRows(constant ? kRowsDependentOnly : kRowsMarksOnly, 0, kRowsUsable, wa);
-  for (;;) {
+  const int32_t mode = constant ? kRowsDependentOnly : kRowsMarksOnly;
+  // Sums per piece, added in piece order (exact for whole-number weights, as a sum case by
+  // case is).
+  std::vector<std::array<double, 2>> sums(LrStorePieces(LRSPL.splitcases), {0.0, 0.0});
+  const bool direct = LrUsableRowPieces(mode, 0, wa, [&](size_t piece, double y, double weight,
+                                                         const double*) {
+    sums[piece][0] += weight;
+    if (constant) sums[piece][1] += weight * y;
+  });
+  for (const auto& [weight, weighted] : sums) {
+    totalweight += weight;
+    weighted1 += weighted;
+  }
+  if (!direct) LrRewindDesignRows(mode, 0, kRowsUsable, wa);
+  while (!direct) {
     double y = 0, weight = 0, row = 0;
     bool selected = false, valuemissing = false, depmissing = false, eof = true;
     int32_t sign = 0;
@@ -229,6 +245,37 @@ void LrAccumulateDesign(host::WorkArea& wa, int32_t ncol, double* row, double* m
   host::LRZERO(means, ncol);
   host::LRZERO(scratch, ncol);
   host::LRZERO(cross, ncol * (ncol - 1) / 2);
+  // Each piece keeps its own running sums, which are then combined in piece order: a group of
+  // one piece gets exactly the sums of a pass case by case.
+  struct PieceSums {
+    std::vector<double> means, scratch, cross;
+    double total = 0.0;
+  };
+  const size_t packed = size_t(ncol) * size_t(ncol + 1) / 2;
+  std::vector<PieceSums> pieces(LrStorePieces(LRSPL.splitcases));
+  const bool direct = LrUsableRowPieces(kRowsDesignTerms, ncol, wa, [&](size_t piece, double,
+                                                                         double weight,
+                                                                         const double* x) {
+    PieceSums& p = pieces[piece];
+    if (p.means.empty()) {
+      p.means.assign(size_t(ncol), 0.0);
+      p.scratch.assign(size_t(ncol), 0.0);
+      p.cross.assign(packed, 0.0);
+    }
+    host::YNRACC(p.means.data(), p.scratch.data(), p.cross.data(), p.total, nullptr, x, ncol,
+                 weight);
+    p.total += weight;
+  });
+  if (direct) {
+    for (const PieceSums& p : pieces) {
+      if (p.means.empty()) continue;
+      host::combineCrossProducts(means, cross, totalweight, p.means.data(), p.cross.data(),
+                                 p.total, ncol);
+      if (p.total > 0.0) std::copy(p.scratch.begin(), p.scratch.end(), scratch);
+      totalweight += p.total;
+    }
+    return;
+  }
   LrRewindDesignRows(kRowsDesignTerms, 0, kRowsUsable, wa);
   for (;;) {
     double y = 0, weight = 0;
