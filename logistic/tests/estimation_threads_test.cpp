@@ -26,11 +26,11 @@ class ThreadsTest : public CommandTest {
   }
   // Y X1 X2 X3 G S: 20,000 cases, every 97th with X2 missing, G of three categories, S for
   // SELECT.
-  void makeFile() {
+  void makeFile(int cases = 20000) {
     useVariables({numeric("Y"), numeric("X1"), numeric("X2"), numeric("X3"), numeric("G"), numeric("S")});
     std::mt19937_64 random(11);
     auto uniform = [&] { return static_cast<double>(random() >> 11) / 9007199254740992.0; };
-    for (int i = 0; i < 20000; ++i) {
+    for (int i = 0; i < cases; ++i) {
       const double x1 = std::round(1000 * (uniform() - 0.5)) / 100;
       const double x2 = std::round(1000 * uniform()) / 1000;
       const double x3 = std::round(100 * uniform()) / 10;
@@ -66,6 +66,23 @@ TEST_F(ThreadsTest, ListingsAgreeWhateverTheThreadsAndTheStore) {
     EXPECT_EQ(listed(command, 3), one) << command;
     EXPECT_EQ(listed(command, 8), one) << command;
     EXPECT_EQ(listed(command + " /EXTERNAL", 4), one) << command;
+  }
+}
+
+// The case passes before the fit read a group in fixed pieces of 65,536 cases on the worker
+// threads: a group of several pieces lists the same at any thread count and as it does when
+// its cases are read one by one from the scratch file.
+TEST_F(ThreadsTest, GroupsOfManyPiecesAgreeWhateverTheThreads) {
+  makeFile(140000);
+  const std::string commands[] = {
+      "Y WITH X1 X2 X3 /PRINT ALL",
+      "Y WITH X1 X2 X3 G /CATEGORICAL G /SELECT S NE 0",
+  };
+  for (const std::string& command : commands) {
+    const std::string one = listed(command, 1);
+    ASSERT_NE(one.find("Variables in the Equation"), std::string::npos) << command;
+    EXPECT_EQ(listed(command, 5), one) << command;
+    EXPECT_EQ(listed(command + " /EXTERNAL", 8), one) << command;
   }
 }
 
