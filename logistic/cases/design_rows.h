@@ -4,6 +4,9 @@
 // its dependent value (as stored or coded 0/1), its weight, its marks and its design row.
 #pragma once
 
+#include <sys/mman.h>
+
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -44,9 +47,11 @@ void LrNextDesignRowCore(double& y, double* row, int32_t ncol, double& weight, b
 
 // An allocator whose resize leaves new numbers unwritten: the dense rows are filled by the
 // worker threads, which then also touch their fresh pages first, instead of the caller's
-// thread clearing them all beforehand.
+// thread clearing them all beforehand. Large arrays are mapped in large pages where the system
+// allows it, which makes their first touch and their release several times cheaper.
 template <class T>
 struct LrUnclearedAllocator : std::allocator<T> {
+  using value_type = T;
   template <class U>
   struct rebind {
     using other = LrUnclearedAllocator<U>;
@@ -54,6 +59,20 @@ struct LrUnclearedAllocator : std::allocator<T> {
   LrUnclearedAllocator() = default;
   template <class U>
   LrUnclearedAllocator(const LrUnclearedAllocator<U>&) noexcept {}
+  static constexpr size_t kMappedBytes = size_t{32} << 20;
+  T* allocate(size_t n) {
+    const size_t bytes = n * sizeof(T);
+    if (bytes < kMappedBytes) return std::allocator<T>::allocate(n);
+    void* p = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (p == MAP_FAILED) throw std::bad_alloc();
+    madvise(p, bytes, MADV_HUGEPAGE);  // only a hint
+    return static_cast<T*>(p);
+  }
+  void deallocate(T* p, size_t n) noexcept {
+    const size_t bytes = n * sizeof(T);
+    if (bytes < kMappedBytes) return std::allocator<T>::deallocate(p, n);
+    munmap(p, bytes);
+  }
   template <class U>
   void construct(U* p) noexcept {
     ::new (static_cast<void*>(p)) U;
