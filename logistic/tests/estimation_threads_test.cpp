@@ -7,6 +7,7 @@
 #include <random>
 #include <regex>
 #include <string>
+#include <vector>
 
 #include "command_fixture.h"
 #include "host/activefile.h"
@@ -51,22 +52,28 @@ class ThreadsTest : public CommandTest {
     // Page numbers run on from one command to the next: leave them out.
     return std::regex_replace(listingText().substr(before), std::regex("Page +[0-9]+"), "");
   }
+  void expectSameListings(const std::vector<std::string>& commands,
+                          const std::vector<int32_t>& threads, int32_t externalThreads);
 };
 
-TEST_F(ThreadsTest, ListingsAgreeWhateverTheThreadsAndTheStore) {
-  makeFile();
-  const std::string commands[] = {
-      "Y WITH X1 X2 X3",
-      "Y WITH X1 X2 X3 /METHOD FSTEP(LR) /PRINT ALL",
-      "Y WITH X1 X2 X3 G /CATEGORICAL G /METHOD BSTEP(COND) /SELECT S NE 0",
-  };
+// Each command's listing at 1 thread against its listings at the other thread counts and with
+// the cases on the scratch file (at `externalThreads`).
+void ThreadsTest::expectSameListings(const std::vector<std::string>& commands,
+                                     const std::vector<int32_t>& threads,
+                                     int32_t externalThreads) {
   for (const std::string& command : commands) {
     const std::string one = listed(command, 1);
     ASSERT_NE(one.find("Variables in the Equation"), std::string::npos) << command;
-    EXPECT_EQ(listed(command, 3), one) << command;
-    EXPECT_EQ(listed(command, 8), one) << command;
-    EXPECT_EQ(listed(command + " /EXTERNAL", 4), one) << command;
+    for (const int32_t t : threads) EXPECT_EQ(listed(command, t), one) << command << ", " << t;
+    EXPECT_EQ(listed(command + " /EXTERNAL", externalThreads), one) << command;
   }
+}
+
+TEST_F(ThreadsTest, ListingsAgreeWhateverTheThreadsAndTheStore) {
+  makeFile();
+  expectSameListings({"Y WITH X1 X2 X3", "Y WITH X1 X2 X3 /METHOD FSTEP(LR) /PRINT ALL",
+                      "Y WITH X1 X2 X3 G /CATEGORICAL G /METHOD BSTEP(COND) /SELECT S NE 0"},
+                     {3, 8}, 4);
 }
 
 // The case passes before the fit read a group in fixed pieces of 65,536 cases on the worker
@@ -74,16 +81,8 @@ TEST_F(ThreadsTest, ListingsAgreeWhateverTheThreadsAndTheStore) {
 // its cases are read one by one from the scratch file.
 TEST_F(ThreadsTest, GroupsOfManyPiecesAgreeWhateverTheThreads) {
   makeFile(140000);
-  const std::string commands[] = {
-      "Y WITH X1 X2 X3 /PRINT ALL",
-      "Y WITH X1 X2 X3 G /CATEGORICAL G /SELECT S NE 0",
-  };
-  for (const std::string& command : commands) {
-    const std::string one = listed(command, 1);
-    ASSERT_NE(one.find("Variables in the Equation"), std::string::npos) << command;
-    EXPECT_EQ(listed(command, 5), one) << command;
-    EXPECT_EQ(listed(command + " /EXTERNAL", 8), one) << command;
-  }
+  expectSameListings(
+      {"Y WITH X1 X2 X3 /PRINT ALL", "Y WITH X1 X2 X3 G /CATEGORICAL G /SELECT S NE 0"}, {5}, 8);
 }
 
 }  // namespace
