@@ -57,12 +57,12 @@ cat(best)")
   cox=$(best "$build/app/velk" --length 0 "$work/cox.vlk")
   peak=$(/usr/bin/time -f %M "$build/app/velk" --length 0 "$work/enter.vlk" 2>&1 >/dev/null | tail -n 1)
   # The case store holds 10 numbers, the dependent and a weight (doubles) and a code (4 bytes)
-  # per case; the active file 11 doubles.
+  # per case; the active file 11 doubles. All in MB of 10^6 bytes (time reports KiB).
   echo "$n $load $one $all $fslr $bslr $fsc $cox $r $peak" | awk '{
     store = $1 * (12 * 8 + 4) / 1e6; active = $1 * 11 * 8 / 1e6
     printf "%9d %5.1f %7.3f %7.3f %7.3f %7.3f %7.3f %7.3f %7.3f %7.3f %8.2f %7.2f %7.2f %7.2f %7.2f %8.0f %8.2f\n",
       $1, $2, $3, $4, $5, $6, $7, $8, $9, $4 / $9, $3 / $4, $4 / $8, $5 / $4, $6 / $4, $7 / $4,
-      $10 / 1024, $10 / 1024 / (store + active)}'
+      $10 * 1024 / 1e6, $10 * 1024 / 1e6 / (store + active)}'
 done
 echo "v/core: velk's whole ENTER run at the default threads over R's glm.fit (the aim: at most 0.08)"
 echo "t1/t8: ENTER at 1 thread over the default threads (the aim: at least 4)"
