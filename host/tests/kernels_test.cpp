@@ -422,12 +422,13 @@ struct Accumulated {
   double total = 0.0;
 };
 
-Accumulated accumulateDesign() {
+// Rows first..end-1 of the reference design accumulated by YNRACC.
+Accumulated accumulateDesign(int first = 0, int end = 8) {
   const auto& x = record(design(), "X");  // 8 x 5, column by column
   const auto& w = record(design(), "w");
   Accumulated acc{std::vector<double>(5), std::vector<double>(5), std::vector<double>(15, 7.0),
                   std::vector<double>(25, -3.0)};  // the triangle starts dirty on purpose
-  for (int r = 0; r < 8; ++r) {
+  for (int r = first; r < end; ++r) {
     double row[5];
     for (int c = 0; c < 5; ++c) row[c] = x[c * 8 + r];
     YNRACC(acc.means.data(), acc.scratch.data(), acc.cross.data(), acc.total, acc.unused.data(),
@@ -444,6 +445,34 @@ TEST(Design, WeightedMeansAndCentredCrossProducts) {
   EXPECT_EQ(acc.means[0], 1.0);  // the constant stays exact
   expectNear(acc.cross, packed(record(design(), "cross"), 5), 1e-7);
   EXPECT_EQ(acc.unused, std::vector<double>(25, -3.0));
+}
+
+// The sums of rows taken in parts and then combined are those of the rows taken one by one,
+// up to rounding, wherever the rows are cut; a part of no weight changes nothing.
+TEST(Design, CombinedPartsGiveTheSumsOfTheWhole) {
+  const Accumulated whole = accumulateDesign();
+  for (const int cut : {1, 3, 7}) {
+    Accumulated acc = accumulateDesign(0, cut);
+    const Accumulated rest = accumulateDesign(cut, 8);
+    combineCrossProducts(acc.means.data(), acc.cross.data(), acc.total, rest.means.data(),
+                         rest.cross.data(), rest.total, 5);
+    acc.total += rest.total;
+    EXPECT_DOUBLE_EQ(acc.total, 12.0) << cut;
+    expectNear(acc.means, record(design(), "means"), 1e-9);
+    EXPECT_EQ(acc.means[0], 1.0) << cut;  // the constant stays exact
+    expectNear(acc.cross, packed(record(design(), "cross"), 5), 1e-7);
+    expectNear(acc.cross, whole.cross, 1e-8);
+  }
+  Accumulated empty{std::vector<double>(5, 9.0), {}, std::vector<double>(15, 9.0), {}};
+  combineCrossProducts(empty.means.data(), empty.cross.data(), 0.0, whole.means.data(),
+                       whole.cross.data(), whole.total, 5);
+  EXPECT_EQ(empty.means, whole.means);
+  EXPECT_EQ(empty.cross, whole.cross);
+  Accumulated same = whole;
+  combineCrossProducts(same.means.data(), same.cross.data(), same.total, empty.means.data(),
+                       empty.cross.data(), 0.0, 5);
+  EXPECT_EQ(same.means, whole.means);
+  EXPECT_EQ(same.cross, whole.cross);
 }
 
 TEST(Design, ZeroWeightRowsAddNothing) {

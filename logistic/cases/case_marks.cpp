@@ -41,7 +41,7 @@ class Marker {
   bool anyMissing(const LrStoredCase& c) const {
     for (const Check& check : checks_) {
       if (check.numeric) {
-        if (c.numerics[check.ordinal - 1] == CMNGLB.sysmis) return true;
+        if (c.numerics[check.ordinal - 1] == sysmis_) return true;
         continue;
       }
       const int32_t code = c.categories[check.ordinal - 1];
@@ -71,37 +71,52 @@ class Marker {
     checks_.push_back(check);
   }
   std::vector<Check> checks_;
+  double sysmis_ = CMNGLB.sysmis;
 };
 
-// Whether the stored dependent value is one of the two the group's encoding chose; true when
-// the group has no encoding yet.
-bool encodedDependent(host::WorkArea& wa, double stored) {
-  const LrSplitState& s = LRSPL;
-  const int32_t codes = RecordCell(s.depcodes, s.split, tbl::kDcCells, 1);
-  const int32_t zero = wa.i32(Idx4{codes + tbl::kDcZero - 1});
-  const int32_t one = wa.i32(Idx4{codes + tbl::kDcOne - 1});
-  if (zero == 0 || one == 0) return true;
-  const int32_t rec = RecordCell(s.deprecords, s.split, tbl::kDrCells, 1);
-  const int32_t list = wa.i32(Idx4{rec + tbl::kDrValues - 1});
-  host::Cell8 cell;
-  cell.d = stored;
-  const int32_t at = host::QOBMTC(cell, &wa.cell(Idx8{list}), wa.i32(Idx4{rec}));
-  return at == zero || at == one;
-}
+// Whether a stored dependent value is one of the two the group's encoding chose (its first
+// place in the group's value list is one of theirs); every value passes while the group has no
+// encoding yet.
+class EncodedDependent {
+ public:
+  explicit EncodedDependent(host::WorkArea& wa) {
+    const LrSplitState& s = LRSPL;
+    const int32_t codes = RecordCell(s.depcodes, s.split, tbl::kDcCells, 1);
+    zero_ = wa.i32(Idx4{codes + tbl::kDcZero - 1});
+    one_ = wa.i32(Idx4{codes + tbl::kDcOne - 1});
+    if (zero_ == 0 || one_ == 0) return;
+    const int32_t rec = RecordCell(s.deprecords, s.split, tbl::kDrCells, 1);
+    list_ = &wa.cell(Idx8{wa.i32(Idx4{rec + tbl::kDrValues - 1})});
+    count_ = wa.i32(Idx4{rec});
+  }
+  bool operator()(double stored) const {
+    if (zero_ == 0 || one_ == 0) return true;
+    host::Cell8 cell;
+    cell.d = stored;
+    const int32_t at = host::QOBMTC(cell, list_, count_);
+    return at == zero_ || at == one_;
+  }
+
+ private:
+  int32_t zero_ = 0, one_ = 0, count_ = 0;
+  const host::Cell8* list_ = nullptr;
+};
 
 // Both markings; nincluded counts the cases left at +1.
 void markStore(const Marker& marker, bool checkEncoding, int32_t ncases, int32_t& nincluded,
                int32_t& status) {
   nincluded = 0;
-  LrWalkStore(marker.wa, ncases, false, status, [&](const LrStoredCase& c) {
+  const EncodedDependent encoded(marker.wa);
+  const double sysmis = CMNGLB.sysmis;
+  std::vector<int32_t> included(LrStorePieces(ncases), 0);
+  LrWalkStorePieces(marker.wa, ncases, false, status, [&](size_t piece, const LrStoredCase& c) {
     int32_t code = *c.code > 0 ? 1 : -1;
-    if (c.dependent == CMNGLB.sysmis ||
-        (checkEncoding && !encodedDependent(marker.wa, c.dependent)))
-      code *= 2;
+    if (c.dependent == sysmis || (checkEncoding && !encoded(c.dependent))) code *= 2;
     if (marker.anyMissing(c)) code += code > 0 ? 2 : -2;
     *c.code = code;
-    if (code == 1) ++nincluded;
+    if (code == 1) ++included[piece];
   });
+  for (const int32_t n : included) nincluded += n;
 }
 
 }  // namespace

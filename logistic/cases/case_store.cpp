@@ -11,6 +11,7 @@
 #include "host/dict.h"
 #include "host/errors.h"
 #include "host/files.h"
+#include "host/parallel.h"
 #include "host/lists.h"
 #include "host/pool.h"
 #include "logistic/command/lr_blocks.h"
@@ -72,9 +73,12 @@ int32_t LrGroupValueTables(host::WorkArea& wa) {
   return wa.i32(Idx4{LRSPL.valuetables + LRSPL.split - 1});
 }
 
-bool LrCaseSelected(host::WorkArea& wa) {
+namespace {
+
+// The SELECT test of a case's values.
+bool caseSelected(const host::Cell8* values, host::WorkArea& wa) {
   if (!LROPT.select) return true;
-  const double v = caseValue(wa, LROPT.selvar).d;
+  const double v = values[LROPT.selvar - 1].d;
   if (host::QAMISS(v, LROPT.selvar, LROPT.include, wa)) return false;
   const double s = LROPT.selvalue;
   switch (LROPT.selrel) {
@@ -88,6 +92,10 @@ bool LrCaseSelected(host::WorkArea& wa) {
   }
 }
 
+}  // namespace
+
+bool LrCaseSelected(host::WorkArea& wa) { return caseSelected(&caseValue(wa, 1), wa); }
+
 namespace {
 
 // What the reader needs of each analysis variable, gathered once per pass rather than per case.
@@ -100,6 +108,7 @@ struct CaseLayout {
   };
   std::vector<Variable> numerics, categoricals;
   const host::Variable* dependent = nullptr;
+  double sysmis = CMNGLB.sysmis;
 };
 
 CaseLayout caseLayout(host::WorkArea& wa, int32_t valueTables) {
@@ -121,12 +130,31 @@ CaseLayout caseLayout(host::WorkArea& wa, int32_t valueTables) {
   return layout;
 }
 
-void readCase(host::WorkArea& wa, const CaseLayout& layout, int32_t& code, double& weight,
-              double& dependent, double* numerics, int32_t* categories, double& idvalue,
-              bool& eof, int32_t& status) {
+// One case's values into its elements of the store (everything but the weight).
+void storeCase(const host::Cell8* values, const CaseLayout& layout, int32_t& code,
+               double& dependent, double* numerics, int32_t* categories, host::WorkArea& wa) {
+  code = caseSelected(values, wa) ? 1 : -1;
+  const host::Cell8 dep = values[LROPT.depvar - 1];
+  dependent = dep.d;
+  const double sysmis = layout.sysmis;
+  if (host::isMissingValue(*layout.dependent, dep, LROPT.include)) dependent = sysmis;
+  for (size_t k = 0; k < layout.numerics.size(); ++k) {
+    const CaseLayout::Variable& v = layout.numerics[k];
+    const host::Cell8 value = values[v.slot];
+    numerics[k] = host::isMissingValue(*v.entry, value, LROPT.include) ? sysmis : value.d;
+  }
+  for (size_t k = 0; k < layout.categoricals.size(); ++k) {
+    const CaseLayout::Variable& v = layout.categoricals[k];
+    categories[k] = v.nvalues > 0 ? host::QOBMTC(values[v.slot], v.values, v.nvalues) : 0;
+  }
+}
+
+// The case OBSERV delivered last (eof at a group break or the end of the data).
+void readObserved(host::WorkArea& wa, const CaseLayout& layout, int32_t& code, double& weight,
+                  double& dependent, double* numerics, int32_t* categories, double& idvalue,
+                  bool& eof, int32_t& status) {
   eof = true;
   status = 0;
-  host::OBSERV(wa);
   if (CMNGLB.errflag) {
     status = kLrPassFailed;
     return;
@@ -134,22 +162,77 @@ void readCase(host::WorkArea& wa, const CaseLayout& layout, int32_t& code, doubl
   if (CMNGLB.eofflag || CMNGLB.grpbreak) return;
   const host::Cell8* values = &wa.cell(Idx8{CMNGLB.casepos});
   weight = CMNGLB.casewt;
-  code = LrCaseSelected(wa) ? 1 : -1;
-  idvalue = CMNGLB.sysmis;
-  const host::Cell8 dep = values[LROPT.depvar - 1];
-  dependent = dep.d;
-  if (LROPT.idvar > 0) idvalue = values[LROPT.idvar - 1].d;
-  if (host::isMissingValue(*layout.dependent, dep, LROPT.include)) dependent = CMNGLB.sysmis;
-  for (size_t k = 0; k < layout.numerics.size(); ++k) {
-    const CaseLayout::Variable& v = layout.numerics[k];
-    const host::Cell8 value = values[v.slot];
-    numerics[k] = host::isMissingValue(*v.entry, value, LROPT.include) ? CMNGLB.sysmis : value.d;
-  }
-  for (size_t k = 0; k < layout.categoricals.size(); ++k) {
-    const CaseLayout::Variable& v = layout.categoricals[k];
-    categories[k] = v.nvalues > 0 ? host::QOBMTC(values[v.slot], v.values, v.nvalues) : 0;
-  }
+  idvalue = LROPT.idvar > 0 ? values[LROPT.idvar - 1].d : CMNGLB.sysmis;
+  storeCase(values, layout, code, dependent, numerics, categories, wa);
   eof = false;
+}
+
+void readCase(host::WorkArea& wa, const CaseLayout& layout, int32_t& code, double& weight,
+              double& dependent, double* numerics, int32_t* categories, double& idvalue,
+              bool& eof, int32_t& status) {
+  host::OBSERV(wa);
+  readObserved(wa, layout, code, weight, dependent, numerics, categories, idvalue, eof, status);
+}
+
+// Cases per piece of the load from the group's rows (rows, not cases: the pieces are fixed
+// before it is known which rows hold cases).
+constexpr int64_t kLoadPieceRows = int64_t(1) << 16;
+
+// The group's rows into the memory store on the worker threads, the case in the buffer
+// first. False, with nothing read, when the host keeps the rows to itself (a writing pass, a
+// time program); else status as LrLoadSplitCases.
+bool loadGroupRows(host::WorkArea& wa, const CaseLayout& layout, int32_t ncases,
+                   int32_t& nselected, int32_t& status) {
+  host::GroupRows rows;
+  if (!host::takeGroupRows(rows)) return false;
+  const int64_t npieces = (rows.end - rows.first + kLoadPieceRows - 1) / kLoadPieceRows;
+  std::vector<int64_t> before(size_t(npieces) + 1, 0);
+  host::parallelPieces(rows.end - rows.first, kLoadPieceRows, [&](int64_t c, int64_t lo, int64_t hi) {
+    int64_t delivered = 0;
+    for (int64_t r = rows.first + lo; r < rows.first + hi; ++r)
+      if (rows.weight(r) > 0.0) ++delivered;
+    before[size_t(c) + 1] = delivered;
+  });
+  for (size_t c = 0; c < size_t(npieces); ++c) before[c + 1] += before[c];
+  host::ATNJMP(wa);
+  host::OBSERV(wa);  // the group's break, where a case-by-case read ends
+  if (CMNGLB.errflag) {
+    status = kLrPassFailed;
+    return true;
+  }
+  if (before[size_t(npieces)] != ncases) {
+    host::ASSERT("stored == ncases", "LrLoadSplitCases");
+    status = kLrPassFailed;
+    return true;
+  }
+  const LrMemoryStore store = LrStoreInMemory(wa);
+  auto* weights = const_cast<double*>(store.weights);
+  auto* dependents = const_cast<double*>(store.dependents);
+  auto* numerics = const_cast<double*>(store.numerics);
+  auto* categories = const_cast<int32_t*>(store.categories);
+  std::vector<int32_t> selected(size_t(npieces), 0);
+  host::parallelPieces(rows.end - rows.first, kLoadPieceRows, [&](int64_t c, int64_t lo, int64_t hi) {
+    int64_t k = before[size_t(c)];
+    for (int64_t r = rows.first + lo; r < rows.first + hi; ++r) {
+      const double weight = rows.weight(r);
+      if (!(weight > 0.0)) continue;
+      weights[k] = weight;
+      storeCase(rows.row(r), layout, store.codes[k], dependents[k],
+                numerics ? numerics + k * store.nnumeric : nullptr,
+                categories ? categories + k * store.ncateg : nullptr, wa);
+      if (store.codes[k] == 1) ++selected[size_t(c)];
+      ++k;
+    }
+  });
+  for (const int32_t n : selected) nselected += n;
+  // The cursors end past the last case, as a case-by-case load leaves them.
+  LrSplitState& sp = LRSPL;
+  sp.codepos = sp.codes + ncases;
+  sp.weightpos = sp.weights + ncases;
+  sp.deppos = sp.depvals + ncases;
+  sp.numpos = sp.numvals + ncases * LROPT.nnumeric;
+  sp.catpos = sp.catvals + ncases * LROPT.ncateg;
+  return true;
 }
 
 }  // namespace
@@ -182,6 +265,10 @@ void LrLoadSplitCases(int32_t split, int32_t& ncases, int32_t& nselected, host::
     return;
   }
   const CaseLayout layout = caseLayout(wa, LrGroupValueTables(wa));
+  host::OBSERV(wa);
+  if (!external && !CMNGLB.errflag && !CMNGLB.eofflag && !CMNGLB.grpbreak &&
+      loadGroupRows(wa, layout, ncases, nselected, status))
+    return;
   // A case beyond the first pass's count is read into these, never past the blocks.
   std::vector<double> spareNumerics(size_t(LROPT.nnumeric) + 1);
   std::vector<int32_t> spareCategories(size_t(LROPT.ncateg) + 1);
@@ -190,7 +277,8 @@ void LrLoadSplitCases(int32_t split, int32_t& ncases, int32_t& nselected, host::
     double idvalue = 0, spareWeight = 0, spareDep = 0;
     bool eof = true;
     const bool room = stored < ncases;
-    readCase(wa, layout, room ? wa.i32(Idx4{s.codepos}) : spareCode,
+    if (stored > 0) host::OBSERV(wa);
+    readObserved(wa, layout, room ? wa.i32(Idx4{s.codepos}) : spareCode,
              room ? wa.f64(Idx8{s.weightpos}) : spareWeight,
              room ? wa.f64(Idx8{s.deppos}) : spareDep,
              room ? &wa.f64(Idx8{s.numpos}) : spareNumerics.data(),
@@ -221,6 +309,20 @@ void LrLoadSplitCases(int32_t split, int32_t& ncases, int32_t& nselected, host::
     if (code == 1) ++nselected;
     s.codepos += 1;
   }
+}
+
+LrMemoryStore LrStoreInMemory(host::WorkArea& wa) {
+  const LrSplitState& s = LRSPL;
+  LrMemoryStore store;
+  if (s.onscratch || s.codes == 0) return store;
+  store.codes = &wa.i32(Idx4{s.codes});
+  store.weights = &wa.f64(Idx8{s.weights});
+  store.dependents = &wa.f64(Idx8{s.depvals});
+  store.nnumeric = LROPT.nnumeric;
+  store.ncateg = LROPT.ncateg;
+  if (store.nnumeric > 0) store.numerics = &wa.f64(Idx8{s.numvals});
+  if (store.ncateg > 0) store.categories = &wa.i32(Idx4{s.catvals});
+  return store;
 }
 
 void LrRewindStore(host::WorkArea& wa) {

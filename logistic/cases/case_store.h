@@ -4,9 +4,12 @@
 // later pass over the group walks the store through the cursors of LRSPL.
 #pragma once
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 
 #include "host/errors.h"
+#include "host/parallel.h"
 #include "host/workarea.h"
 #include "logistic/command/lr_blocks.h"
 
@@ -81,6 +84,59 @@ void LrWalkStore(host::WorkArea& wa, int32_t ncases, bool usableOnly, int32_t& s
     const LrStoredCase c = LrCurrentCase(wa);
     if (!usableOnly || *c.code == 1) visit(c);
   }
+}
+
+// Cases per piece of a walk over the store in pieces: fixed, so that what each piece finds,
+// and the order the pieces' findings are put together in, do not depend on the thread count.
+inline constexpr int64_t kLrStorePiece = int64_t(1) << 16;
+
+// The pieces a walk over ncases stored cases is cut into.
+inline size_t LrStorePieces(int32_t ncases) {
+  return ncases > 0 ? size_t((ncases + kLrStorePiece - 1) / kLrStorePiece) : 0;
+}
+
+// The store in memory, case k (from 0) at its arrays' k-th elements; null pointers when the
+// store is on the scratch file.
+struct LrMemoryStore {
+  int32_t* codes = nullptr;
+  const double* weights = nullptr;
+  const double* dependents = nullptr;
+  const double* numerics = nullptr;
+  const int32_t* categories = nullptr;
+  int32_t nnumeric = 0, ncateg = 0;
+  bool inMemory() const { return codes != nullptr; }
+  LrStoredCase at(int64_t k) const {
+    return {codes + k, weights[k], dependents[k],
+            numerics != nullptr ? numerics + k * nnumeric : nullptr,
+            categories != nullptr ? categories + k * ncateg : nullptr};
+  }
+};
+LrMemoryStore LrStoreInMemory(host::WorkArea& wa);
+
+// LrWalkStore cut into the fixed pieces of kLrStorePiece cases: visit(piece, case) for each
+// case (or each usable one), the pieces spread over the worker threads when the store is in
+// memory, so visit must touch only its own case and its own piece's findings, and call none of
+// the host's services. On the scratch file the cases are read one after the other as by
+// LrWalkStore (status 3 when a record cannot be read back).
+template <class Visit>
+void LrWalkStorePieces(host::WorkArea& wa, int32_t ncases, bool usableOnly, int32_t& status,
+                       Visit visit) {
+  status = 0;
+  const LrMemoryStore store = LrStoreInMemory(wa);
+  if (!store.inMemory()) {
+    int64_t k = 0;
+    LrWalkStore(wa, ncases, false, status, [&](const LrStoredCase& c) {
+      if (!usableOnly || *c.code == 1) visit(size_t(k / kLrStorePiece), c);
+      ++k;
+    });
+    return;
+  }
+  host::ATNJMP(wa);
+  host::parallelPieces(std::max(ncases, 0), kLrStorePiece, [&](int64_t piece, int64_t lo, int64_t hi) {
+    for (int64_t k = lo; k < hi; ++k)
+      if (!usableOnly || store.codes[k] == 1) visit(size_t(piece), store.at(k));
+  });
+  host::ATNJMP(wa);
 }
 
 // Gives back the five blocks of the store and clears their triples.

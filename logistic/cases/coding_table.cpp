@@ -80,15 +80,36 @@ bool takeCodingCounts(int32_t valueTables, host::WorkArea& wa) {
   return true;
 }
 
+// Each piece counts its own cases into its own arrays; the counts are then added up.
 void countCategories(int32_t ncases, host::WorkArea& wa, int32_t& status) {
-  LrWalkStore(wa, ncases, true, status, [&](const LrStoredCase& c) {
-    for (int32_t e = 1; e <= LROPT.nvars; ++e) {
-      if (LrEntryCell(wa, e, tbl::kVeType) != kEntryCategorical) continue;
-      const int32_t handle = frequencyHandle(wa, e);
-      const int32_t code = c.categories[LrEntryCell(wa, e, tbl::kVeOrdinal) - 1];
-      if (handle != 0 && code != 0) ++wa.i32(Idx4{handle + code - 1});
+  status = 0;
+  struct Counted {
+    int32_t ordinal;
+    int32_t* counts;  // the entry's frequency array
+    int32_t size;
+  };
+  std::vector<Counted> counted;
+  for (int32_t e = 1; e <= LROPT.nvars; ++e) {
+    if (LrEntryCell(wa, e, tbl::kVeType) != kEntryCategorical) continue;
+    const int32_t handle = frequencyHandle(wa, e);
+    if (handle == 0) continue;
+    counted.push_back({LrEntryCell(wa, e, tbl::kVeOrdinal), &wa.i32(Idx4{handle}),
+                       wa.i32(Idx4{LRSPL.codingtable.handle + 2 * (e - 1) + 1})});
+  }
+  if (counted.empty()) return;
+  std::vector<std::vector<std::vector<int32_t>>> pieces(LrStorePieces(ncases));
+  LrWalkStorePieces(wa, ncases, true, status, [&](size_t piece, const LrStoredCase& c) {
+    std::vector<std::vector<int32_t>>& mine = pieces[piece];
+    if (mine.empty())
+      for (const Counted& v : counted) mine.emplace_back(size_t(v.size), 0);
+    for (size_t i = 0; i < counted.size(); ++i) {
+      const int32_t code = c.categories[counted[i].ordinal - 1];
+      if (code > 0 && code <= counted[i].size) ++mine[i][size_t(code - 1)];
     }
   });
+  for (const auto& mine : pieces)
+    for (size_t i = 0; i < mine.size(); ++i)
+      for (int32_t k = 0; k < counted[i].size; ++k) counted[i].counts[k] += mine[i][size_t(k)];
 }
 
 // The value label of a category value of the current variable, trailing blanks dropped.

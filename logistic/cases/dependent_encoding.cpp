@@ -1,6 +1,7 @@
 // The encoding of a split group's dependent variable and the texts of its two groups.
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "host/blocks.h"
 #include "host/dict.h"
@@ -46,24 +47,36 @@ void LrEncodeDependent(int32_t ncases, host::WorkArea& wa, int32_t& status) {
   status = 0;
   int32_t n = 0;
   const host::Cell8* list = dependentList(wa, n);
-  int32_t found = 0, first = 0, second = 0;
-  LrWalkStore(wa, ncases, true, status, [&](const LrStoredCase& c) {
+  // Each piece notes the list places in the order its cases first show them, up to the
+  // first unknown value (noted as place 0) or the third place, the most that can decide
+  // anything; the places are then taken piece after piece, as a walk case by case meets them.
+  std::vector<std::vector<int32_t>> places(LrStorePieces(ncases));
+  LrWalkStorePieces(wa, ncases, true, status, [&](size_t piece, const LrStoredCase& c) {
+    std::vector<int32_t>& noted = places[piece];
+    if (noted.size() == 3 || (!noted.empty() && noted.back() == 0)) return;
     host::Cell8 cell;
     cell.d = c.dependent;
     const int32_t at = n > 0 ? host::QOBMTC(cell, list, n) : 0;
-    if (at == 0) {
-      status = kLrDepValueUnknown;
-    } else if (found == 0) {
-      first = at;
-      found = 1;
-    } else if (found == 1 && at != first) {
-      second = at;
-      found = 2;
-    } else if (found == 2 && at != first && at != second) {
-      host::PUTSTR("The dependent variable has more than 2 values.", 46);
-      status = kLrDepTooMany;
-    }
+    if (std::find(noted.begin(), noted.end(), at) == noted.end()) noted.push_back(at);
   });
+  int32_t found = 0, first = 0, second = 0;
+  for (size_t piece = 0; piece < places.size() && status == 0; ++piece) {
+    for (const int32_t at : places[piece]) {
+      if (at == 0) {
+        status = kLrDepValueUnknown;
+      } else if (found == 0) {
+        first = at;
+        found = 1;
+      } else if (found == 1 && at != first) {
+        second = at;
+        found = 2;
+      } else if (found == 2 && at != first && at != second) {
+        host::PUTSTR("The dependent variable has more than 2 values.", 46);
+        status = kLrDepTooMany;
+      }
+      if (status != 0) break;
+    }
+  }
   if (status != 0) return;
   if (found < 2) {
     host::PUTSTR("The dependent variable has less than 2 values.", 46);

@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
+#include <utility>
 #include <vector>
 
 #include "host/blocks.h"
@@ -349,6 +351,46 @@ bool LrGatherNumericRows(int32_t model, int32_t ncol, const std::vector<int32_t>
       ++to;
     }
   });
+  // Leaves the reader at the end of the pass, as a full pass of LrNextDesignRow would.
+  s.rowsread = s.splitcases + 1;
+  return true;
+}
+
+bool LrUsableRowPieces(int32_t mode, int32_t ncol, host::WorkArea& wa,
+                       const std::function<void(size_t, double, double, const double*)>& visit) {
+  LrSplitState& s = LRSPL;
+  if (s.onscratch) return false;
+  LrRewindDesignRows(mode, 0, kRowsUsable, wa);
+  const RowPlan& plan = rowPlan(wa, LrGroupValueTables(wa));
+  const bool design = mode == kRowsDesignTerms;
+  std::vector<std::pair<int32_t, int32_t>> copies;  // (row place, numeric ordinal), 0-based
+  if (design) {
+    for (const RowPlan::Term& term : plan.list) {
+      if (term.type != kEntryNumeric) return false;
+      if (term.first >= 1 && term.first <= ncol) copies.emplace_back(term.first - 1, term.ordinal - 1);
+    }
+  }
+  const double sysmis = CMNGLB.sysmis;
+  const bool coded = s.rowyform == kRowsYCoded;
+  const bool constant = LROPT.constant && ncol >= 1;
+  const int32_t nnum = LROPT.nnumeric;
+  const LrMemoryStore store = LrStoreInMemory(wa);
+  host::ATNJMP(wa);
+  host::parallelPieces(s.splitcases, kLrStorePiece, [&](int64_t piece, int64_t lo, int64_t hi) {
+    std::vector<double> row(size_t(std::max(ncol, 1)), sysmis);
+    for (int64_t k = lo; k < hi; ++k) {
+      if (store.codes[k] != 1) continue;
+      double y = sysmis;
+      if (mode != kRowsMarksOnly) y = coded ? codedDependent(plan, store.dependents[k]) : store.dependents[k];
+      if (design) {
+        if (constant) row[0] = 1.0;
+        const double* values = store.numerics + k * nnum;
+        for (const auto& [place, ordinal] : copies) row[size_t(place)] = values[ordinal];
+      }
+      visit(size_t(piece), y, store.weights[k], row.data());
+    }
+  });
+  host::ATNJMP(wa);
   // Leaves the reader at the end of the pass, as a full pass of LrNextDesignRow would.
   s.rowsread = s.splitcases + 1;
   return true;

@@ -4,7 +4,14 @@
 // its dependent value (as stored or coded 0/1), its weight, its marks and its design row.
 #pragma once
 
+#include <sys/mman.h>
+
+#include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <memory>
+#include <new>
+#include <utility>
 #include <vector>
 
 #include "host/workarea.h"
@@ -38,12 +45,53 @@ void LrNextDesignRowCore(double& y, double* row, int32_t ncol, double& weight, b
                          int32_t& sign, bool& valuemissing, bool& depmissing, bool& eof,
                          int32_t valueTables, host::WorkArea& wa, int32_t& status);
 
+// An allocator whose resize leaves new numbers unwritten: the dense rows are filled by the
+// worker threads, which then also touch their fresh pages first, instead of the caller's
+// thread clearing them all beforehand. Large arrays are mapped in large pages where the system
+// allows it, which makes their first touch and their release several times cheaper.
+template <class T>
+struct LrUnclearedAllocator : std::allocator<T> {
+  using value_type = T;
+  template <class U>
+  struct rebind {
+    using other = LrUnclearedAllocator<U>;
+  };
+  LrUnclearedAllocator() = default;
+  template <class U>
+  LrUnclearedAllocator(const LrUnclearedAllocator<U>&) noexcept {}
+  static constexpr size_t kMappedBytes = size_t{32} << 20;
+  T* allocate(size_t n) {
+    const size_t bytes = n * sizeof(T);
+    if (bytes < kMappedBytes) return std::allocator<T>::allocate(n);
+    void* p = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (p == MAP_FAILED) throw std::bad_alloc();
+    madvise(p, bytes, MADV_HUGEPAGE);  // only a hint
+    return static_cast<T*>(p);
+  }
+  void deallocate(T* p, size_t n) noexcept {
+    const size_t bytes = n * sizeof(T);
+    if (bytes < kMappedBytes) return std::allocator<T>::deallocate(p, n);
+    munmap(p, bytes);
+  }
+  template <class U>
+  void construct(U* p) noexcept {
+    ::new (static_cast<void*>(p)) U;
+  }
+  template <class U, class... Args>
+  void construct(U* p, Args&&... args) {
+    std::allocator_traits<std::allocator<T>>::construct(static_cast<std::allocator<T>&>(*this), p,
+                                                        std::forward<Args>(args)...);
+  }
+};
+template <class T>
+using LrDenseVector = std::vector<T, LrUnclearedAllocator<T>>;
+
 // Dense design rows of the cases without a missing mark: `width` chosen columns per case, the
 // 0/1 dependent, the weight and whether the case is selected; and the weight of every
 // unselected case, missing ones included.
 struct LrDenseRows {
-  std::vector<double> x, y, w;
-  std::vector<uint8_t> selected;
+  LrDenseVector<double> x, y, w;
+  LrDenseVector<uint8_t> selected;
   double unselectedWeight = 0;
   int64_t size() const { return static_cast<int64_t>(y.size()); }
   void clear() {
@@ -68,6 +116,16 @@ void LrReleaseDenseRows();
 // numeric covariates (and the constant); false, with nothing read, otherwise.
 bool LrGatherNumericRows(int32_t model, int32_t ncol, const std::vector<int32_t>& columns,
                          LrDenseRows& out, host::WorkArea& wa);
+
+// A pass over the usable cases (code +1) with the split's full term list, as
+// LrRewindDesignRows(mode, 0, kRowsUsable) and LrNextDesignRow to its end would deliver them,
+// read straight from the store in the fixed pieces of kLrStorePiece cases, the pieces spread
+// over the worker threads: visit(piece, y, weight, row) for each case in store order within
+// its piece, row(1..ncol) its design row in mode kRowsDesignTerms. visit must touch only its
+// piece's findings and call none of the host's services. Only for a store in memory and, for
+// design rows, a design of numeric covariates (and the constant); false, nothing read, else.
+bool LrUsableRowPieces(int32_t mode, int32_t ncol, host::WorkArea& wa,
+                       const std::function<void(size_t, double, double, const double*)>& visit);
 
 // direction != 0: position := index + the design columns of the interaction entries before
 // `entry`. direction == 0: the inverse, from position to the interaction entry and its

@@ -1,5 +1,7 @@
 // The categories of a split group present among its usable selected cases, and the range of
 // its numeric variables.
+#include <cstdint>
+#include <unordered_set>
 #include <vector>
 
 #include "host/blocks.h"
@@ -11,6 +13,10 @@
 #include "logistic/command/lr_support.h"
 
 namespace lgr {
+namespace {
+// Categories of an entry up to which a piece of cases keeps a flag per category.
+constexpr int32_t kFlaggedCategories = 1 << 16;
+}  // namespace
 
 void LrScanSplitValues(const int32_t* termrole, int32_t valueTables, int32_t ncases,
                        host::WorkArea& wa, int32_t& status) {
@@ -53,21 +59,61 @@ void LrScanSplitValues(const int32_t* termrole, int32_t valueTables, int32_t nca
                          &LrValueCell(wa, valueTables, e, tbl::kVtNcats)});
     }
   }
+  // Each piece finds its own ranges and the categories in the order its cases show them;
+  // the pieces are then put together in case order, so the categories are numbered in the
+  // order of their first case, as a walk case by case would number them.
+  struct PieceFindings {
+    std::vector<double> low, high;           // per scanned entry (numeric ones)
+    std::vector<std::vector<int32_t>> seen;  // per scanned entry (categorical ones), in order
+    // Which codes seen holds: a flag per code for the usual few categories, else a set.
+    std::vector<std::vector<uint8_t>> flags;
+    std::vector<std::unordered_set<int32_t>> sets;
+    bool firstTime(size_t i, int32_t code, int32_t mapSize) {
+      if (mapSize > kFlaggedCategories) return sets[i].insert(code).second;
+      std::vector<uint8_t>& f = flags[i];
+      if (f.empty()) f.assign(size_t(mapSize), 0);
+      if (f[size_t(code - 1)] != 0) return false;
+      f[size_t(code - 1)] = 1;
+      return true;
+    }
+  };
+  std::vector<PieceFindings> pieces(LrStorePieces(ncases));
+  for (PieceFindings& p : pieces) {
+    p.low.assign(scanned.size(), 1.79e+308);
+    p.high.assign(scanned.size(), -1.79e+308);
+    p.seen.resize(scanned.size());
+    p.flags.resize(scanned.size());
+    p.sets.resize(scanned.size());
+  }
   const double sysmis = host::CMNGLB.sysmis;
-  LrWalkStore(wa, ncases, true, status, [&](const LrStoredCase& c) {
-    for (const Scanned& v : scanned) {
+  LrWalkStorePieces(wa, ncases, true, status, [&](size_t piece, const LrStoredCase& c) {
+    PieceFindings& p = pieces[piece];
+    for (size_t i = 0; i < scanned.size(); ++i) {
+      const Scanned& v = scanned[i];
       if (v.type == kEntryNumeric) {
         const double x = c.numerics[v.ordinal - 1];
         if (x == sysmis) continue;
-        if (x < v.range[0]) v.range[0] = x;
-        if (x > v.range[1]) v.range[1] = x;
+        if (x < p.low[i]) p.low[i] = x;
+        if (x > p.high[i]) p.high[i] = x;
       } else {
         const int32_t code = c.categories[v.ordinal - 1];
         if (code == 0 || code > v.mapSize) continue;
-        if (v.map[code - 1] == 0) v.map[code - 1] = ++*v.ncats;
+        if (p.firstTime(i, code, v.mapSize)) p.seen[i].push_back(code);
       }
     }
   });
+  for (const PieceFindings& p : pieces) {
+    for (size_t i = 0; i < scanned.size(); ++i) {
+      const Scanned& v = scanned[i];
+      if (v.type == kEntryNumeric) {
+        if (p.low[i] < v.range[0]) v.range[0] = p.low[i];
+        if (p.high[i] > v.range[1]) v.range[1] = p.high[i];
+        continue;
+      }
+      for (const int32_t code : p.seen[i])
+        if (v.map[code - 1] == 0) v.map[code - 1] = ++*v.ncats;
+    }
+  }
   if (status != 0) return;
   // Ranks in the order of the value list, not the order the cases showed them.
   for (int32_t e = 1; e <= nvars; ++e) {

@@ -2,7 +2,10 @@
 // release of a group's blocks.
 #include "logistic/cases/split_prepare.h"
 
+#include <algorithm>
+#include <array>
 #include <cmath>
+#include <vector>
 
 #include "host/blocks.h"
 #include "host/cases.h"
@@ -200,16 +203,30 @@ void LrInitialLikelihood(host::WorkArea& wa, bool constant, double& loglik, doub
   loglik = 0.0;
   totalweight = 0.0;
   double weighted1 = 0.0;
-  LrRewindDesignRows(constant ? kRowsDependentOnly : kRowsMarksOnly, 0, kRowsUsable, wa);
-  for (;;) {
+  const int32_t mode = constant ? kRowsDependentOnly : kRowsMarksOnly;
+  // Sums per piece of kLrStorePiece stored cases, added in piece order, whether the pieces
+  // are read on the worker threads or one case after the other (the same sums as one sum case
+  // by case for whole-number weights, and for any weights in a group of one piece).
+  std::vector<std::array<double, 2>> sums(LrStorePieces(LRSPL.splitcases), {0.0, 0.0});
+  auto add = [&](size_t piece, double y, double weight) {
+    sums[piece][0] += weight;
+    if (constant) sums[piece][1] += weight * y;
+  };
+  const bool direct = LrUsableRowPieces(
+      mode, 0, wa, [&](size_t piece, double y, double weight, const double*) { add(piece, y, weight); });
+  if (!direct) LrRewindDesignRows(mode, 0, kRowsUsable, wa);
+  while (!direct) {
     double y = 0, weight = 0, row = 0;
     bool selected = false, valuemissing = false, depmissing = false, eof = true;
     int32_t sign = 0;
     LrNextDesignRow(y, &row, 1, weight, selected, sign, valuemissing, depmissing, eof, wa, status);
     if (status != 0) return;
     if (eof) break;
+    add(size_t((LRSPL.rowsread - 1) / kLrStorePiece), y, weight);
+  }
+  for (const auto& [weight, weighted] : sums) {
     totalweight += weight;
-    if (constant) weighted1 += weight * y;
+    weighted1 += weighted;
   }
   if (!constant) {
     loglik = totalweight * std::log(0.5);
@@ -229,17 +246,49 @@ void LrAccumulateDesign(host::WorkArea& wa, int32_t ncol, double* row, double* m
   host::LRZERO(means, ncol);
   host::LRZERO(scratch, ncol);
   host::LRZERO(cross, ncol * (ncol - 1) / 2);
-  LrRewindDesignRows(kRowsDesignTerms, 0, kRowsUsable, wa);
-  for (;;) {
-    double y = 0, weight = 0;
-    bool selected = false, valuemissing = false, depmissing = false, eof = true;
-    int32_t sign = 0;
-    LrNextDesignRow(y, row, ncol, weight, selected, sign, valuemissing, depmissing, eof, wa,
-                    status);
-    if (status != 0 || eof) return;
-    if (!selected) continue;
-    host::YNRACC(means, scratch, cross, totalweight, square, row, ncol, weight);
-    totalweight += weight;
+  // Each piece of kLrStorePiece stored cases keeps its own running sums, which are then
+  // combined in piece order: a group of one piece gets exactly the sums of a pass case by
+  // case, and every group the same sums whether its pieces are read on the worker threads or
+  // one case after the other.
+  struct PieceSums {
+    std::vector<double> means, scratch, cross;
+    double total = 0.0;
+    void add(const double* x, int32_t n, double weight) {
+      if (means.empty()) {
+        means.assign(size_t(n), 0.0);
+        scratch.assign(size_t(n), 0.0);
+        cross.assign(size_t(n) * size_t(n + 1) / 2, 0.0);
+      }
+      host::YNRACC(means.data(), scratch.data(), cross.data(), total, nullptr, x, n, weight);
+      total += weight;
+    }
+  };
+  std::vector<PieceSums> pieces(LrStorePieces(LRSPL.splitcases));
+  const bool direct = LrUsableRowPieces(
+      kRowsDesignTerms, ncol, wa,
+      [&](size_t piece, double, double weight, const double* x) { pieces[piece].add(x, ncol, weight); });
+  if (!direct) {
+    LrRewindDesignRows(kRowsDesignTerms, 0, kRowsUsable, wa);
+    for (;;) {
+      double y = 0, weight = 0;
+      bool selected = false, valuemissing = false, depmissing = false, eof = true;
+      int32_t sign = 0;
+      LrNextDesignRow(y, row, ncol, weight, selected, sign, valuemissing, depmissing, eof, wa,
+                      status);
+      if (status != 0) return;
+      if (eof) break;
+      if (!selected) continue;
+      // The reader counts every stored case it passes, so this is the case's store piece.
+      pieces[size_t((LRSPL.rowsread - 1) / kLrStorePiece)].add(row, ncol, weight);
+    }
+  }
+  (void)square;  // YNRACC leaves its `unused` block alone
+  for (const PieceSums& p : pieces) {
+    if (p.means.empty()) continue;
+    host::combineCrossProducts(means, cross, totalweight, p.means.data(), p.cross.data(),
+                               p.total, ncol);
+    if (p.total > 0.0) std::copy(p.scratch.begin(), p.scratch.end(), scratch);
+    totalweight += p.total;
   }
 }
 

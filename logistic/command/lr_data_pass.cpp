@@ -3,6 +3,7 @@
 #include "logistic/command/lr_data_pass.h"
 
 #include <cstring>
+#include <vector>
 
 #include "coxreg/shared/grow_arrays.h"
 #include "host/activefile.h"
@@ -13,6 +14,7 @@
 #include "host/lists.h"
 #include "host/memsort.h"
 #include "host/memutil.h"
+#include "host/parallel.h"
 #include "host/pool.h"
 #include "logistic/command/lr_blocks.h"
 #include "logistic/command/lr_support.h"
@@ -80,6 +82,73 @@ void scanCase(host::WorkArea& wa, int32_t vt, int32_t& status) {
                 LrValueCell(wa, vt, e, tbl::kVtValues), LrValueCell(wa, vt, e, tbl::kVtValueCap),
                 wa, status);
   }
+}
+
+// Rows per piece of a scan over a group's rows: fixed, so that the values each piece finds do
+// not depend on the thread count.
+constexpr int64_t kScanPieceRows = int64_t(1) << 16;
+
+// Notes the distinct values of the rest of the group, from the case in the buffer on, read on
+// the worker threads: each piece lists the values in the order its cases show them, and the
+// lists are noted piece after piece, so that every value list ends in the order a scan case
+// by case gives it. False, with nothing read, when the host keeps the rows to itself.
+bool scanGroupRows(host::WorkArea& wa, int32_t vt, GroupUnderway& g, int32_t& status) {
+  host::GroupRows rows;
+  if (!host::takeGroupRows(rows)) return false;
+  // The scanned variables: the dependent first, then the categorical entries in order.
+  struct Scanned {
+    int32_t variable;
+    int32_t entry;  // 0 for the dependent
+  };
+  std::vector<Scanned> scanned{{LROPT.depvar, 0}};
+  for (int32_t e = 1; e <= LROPT.nvars; ++e)
+    if (LrEntryCell(wa, e, tbl::kVeType) == kEntryCategorical)
+      scanned.push_back({LrEntryCell(wa, e, tbl::kVeDictvar), e});
+  struct Piece {
+    int64_t cases = 0;
+    std::vector<std::vector<host::Cell8>> values;  // per scanned variable
+  };
+  const int64_t npieces = (rows.end - rows.first + kScanPieceRows - 1) / kScanPieceRows;
+  std::vector<Piece> pieces(static_cast<size_t>(npieces));
+  const bool include = LROPT.include;
+  host::parallelPieces(rows.end - rows.first, kScanPieceRows, [&](int64_t c, int64_t lo, int64_t hi) {
+    Piece& piece = pieces[static_cast<size_t>(c)];
+    piece.values.resize(scanned.size());
+    for (int64_t r = rows.first + lo; r < rows.first + hi; ++r) {
+      if (!(rows.weight(r) > 0.0)) continue;
+      ++piece.cases;
+      const host::Cell8* row = rows.row(r);
+      for (size_t i = 0; i < scanned.size(); ++i) {
+        const host::Cell8& value = row[scanned[i].variable - 1];
+        if (host::QAMISS(value, scanned[i].variable, include, wa)) continue;
+        std::vector<host::Cell8>& list = piece.values[i];
+        if (host::QOBMTC(value, list.data(), static_cast<int32_t>(list.size())) == 0)
+          list.push_back(value);
+      }
+    }
+  });
+  host::ATNJMP(wa);
+  const int32_t record = RecordCell(LRSPL.deprecords, LRSPL.depcount, tbl::kDrCells, 1);
+  for (const Piece& piece : pieces) {
+    g.cases += static_cast<int32_t>(piece.cases);
+    for (size_t i = 0; i < scanned.size() && status == 0; ++i) {
+      for (const host::Cell8& value : piece.values[i]) {
+        int32_t position = 0;
+        const int32_t e = scanned[i].entry;
+        if (e == 0) {
+          LrNoteValue(value, position, LROPT.depvar, cell(wa, record, tbl::kDrCount),
+                      cell(wa, record, tbl::kDrValues), cell(wa, record, tbl::kDrCap), wa, status);
+        } else {
+          LrNoteValue(value, position, scanned[i].variable, LrValueCell(wa, vt, e, tbl::kVtNvalues),
+                      LrValueCell(wa, vt, e, tbl::kVtValues),
+                      LrValueCell(wa, vt, e, tbl::kVtValueCap), wa, status);
+        }
+        if (status != 0) break;
+      }
+    }
+    if (status != 0) break;
+  }
+  return true;
 }
 
 // The group's value lists sorted (numeric variables), its category maps and its copies of the
@@ -211,6 +280,7 @@ void LrFirstDataPass(host::WorkArea& wa, int32_t& status) {
     }
     if (!group.open) startGroup(wa, tablesList, termsList, group, status);
     if (status != 0) break;
+    if (scanGroupRows(wa, group.valueTables, group, status)) continue;
     scanCase(wa, group.valueTables, status);
     ++group.cases;
   }

@@ -5,12 +5,14 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "cases_fixture.h"
 #include "host/blocks.h"
 #include "host/cases.h"
 #include "host/files.h"
+#include "host/parallel.h"
 #include "logistic/cases/split_prepare.h"
 #include "logistic/command/lr_blocks.h"
 
@@ -132,6 +134,55 @@ TEST_F(PrepareTest, SelectionWeightsAndNoConstant) {
     EXPECT_EQ(LRMOD.startstat, *c.total ? startValue(c.total) : 189.0);
     EXPECT_EQ(LRMOD.refnparm, c.constant ? 1 : 0);
     TearDown();
+  }
+}
+
+// A group of several pieces of 65,536 cases, weighted with fractions and with a few missing
+// values: the start likelihood, the total weight and the design sums are the same to the last
+// bit at any thread count and whether the cases are read on the worker threads from memory or
+// one by one from the scratch file.
+TEST_F(PrepareTest, ManyPiecesGiveTheSameSumsWhateverTheThreadsAndTheStore) {
+  struct Sums {
+    double refloglik, startstat;
+    std::vector<double> means, cross;
+  };
+  auto prepared = [&](bool external, int32_t threads) {
+    SetUp();
+    host::setWorkerThreads(threads);
+    std::vector<std::vector<host::Cell8>> rows;
+    uint64_t state = 5;
+    auto next = [&] {  // a small linear congruential generator: the same rows every time
+      state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+      return double(state >> 11) / 9007199254740992.0;
+    };
+    for (int i = 0; i < 150000; ++i) {
+      const double x1 = std::round(1000 * next()) / 100, x2 = 50 + std::round(100 * next()) / 10;
+      rows.push_back({num(next() < 0.4 ? 1 : 0), num(i % 101 == 0 ? M : x1), num(x2),
+                      num(0.25 + std::round(20 * next()) / 8)});
+    }
+    makeFile({numeric("y"), numeric("x1"), numeric("x2"), numeric("w")}, rows);
+    weightBy("w");
+    LROPT.external = external;
+    define("y", {Num("x1"), Num("x2")});
+    EXPECT_EQ(prepareAll(), std::vector<int32_t>{0});
+    const double* means = &wa().f64(host::Idx8{LRSPL.xwork[2].handle});
+    const double* cross = &wa().f64(host::Idx8{LRSPL.xwork[0].handle});
+    Sums sums{LRMOD.refloglik, LRMOD.startstat, std::vector<double>(means, means + 3),
+              std::vector<double>(cross, cross + 6)};
+    TearDown();
+    host::setWorkerThreads(0);
+    return sums;
+  };
+  const Sums one = prepared(false, 1);
+  EXPECT_LT(one.refloglik, 0.0);
+  for (const auto& [external, threads] : {std::pair{false, 3}, {false, 8}, {true, 1}, {true, 8}}) {
+    SCOPED_TRACE(std::string(external ? "external" : "memory") + ", threads " +
+                 std::to_string(threads));
+    const Sums other = prepared(external, threads);
+    EXPECT_EQ(other.refloglik, one.refloglik);
+    EXPECT_EQ(other.startstat, one.startstat);
+    EXPECT_EQ(other.means, one.means);
+    EXPECT_EQ(other.cross, one.cross);
   }
 }
 

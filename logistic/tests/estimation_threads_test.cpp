@@ -7,6 +7,7 @@
 #include <random>
 #include <regex>
 #include <string>
+#include <vector>
 
 #include "command_fixture.h"
 #include "host/activefile.h"
@@ -26,11 +27,11 @@ class ThreadsTest : public CommandTest {
   }
   // Y X1 X2 X3 G S: 20,000 cases, every 97th with X2 missing, G of three categories, S for
   // SELECT.
-  void makeFile() {
+  void makeFile(int cases = 20000) {
     useVariables({numeric("Y"), numeric("X1"), numeric("X2"), numeric("X3"), numeric("G"), numeric("S")});
     std::mt19937_64 random(11);
     auto uniform = [&] { return static_cast<double>(random() >> 11) / 9007199254740992.0; };
-    for (int i = 0; i < 20000; ++i) {
+    for (int i = 0; i < cases; ++i) {
       const double x1 = std::round(1000 * (uniform() - 0.5)) / 100;
       const double x2 = std::round(1000 * uniform()) / 1000;
       const double x3 = std::round(100 * uniform()) / 10;
@@ -51,22 +52,37 @@ class ThreadsTest : public CommandTest {
     // Page numbers run on from one command to the next: leave them out.
     return std::regex_replace(listingText().substr(before), std::regex("Page +[0-9]+"), "");
   }
+  void expectSameListings(const std::vector<std::string>& commands,
+                          const std::vector<int32_t>& threads, int32_t externalThreads);
 };
 
-TEST_F(ThreadsTest, ListingsAgreeWhateverTheThreadsAndTheStore) {
-  makeFile();
-  const std::string commands[] = {
-      "Y WITH X1 X2 X3",
-      "Y WITH X1 X2 X3 /METHOD FSTEP(LR) /PRINT ALL",
-      "Y WITH X1 X2 X3 G /CATEGORICAL G /METHOD BSTEP(COND) /SELECT S NE 0",
-  };
+// Each command's listing at 1 thread against its listings at the other thread counts and with
+// the cases on the scratch file (at `externalThreads`).
+void ThreadsTest::expectSameListings(const std::vector<std::string>& commands,
+                                     const std::vector<int32_t>& threads,
+                                     int32_t externalThreads) {
   for (const std::string& command : commands) {
     const std::string one = listed(command, 1);
     ASSERT_NE(one.find("Variables in the Equation"), std::string::npos) << command;
-    EXPECT_EQ(listed(command, 3), one) << command;
-    EXPECT_EQ(listed(command, 8), one) << command;
-    EXPECT_EQ(listed(command + " /EXTERNAL", 4), one) << command;
+    for (const int32_t t : threads) EXPECT_EQ(listed(command, t), one) << command << ", " << t;
+    EXPECT_EQ(listed(command + " /EXTERNAL", externalThreads), one) << command;
   }
+}
+
+TEST_F(ThreadsTest, ListingsAgreeWhateverTheThreadsAndTheStore) {
+  makeFile();
+  expectSameListings({"Y WITH X1 X2 X3", "Y WITH X1 X2 X3 /METHOD FSTEP(LR) /PRINT ALL",
+                      "Y WITH X1 X2 X3 G /CATEGORICAL G /METHOD BSTEP(COND) /SELECT S NE 0"},
+                     {3, 8}, 4);
+}
+
+// The case passes before the fit read a group in fixed pieces of 65,536 cases on the worker
+// threads: a group of several pieces lists the same at any thread count and as it does when
+// its cases are read one by one from the scratch file.
+TEST_F(ThreadsTest, GroupsOfManyPiecesAgreeWhateverTheThreads) {
+  makeFile(140000);
+  expectSameListings(
+      {"Y WITH X1 X2 X3 /PRINT ALL", "Y WITH X1 X2 X3 G /CATEGORICAL G /SELECT S NE 0"}, {5}, 8);
 }
 
 }  // namespace

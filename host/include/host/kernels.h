@@ -108,6 +108,12 @@ void sweepSquare(double* a, int32_t lda, int32_t n, int32_t k);
 // `scratch` receives x - mean. `unused` is not touched.
 void YNRACC(double* means, double* scratch, double* cross, double totalBefore, double* unused,
             const double* x, int32_t n, double w);
+// Adds to the means and packed centred cross products of rows of total weight `total` those
+// of further rows (meansB, crossB, weight totalB), as though YNRACC had gone on over them
+// (the pairwise combination of the two sets' sums: equal up to rounding). A set of no weight
+// changes nothing; a first set of no weight is replaced by the second.
+void combineCrossProducts(double* means, double* cross, double total, const double* meansB,
+                          const double* crossB, double totalB, int32_t n);
 // Forms into `work` (n x n, leading dimension n) the matrix of the listed design columns from
 // the means, the packed centred cross products and the total weight. Sweeping it on pivots
 // 1..q-1 leaves in column q the coefficients of column q on the earlier listed columns, in

@@ -39,6 +39,26 @@ void YNRACC(double* means, double* scratch, double* cross, double totalBefore, d
   }
 }
 
+void combineCrossProducts(double* means, double* cross, double total, const double* meansB,
+                          const double* crossB, double totalB, int32_t n) {
+  if (n < 1 || !(totalB > 0.0)) return;
+  const int64_t packed = packedIndex(n, n) + 1;
+  if (!(total > 0.0)) {
+    std::copy(meansB, meansB + n, means);
+    std::copy(crossB, crossB + packed, cross);
+    return;
+  }
+  const double sum = total + totalB;
+  const double toMean = totalB / sum;
+  const double toCross = total * totalB / sum;
+  int64_t pos = 0;
+  for (int32_t i = 0; i < n; ++i) {
+    const double di = toCross * (meansB[i] - means[i]);
+    for (int32_t j = 0; j <= i; ++j, ++pos) cross[pos] += crossB[pos] + di * (meansB[j] - means[j]);
+  }
+  for (int32_t i = 0; i < n; ++i) means[i] += toMean * (meansB[i] - means[i]);
+}
+
 void XTRUNC(const double* means, double*, const double* cross, double totalWeight, int32_t n,
             double* work, const int32_t* columns) {
   if (n < 1) return;
