@@ -212,6 +212,17 @@ TEST(ListUtilities, SumsNamesCellsDoublesAndDivision) {
   std::memcpy(key.c, "ABCDEFGH", 8);
   EXPECT_EQ(host::QOBMTC(key, cells, 3), 3);
   EXPECT_EQ(host::QOBMTC(key, cells, 2), 0);
+  // The hashed lookup gives QOBMTC's positions: bytes compared, the first of a repeat kept.
+  host::Cell8 repeated[4] = {cells[0], cells[1], cells[2], cells[1]};
+  const host::CellPositions positions(repeated, 4);
+  for (const host::Cell8& probe : repeated)
+    EXPECT_EQ(positions.find(probe), host::QOBMTC(probe, repeated, 4));
+  key.d = 7.0;
+  EXPECT_EQ(positions.find(key), 0);
+  host::CellPositions growing;
+  growing.add(key, 1);
+  growing.add(key, 2);
+  EXPECT_EQ(growing.find(key), 1);
 
   const double d[] = {1.5, -0.0, 2.0};
   EXPECT_TRUE(host::QSTOIN(0.0, d, 3)) << "exact equality of values";

@@ -105,13 +105,18 @@ struct CaseLayout {
     const host::Variable* entry; // its dictionary entry, for the missing-value test
     const host::Cell8* values;   // categorical: the group's sorted distinct values
     int32_t nvalues;
+    host::CellPositions positions;  // categorical, in a load of many cases: the values' places
+    bool hashed;
   };
   std::vector<Variable> numerics, categoricals;
   const host::Variable* dependent = nullptr;
   double sysmis = CMNGLB.sysmis;
 };
 
-CaseLayout caseLayout(host::WorkArea& wa, int32_t valueTables) {
+// Lists up to this long are searched value by value.
+constexpr int32_t kLinearLookup = 32;
+
+CaseLayout caseLayout(host::WorkArea& wa, int32_t valueTables, bool manyCases) {
   CaseLayout layout;
   const host::Dictionary& dict = host::activeFile().dict;
   layout.dependent = &dict.at(LROPT.depvar);
@@ -119,12 +124,15 @@ CaseLayout caseLayout(host::WorkArea& wa, int32_t valueTables) {
     const int32_t type = entryField(wa, e, tbl::kVeType);
     const int32_t variable = entryField(wa, e, tbl::kVeDictvar);
     if (type == kEntryNumeric) {
-      layout.numerics.push_back({variable - 1, &dict.at(variable), nullptr, 0});
+      layout.numerics.push_back({variable - 1, &dict.at(variable), nullptr, 0, {}, false});
     } else if (type == kEntryCategorical) {
       const int32_t n = wa.i32(Idx4{RecordCell(valueTables, e, tbl::kVtCells, tbl::kVtNvalues)});
       const int32_t list = wa.i32(Idx4{RecordCell(valueTables, e, tbl::kVtCells, tbl::kVtValues)});
-      layout.categoricals.push_back(
-          {variable - 1, &dict.at(variable), n > 0 ? &wa.cell(Idx8{list}) : nullptr, n});
+      const host::Cell8* values = n > 0 ? &wa.cell(Idx8{list}) : nullptr;
+      // Hashing pays for a list of many values read by many cases, not for one case.
+      const bool hashed = manyCases && n > kLinearLookup;
+      layout.categoricals.push_back({variable - 1, &dict.at(variable), values, n, {}, hashed});
+      if (hashed) layout.categoricals.back().positions = host::CellPositions(values, n);
     }
   }
   return layout;
@@ -145,7 +153,8 @@ void storeCase(const host::Cell8* values, const CaseLayout& layout, int32_t& cod
   }
   for (size_t k = 0; k < layout.categoricals.size(); ++k) {
     const CaseLayout::Variable& v = layout.categoricals[k];
-    categories[k] = v.nvalues > 0 ? host::QOBMTC(values[v.slot], v.values, v.nvalues) : 0;
+    categories[k] = v.hashed ? v.positions.find(values[v.slot])
+                    : v.nvalues > 0 ? host::QOBMTC(values[v.slot], v.values, v.nvalues) : 0;
   }
 }
 
@@ -240,7 +249,7 @@ bool loadGroupRows(host::WorkArea& wa, const CaseLayout& layout, int32_t ncases,
 void LrReadCase(host::WorkArea& wa, int32_t& code, double& weight, double& dependent,
                 double* numerics, int32_t* categories, double& idvalue, int32_t valueTables,
                 bool& eof, int32_t& status) {
-  readCase(wa, caseLayout(wa, valueTables), code, weight, dependent, numerics, categories,
+  readCase(wa, caseLayout(wa, valueTables, false), code, weight, dependent, numerics, categories,
            idvalue, eof, status);
 }
 
@@ -264,7 +273,7 @@ void LrLoadSplitCases(int32_t split, int32_t& ncases, int32_t& nselected, host::
     skipRestOfGroup(wa);
     return;
   }
-  const CaseLayout layout = caseLayout(wa, LrGroupValueTables(wa));
+  const CaseLayout layout = caseLayout(wa, LrGroupValueTables(wa), true);
   host::OBSERV(wa);
   if (!external && !CMNGLB.errflag && !CMNGLB.eofflag && !CMNGLB.grpbreak &&
       loadGroupRows(wa, layout, ncases, nselected, status))

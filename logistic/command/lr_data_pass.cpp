@@ -107,6 +107,7 @@ bool scanGroupRows(host::WorkArea& wa, int32_t vt, GroupUnderway& g, int32_t& st
   struct Piece {
     int64_t cases = 0;
     std::vector<std::vector<host::Cell8>> values;  // per scanned variable
+    std::vector<host::CellPositions> seen;          // the same values, for the lookup
   };
   const int64_t npieces = (rows.end - rows.first + kScanPieceRows - 1) / kScanPieceRows;
   std::vector<Piece> pieces(static_cast<size_t>(npieces));
@@ -114,6 +115,7 @@ bool scanGroupRows(host::WorkArea& wa, int32_t vt, GroupUnderway& g, int32_t& st
   host::parallelPieces(rows.end - rows.first, kScanPieceRows, [&](int64_t c, int64_t lo, int64_t hi) {
     Piece& piece = pieces[static_cast<size_t>(c)];
     piece.values.resize(scanned.size());
+    piece.seen.resize(scanned.size());
     for (int64_t r = rows.first + lo; r < rows.first + hi; ++r) {
       if (!(rows.weight(r) > 0.0)) continue;
       ++piece.cases;
@@ -122,13 +124,24 @@ bool scanGroupRows(host::WorkArea& wa, int32_t vt, GroupUnderway& g, int32_t& st
         const host::Cell8& value = row[scanned[i].variable - 1];
         if (host::QAMISS(value, scanned[i].variable, include, wa)) continue;
         std::vector<host::Cell8>& list = piece.values[i];
-        if (host::QOBMTC(value, list.data(), static_cast<int32_t>(list.size())) == 0)
+        if (piece.seen[i].find(value) == 0) {
           list.push_back(value);
+          piece.seen[i].add(value, static_cast<int32_t>(list.size()));
+        }
       }
     }
   });
   host::ATNJMP(wa);
   const int32_t record = RecordCell(LRSPL.deprecords, LRSPL.depcount, tbl::kDrCells, 1);
+  // The group's lists so far, looked up by hashing: a variable may have very many values.
+  std::vector<host::CellPositions> noted;
+  for (const Scanned& s : scanned) {
+    const int32_t count = s.entry == 0 ? cell(wa, record, tbl::kDrCount)
+                                       : LrValueCell(wa, vt, s.entry, tbl::kVtNvalues);
+    const int32_t list = s.entry == 0 ? cell(wa, record, tbl::kDrValues)
+                                      : LrValueCell(wa, vt, s.entry, tbl::kVtValues);
+    noted.emplace_back(count > 0 ? &wa.cell(host::Idx8{list}) : nullptr, count);
+  }
   for (const Piece& piece : pieces) {
     g.cases += static_cast<int32_t>(piece.cases);
     for (size_t i = 0; i < scanned.size() && status == 0; ++i) {
@@ -137,11 +150,12 @@ bool scanGroupRows(host::WorkArea& wa, int32_t vt, GroupUnderway& g, int32_t& st
         const int32_t e = scanned[i].entry;
         if (e == 0) {
           LrNoteValue(value, position, LROPT.depvar, cell(wa, record, tbl::kDrCount),
-                      cell(wa, record, tbl::kDrValues), cell(wa, record, tbl::kDrCap), wa, status);
+                      cell(wa, record, tbl::kDrValues), cell(wa, record, tbl::kDrCap), wa, status,
+                      &noted[i]);
         } else {
           LrNoteValue(value, position, scanned[i].variable, LrValueCell(wa, vt, e, tbl::kVtNvalues),
                       LrValueCell(wa, vt, e, tbl::kVtValues),
-                      LrValueCell(wa, vt, e, tbl::kVtValueCap), wa, status);
+                      LrValueCell(wa, vt, e, tbl::kVtValueCap), wa, status, &noted[i]);
         }
         if (status != 0) break;
       }
@@ -224,11 +238,12 @@ void startGroup(host::WorkArea& wa, int32_t tablesList, int32_t termsList, Group
 }  // namespace
 
 void LrNoteValue(const host::Cell8& value, int32_t& position, int32_t variable, int32_t& count,
-                 int32_t& list, int32_t& capacity, host::WorkArea& wa, int32_t& status) {
+                 int32_t& list, int32_t& capacity, host::WorkArea& wa, int32_t& status,
+                 host::CellPositions* noted) {
   position = 0;
   if (host::QAMISS(value, variable, LROPT.include, wa)) return;
   if (count > 0) {
-    position = host::QOBMTC(value, &wa.cell(host::Idx8{list}), count);
+    position = noted ? noted->find(value) : host::QOBMTC(value, &wa.cell(host::Idx8{list}), count);
     if (position > 0) return;
   }
   if (count >= capacity) {
@@ -242,6 +257,7 @@ void LrNoteValue(const host::Cell8& value, int32_t& position, int32_t variable, 
   wa.cell(host::Idx8{list + count}) = value;
   ++count;
   position = count;
+  if (noted) noted->add(value, position);
 }
 
 void LrFirstDataPass(host::WorkArea& wa, int32_t& status) {

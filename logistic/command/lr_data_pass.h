@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "host/lists.h"
 #include "host/workarea.h"
 
 namespace lgr {
@@ -14,9 +15,10 @@ namespace lgr {
 void LrFirstDataPass(host::WorkArea& wa, int32_t& status);
 // Notes a value in a list of distinct values (doubles at Idx8 `list`, `count` in use, room for
 // `capacity`): position := its place (0 when missing and not noted). status 1 when the list
-// cannot grow.
+// cannot grow. `noted`, when given, holds the list's values for the lookup and is kept up.
 void LrNoteValue(const host::Cell8& value, int32_t& position, int32_t variable, int32_t& count,
-                 int32_t& list, int32_t& capacity, host::WorkArea& wa, int32_t& status);
+                 int32_t& list, int32_t& capacity, host::WorkArea& wa, int32_t& status,
+                 host::CellPositions* noted = nullptr);
 // Prepares, estimates and releases every split group. status: the last group's.
 void LrSplitLoop(host::WorkArea& wa, int32_t& status);
 

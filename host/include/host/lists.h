@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string_view>
+#include <unordered_map>
 
 #include "host/workarea.h"
 
@@ -54,6 +55,20 @@ int32_t ISUM(int32_t n, const int32_t* a, int32_t inc);
 bool IW8NXI(std::string_view name8, const char* names, int32_t n);
 // Position of the first of list(1..n) whose 8 bytes equal cell's; 0 when none.
 int32_t QOBMTC(const Cell8& cell, const Cell8* list, int32_t n);
+// QOBMTC over a long list, answered by hashing the 8 bytes: the same positions, at a constant
+// cost a lookup rather than one growing with the list (a variable of many categories).
+class CellPositions {
+ public:
+  CellPositions() = default;
+  CellPositions(const Cell8* list, int32_t n);
+  // What QOBMTC(cell, list, n) gives for the cells added so far.
+  int32_t find(const Cell8& cell) const;
+  // Notes cell at position (1-based); a cell already noted keeps its first position.
+  void add(const Cell8& cell, int32_t position);
+
+ private:
+  std::unordered_map<uint64_t, int32_t> positions_;
+};
 // Whether value occurs among doubles(1..n), by exact equality.
 bool QSTOIN(double value, const double* doubles, int32_t n);
 // Truncating integer quotient and remainder of a by b (b = 0 gives 0 and a, as misuse).

@@ -1,5 +1,6 @@
 // Searches, comparisons and in-place edits of plain counted arrays.
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <string>
 #include <unordered_set>
@@ -87,6 +88,20 @@ int32_t QOBMTC(const Cell8& cell, const Cell8* list, int32_t n) {
   for (int32_t k = 0; k < n; ++k)
     if (std::memcmp(&cell, &list[k], sizeof(Cell8)) == 0) return k + 1;
   return 0;
+}
+
+CellPositions::CellPositions(const Cell8* list, int32_t n) {
+  positions_.reserve(static_cast<size_t>(std::max(n, 0)));
+  for (int32_t k = 0; k < n; ++k) add(list[k], k + 1);
+}
+
+void CellPositions::add(const Cell8& cell, int32_t position) {
+  positions_.try_emplace(std::bit_cast<uint64_t>(cell), position);
+}
+
+int32_t CellPositions::find(const Cell8& cell) const {
+  const auto it = positions_.find(std::bit_cast<uint64_t>(cell));
+  return it == positions_.end() ? 0 : it->second;
 }
 
 bool QSTOIN(double value, const double* doubles, int32_t n) {
