@@ -276,6 +276,10 @@ Refusal DialogSession::handleReset(const Json& body) {
   if (dialog != openDialog_) return outOfOrder("dialog " + std::to_string(dialog) + " is not open");
   DialogRecord* d = DlgDialogTable(dialog);
   if (openWindows(dialog).size() != 1) return outOfOrder("close the sub-dialog first");
+  // Such a dialog opens only from the one it is reached through: it cannot start afresh alone.
+  if (int32_t through = reachedThrough(dialog))
+    return outOfOrder("the dialog \"" + d->title + "\" starts from the dialog \"" +
+                      DlgDialogPrototype(through)->title + "\": Cancel it and open that one again");
   // The dialog as it first opens: its records are made afresh from the template.
   cancelWindow(*d, d->mainWindow);
   disposeDialog(dialog);

@@ -46,6 +46,8 @@ TEST(FieldText, AFieldHoldsOneValueOnOneLine) {
       {Numbers, "1 2", true},
       {Numbers, "E5", true},
       {Numbers, kInjected.c_str(), true},
+      {Numbers, "1.", true},                // a number, but its period would end the command
+      {Numbers, "1. ", true},
       {Text, "it's done. Really", false},   // quoted by the composer
       {Text, "two\nlines", true},
   };

@@ -147,8 +147,12 @@ function menuGroup(family, available, disabled) {
   return group;
 }
 
+// Dialogs reached only through another: they start from that one, so they have no Reset.
+let reachedThrough = new Set();
+
 function drawMenu(s) {
   const menu = $("menu");
+  reachedThrough = new Set(s.dialogs.filter((d) => d.through).map((d) => d.dialog));
   const key = JSON.stringify(s.dialogs);
   if (menu.dataset.key === key) {
     for (const b of menu.querySelectorAll("button")) b.disabled = Boolean(s.open);
@@ -326,8 +330,8 @@ function drawWindow(open, w, isFront, depth, isMain) {
     else body.append(el);
   }
   groupControls(open, controls, body);
-  // The page's own Reset, unless the dialog has one of its own.
-  if (isMain && ![...buttons.children].some((b) => b.dataset.action === "reset")) {
+  // The page's own Reset, unless the dialog has one of its own or starts from another.
+  if (isMain && !reachedThrough.has(open.dialog) && ![...buttons.children].some((b) => b.dataset.action === "reset")) {
     const reset = document.createElement("button");
     reset.type = "button";
     reset.id = `reset-${open.dialog}`;

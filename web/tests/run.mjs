@@ -564,6 +564,17 @@ async function repeatedNavigation(page) {
   check((await rm.frontWindow()) === "w-181", "Cancel of Define Factors did not uncover the main dialog");
   check((await page.$$("#desk .window")).length === 1, "Define Factors stayed on screen");
   check((await rm.items(140)).join() === "PH.KARNO(1),_(2)", "the slots changed: " + (await rm.items(140)));
+  // It starts from Define Factors: the page offers no Reset, and one asked for changes nothing.
+  check((await page.$("#reset-181")) === null, "the main dialog shows a Reset of the page's");
+  const reset = await page.evaluate(async () => {
+    const r = await call("reset", { dialog: 181 });
+    return { ok: r.ok, error: r.json.error };
+  });
+  check(!reset.ok && /Define Factors/.test(reset.error), "a reset of the main dialog: " + JSON.stringify(reset));
+  await page.evaluate(() => send("state"));  // the page drawn afresh from the server's state
+  await idle(page);
+  check((await rm.frontWindow()) === "w-181", "a refused reset closed the main dialog");
+  check((await rm.items(140)).join() === "PH.KARNO(1),_(2)", "a refused reset changed the slots: " + (await rm.items(140)));
   await noProblems(page, "repeated navigation");
 }
 

@@ -136,6 +136,10 @@ class Expander {
         return fail("the field \"" + c->tmpl.label + "\": " + fault);
       value = fieldCommandText(*c);
     } else {
+      // A hidden copy of a field was checked as it was typed; a line end must still never
+      // reach the command, however the text came.
+      if (std::string fault = lineEndFault(v.text); !fault.empty())
+        return fail("control " + std::to_string(c->id) + ": " + fault);
       value = v.text;
     }
     return true;

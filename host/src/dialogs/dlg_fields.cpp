@@ -48,11 +48,17 @@ bool oneNumber(std::string_view t) {
 
 }  // namespace
 
-std::string fieldTextFault(const ControlRecord& field, std::string_view text) {
+std::string lineEndFault(std::string_view text) {
   for (size_t i = 0; i < text.size(); ++i)
     if (breaksLine(text, i)) return "a field holds one line: a line end or another control character cannot stand in it";
+  return {};
+}
+
+std::string fieldTextFault(const ControlRecord& field, std::string_view text) {
+  if (std::string fault = lineEndFault(text); !fault.empty()) return fault;
   if (field.tmpl.quoted) return {};
-  if (field.current().inputMode == kInputNumbers) return oneNumber(text) ? std::string() : "the field takes one number";
+  // A number may still end in a period ("1."), which at a line's end would end the command.
+  if (field.current().inputMode == kInputNumbers && !oneNumber(text)) return "the field takes one number";
   char quote = 0;
   for (size_t i = 0; i < text.size(); ++i) {
     char c = text[i];

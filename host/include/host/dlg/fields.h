@@ -16,6 +16,9 @@ namespace host::dlg {
 // outside quotes that is followed by a blank or ends the text (it could end the command); a
 // numbers-only field holds one number. A text field is quoted by the composer instead.
 std::string fieldTextFault(const ControlRecord& field, std::string_view text);
+// The first rule alone, for any text a command takes from a control: empty when it holds no
+// line end or other control character.
+std::string lineEndFault(std::string_view text);
 // The text a command takes from an edit: a text field between apostrophes (each apostrophe
 // doubled), an empty one as nothing; any other field as it stands.
 std::string fieldCommandText(const ControlRecord& field);
