@@ -23,25 +23,21 @@ namespace {
 
 using Counts = HlCaseCounts;
 
-double value(host::WorkArea& wa, int32_t var) {
-  return wa.cell(host::Idx8{host::CMNGLB.casepos + var - 1}).d;
+HlCellRules cellRules() {
+  const HlBlock& b = hlBlock();
+  return {b.nfac, b.facvar.data(), b.lomin.data(), b.nlev.data(), b.include, host::CMNGLB.wgtvar,
+          b.cwvar};
 }
 
-// The group's rows counted on the worker threads, when the pass hands them over.
-bool readGroupRows(host::WorkArea& wa, Counts& n) {
-  HlBlock& b = hlBlock();
-  const HlCellRules rules{b.nfac,    b.facvar.data(),      b.lomin.data(), b.nlev.data(),
-                          b.include, host::CMNGLB.wgtvar, b.cwvar};
-  HlRowsStop stop = HlRowsStop::none;
-  if (!HlCountGroupRows(wa, rules, HlObserved(wa), HlCellWeights(wa), n, stop)) return false;
-  if (stop != HlRowsStop::none) {
-    host::ERROR(stop == HlRowsStop::missingWeight ? 13862 : 13863, 1, 3);
-    b.err = true;
-  }
-  return true;
+// A missing case weight (13862) or cell weight (13863) stops the command.
+void reportStop(HlRowsStop stop) {
+  if (stop == HlRowsStop::none) return;
+  host::ERROR(stop == HlRowsStop::missingWeight ? 13862 : 13863, 1, 3);
+  hlBlock().err = true;
 }
 
-// Reads the group's cases; false when the data ended before a group.
+// Reads the group's cases; false when the data ended before a group. The group's rows are
+// counted on the worker threads when the pass hands them over, else case by case.
 bool readCases(host::WorkArea& wa, Counts& n) {
   HlBlock& b = hlBlock();
   b.err = false;
@@ -50,59 +46,24 @@ bool readCases(host::WorkArea& wa, Counts& n) {
   // Every group starts from unit weights: a value list is read again with the subcommands,
   // the variable form is filled below, so no group inherits another's weights.
   std::fill(cw.begin(), cw.end(), 1.0);
-  // Cases of a missing, zero or negative weight come to the rules below, not the host's.
+  // Cases of a missing, zero or negative weight come to the rules of HlCountCase, not the
+  // host's.
   host::setPassWeights(host::PassWeights::All);
+  const HlCellRules rules = cellRules();
   for (bool first = true;; first = false) {
     host::OBSERV(wa);
     if (host::CMNGLB.eofflag) return false;
     if (host::CMNGLB.grpbreak) break;
-    if (first && readGroupRows(wa, n)) {
+    HlRowsStop stop = HlRowsStop::none;
+    if (first && HlCountGroupRows(wa, rules, obs, cw, n, stop)) {
+      reportStop(stop);
       if (b.err) return true;
       continue;  // the group's break comes next
     }
     const host::Cell8* row = &wa.cell(host::Idx8{host::CMNGLB.casepos});
-    if (host::QLMISS(row, b.nfac, b.facvar.data(), b.include, wa)) {
-      ++n.missing;
-      continue;
-    }
-    int64_t k = 0;
-    bool out = false;
-    for (int32_t f = 0; f < b.nfac && !out; ++f) {
-      // Compared as doubles: a huge value is out of range, never an overflowed level.
-      const double level = std::trunc(value(wa, b.facvar[f])) - b.lomin[f];
-      out = !(level >= 1 && level <= b.nlev[f]);
-      if (!out) k = k * b.nlev[f] + int64_t(level) - 1;
-    }
-    if (out) {
-      ++n.outOfRange;
-      continue;
-    }
-    double w = 1.0;
-    if (host::CMNGLB.wgtvar != 0) {
-      w = host::CMNGLB.casewt;
-      if (host::QAMISS(w, host::CMNGLB.wgtvar, false, wa)) {
-        host::ERROR(13862, 1, 3);
-        b.err = true;
-        return true;
-      }
-    }
-    const double old = obs[k];
-    if (w > 0) {
-      n.weighted += w;
-      obs[k] = old + w;
-    } else {
-      w = 1.0e-10;
-    }
-    if (b.cwvar != 0) {
-      const double c = value(wa, b.cwvar);
-      if (host::QAMISS(c, b.cwvar, b.include, wa)) {
-        host::ERROR(13863, 1, 3);
-        b.err = true;
-        return true;
-      }
-      cw[k] = (cw[k] * old + c * w) / (old + w);
-    }
-    ++n.accepted;
+    const double w = host::CMNGLB.wgtvar != 0 ? host::CMNGLB.casewt : 1.0;
+    reportStop(HlCountCase(row, w, rules, obs, cw, n, wa));
+    if (b.err) return true;
   }
   if (n.accepted == 0) {
     if (!b.err) host::ERROR(13867, 1, 3);

@@ -38,15 +38,20 @@ struct ModelClasses {
   int32_t nclass = 0;
 };
 
-// Fits the models from start on the worker threads, each on its own; the interrupt is
-// checked once they are all fitted.
+// Fits the models from start on the worker threads, each on its own, keeping their figures
+// but not their fitted tables (a pass may hold hundreds of models of a large table). Once an
+// interrupt is pending the models not yet begun are passed over, and it is reported when the
+// batch ends.
 std::vector<HlModelFit> fitModels(const HlFitContext& c, const std::vector<ModelClasses>& models,
                                   std::span<const double> start) {
   std::vector<HlModelFit> fits(models.size());
   HlFitContext quiet = c;
   quiet.wa = nullptr;  // the workers call no host service
   host::parallelChunks(int64_t(models.size()), [&](int64_t i) {
-    fits[size_t(i)] = HlFitModel(quiet, models[size_t(i)].classes, models[size_t(i)].nclass, start);
+    if (c.wa && host::interruptRequested()) return;
+    HlModelFit& f = fits[size_t(i)];
+    f = HlFitModel(quiet, models[size_t(i)].classes, models[size_t(i)].nclass, start);
+    std::vector<double>().swap(f.fitted);
   });
   if (c.wa) host::ATNJMP(*c.wa);
   return fits;
@@ -74,9 +79,7 @@ std::vector<HlModelFit> HlOrderFits(const HlFitContext& c) {
     ModelClasses& m = models[size_t(j - 1)];
     m.classes = HlOrderClasses(c.nfac, c.nfac - j, m.nclass);
   }
-  std::vector<HlModelFit> fits = fitModels(c, models, ones);
-  for (HlModelFit& f : fits) f.fitted.clear();
-  return fits;
+  return fitModels(c, models, ones);
 }
 
 std::vector<HlPartial> HlPartialAssociations(const HlFitContext& c,

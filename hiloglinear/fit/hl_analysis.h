@@ -24,7 +24,8 @@ struct HlFitContext {
   host::WorkArea* wa = nullptr;
 };
 
-// One fitted model: its statistics and its fitted table.
+// One fitted model: its statistics and its fitted table (left empty by the analyses below,
+// which fit many models and read only their statistics).
 struct HlModelFit {
   HlChiPair chi;
   int32_t df = 0;

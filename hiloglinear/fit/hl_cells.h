@@ -1,6 +1,6 @@
-// The observed table of one split group counted from the group's rows: each row's cell is
-// found on the worker threads, then the counts and cell-weight means are added up in case
-// order, as reading the cases one by one adds them, so the table is the same to the last bit.
+// The observed table of one split group: its cases counted one by one, or from the group's
+// rows, each row's cell found on the worker threads and the counts and cell-weight means then
+// added up in case order by the same rule, so that the table is the same to the last bit.
 #pragma once
 
 #include <cstdint>
@@ -8,6 +8,7 @@
 
 namespace host {
 class WorkArea;
+union Cell8;
 }
 
 namespace hiloglinear {
@@ -31,6 +32,13 @@ struct HlCaseCounts {
 
 // What ended the reading when it did not take the whole group.
 enum class HlRowsStop { none, missingWeight, missingCellWeight };
+
+// Counts one case (its values row, its weight: 1 when the file is unweighted) into obs and cw:
+// as missing, as out of range, or in its cell. A missing weight or cell weight adds nothing
+// and is returned, to stop the reading.
+HlRowsStop HlCountCase(const host::Cell8* row, double weight, const HlCellRules& rules,
+                       std::span<double> obs, std::span<double> cw, HlCaseCounts& n,
+                       host::WorkArea& wa);
 
 // Adds the rest of the current split group, from the case in the buffer on, into obs and cw
 // and leaves the pass at the group's break. False, with nothing read, when the pass cannot

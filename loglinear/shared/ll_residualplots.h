@@ -1,4 +1,4 @@
-// The pieces of the residual plots both loglinear procedures draw: the chart of the observed
+// The parts of the residual plots both loglinear procedures draw: the chart of the observed
 // and expected counts with the residuals, the normal and detrended normal plots (normal scores,
 // chart and character plot), and the mean and deviation of the residuals. What tells the two
 // procedures' plots apart (chart procedure number, chart texts, the residual's name) comes in

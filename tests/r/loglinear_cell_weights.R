@@ -5,15 +5,10 @@
 # sum-to-zero codings (DEVIATION), structural zeros left out of the fit. Prints, per design,
 # G2, X2, df, and where the listing shows them the cells' expected counts, residuals,
 # standardized and adjusted residuals, and the covariate's estimate, to
-# tests/data/loglinear/cell_weights_reference.txt; first it writes the fixture
-# tests/data/loglinear/mass_housing.csv.
+# tests/data/loglinear/cell_weights_reference.txt. The listing cases read the same table from
+# tests/data/loglinear/housing.csv, which tests/r/hiloglinear_plots.R writes from MASS::housing.
 # Run from the repository root: Rscript tests/r/loglinear_cell_weights.R
 library(MASS)
-# The fixture: MASS::housing, one line per cell with its count (factors as codes 1..k).
-write.csv(data.frame(sat = as.integer(housing$Sat), infl = as.integer(housing$Infl),
-                     type = as.integer(housing$Type), cont = as.integer(housing$Cont),
-                     freq = housing$Freq),
-          "tests/data/loglinear/mass_housing.csv", row.names = FALSE)
 out <- file("tests/data/loglinear/cell_weights_reference.txt", "w")
 say <- function(...) cat(..., "\n", file = out, sep = "")
 options(contrasts = c("contr.sum", "contr.poly"))

@@ -50,7 +50,6 @@ class GroupRows {
   int32_t weightSlot_ = -1;            // -1 unweighted
   const Variable* weightVar_ = nullptr;
   bool includeUserMissing_ = false;
-  bool everyWeight_ = false;  // PassWeights::All: a row is delivered whatever its weight
 };
 // Hands the rest of the current split group, from the case in the buffer on, to the caller
 // and moves the pass to the group's break, as though OBSERV had delivered each of its cases

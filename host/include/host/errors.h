@@ -24,6 +24,8 @@ void ERROR(int32_t number, int32_t context, int32_t severity, std::string_view d
 void ASSERT(std::string_view condition, std::string_view routine);
 // Whether an interrupt is pending; does not throw.
 void ATNCHK(bool& flag);
+// Whether an interrupt is pending, for worker threads: reads the flag and nothing else.
+bool interruptRequested();
 // When an interrupt is pending: clears it, reports 961 and throws Interrupt.
 void ATNJMP(WorkArea& wa);
 

@@ -354,18 +354,20 @@ bool takeGroupRows(GroupRows& rows) {
     rows.weightVar_ = &file.dict.at(w);
     rows.includeUserMissing_ = CMNGLB.usermis;
   }
-  rows.everyWeight_ = p.weights == PassWeights::All;
+  const bool everyWeight = p.weights == PassWeights::All;  // a row is delivered whatever its weight
   rows.first = p.next - 1;  // the row in the buffer
   int64_t end = n;
   if (p.nsplit > 0) {
-    for (int64_t r = p.next; r < n; ++r)
-      if ((rows.everyWeight_ ? rows.delivered(r) : rows.weight(r) > 0.0) && !sameGroup(p, file.row(r))) {
+    for (int64_t r = p.next; r < n; ++r) {
+      const bool delivered = everyWeight ? rows.delivered(r) : rows.weight(r) > 0.0;
+      if (delivered && !sameGroup(p, file.row(r))) {
         end = r;
         break;
       }
+    }
   }
   rows.end = end;
-  if (rows.weightSlot_ >= 0 && !rows.everyWeight_) {
+  if (rows.weightSlot_ >= 0 && !everyWeight) {
     constexpr int64_t kPiece = int64_t(1) << 16;
     const int64_t from = p.next;
     std::vector<int64_t> skipped(static_cast<size_t>((end - from + kPiece - 1) / kPiece), 0);

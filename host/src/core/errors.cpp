@@ -236,6 +236,8 @@ void ATNCHK(bool& flag) {
   flag = interruptPending;
 }
 
+bool interruptRequested() { return interruptPending; }
+
 void ATNJMP(WorkArea&) { throwIfInterrupted(); }
 
 void throwIfInterrupted() {
