@@ -58,7 +58,8 @@ void CxForgetZeroSums();
 // (swept on accset) and momdiag cover every design column and collist is 1..ncovar.
 // history holds 10 rows of ncovar+1 doubles. With likelihoodOnly (a refit that wants the log
 // likelihood alone) a fit that ends well skips the sums over every column: score, infotri and
-// momdiag then hold the model's columns only.
+// momdiag then hold the model's columns only; and an overflow of its sums leaves CXBLK.ovfcol
+// to the fit it runs beside.
 void CxNewtonRaphson(int32_t mcols, int32_t* collist, int32_t ncovar, double* beta,
                      int32_t& fitstat, int32_t& niter, double& loglik, double* infotri,
                      int32_t accset, double* score, double* momdiag, double* step,

@@ -79,9 +79,13 @@ void CxRunFits(std::span<FitTask> fits, host::WorkArea& wa, std::span<FitTask> b
 // tasks with arrays and sets of their own.
 class RemovalRefits {
  public:
-  // Sets the refits up (sets at pool level setLevel); false when there is no room for them.
+  // Sets the refits up (sets at pool level setLevel), giving back those of the last start;
+  // false when there is no room for them, or when keeping them all at once would take more
+  // than a fixed budget (the terms are then refitted one at a time).
   bool start(const int32_t* trm, std::span<const int32_t> terms, int32_t accset,
              int32_t setLevel, host::WorkArea& wa);
+  // Gives the refits and their sets back.
+  void release();
   std::span<FitTask> tasks() { return tasks_; }
   // The log likelihood of refit i, once run.
   double loglik(size_t i) const { return refits_[i].loglik; }

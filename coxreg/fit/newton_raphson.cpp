@@ -207,7 +207,8 @@ FitTask CxNewtonRaphsonTask(int32_t mcols, int32_t* collist, int32_t ncovar, dou
   auto overflowed = [&](int32_t column) {
     if (column < 0) return false;
     fitstat = kFitOverflow;
-    CXBLK.ovfcol = column;
+    // A refit runs beside the fit it tests: only that fit's column may be reported.
+    if (!likelihoodOnly) CXBLK.ovfcol = column;
     std::fill_n(beta, ncovar, 0.0);
     for (int32_t i = 1; i <= ncovar; ++i) collist[i - 1] = i;
     return true;

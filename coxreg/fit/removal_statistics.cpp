@@ -65,8 +65,12 @@ bool RemovalRefits::start(const int32_t* trm, std::span<const int32_t> terms, in
                           int32_t setLevel, host::WorkArea& wa) {
   const int32_t ncovar = CXBLK.ncovar;
   const size_t cols = size_t(std::max(ncovar, 1));
-  refits_.clear();
-  tasks_.clear();
+  release();
+  // A refit keeps its information triangle, and its fit the sums and trial point of its
+  // model, each up to a triangle of the columns: all of a search's refits at once must fit.
+  constexpr double kRefitBytes = double(int64_t(256) << 20);
+  const double perRefit = 8.0 * (3.0 * double(cols) * double(cols + 1) / 2.0 + 16.0 * double(cols));
+  if (double(terms.size()) * perRefit > kRefitBytes) return false;
   // Sized once: the tasks hold references into the refits.
   refits_.resize(terms.size());
   tasks_.reserve(terms.size());
@@ -75,7 +79,7 @@ bool RemovalRefits::start(const int32_t* trm, std::span<const int32_t> terms, in
     r.accepted = host::XSTNEW(wa, setLevel, ncovar + 1);
     r.pivots = host::XSTNEW(wa, setLevel, ncovar + 1);
     if (r.accepted == 0 || r.pivots == 0) {
-      tasks_.clear();
+      release();
       return false;
     }
     r.beta.assign(cols, 0.0);
@@ -98,6 +102,15 @@ bool RemovalRefits::start(const int32_t* trm, std::span<const int32_t> terms, in
   return true;
 }
 
+void RemovalRefits::release() {
+  tasks_.clear();  // before the refits they hold references into
+  for (const Refit& r : refits_) {
+    host::XSTDSP(r.accepted);
+    host::XSTDSP(r.pivots);
+  }
+  refits_.clear();
+}
+
 bool CxRefitRemovalStatistics(const int32_t* trm, std::span<const int32_t> terms,
                               std::span<double> chisq, std::span<double> sig, double llcur,
                               int32_t accset, int32_t setLevel, host::WorkArea& wa) {
@@ -108,6 +121,7 @@ bool CxRefitRemovalStatistics(const int32_t* trm, std::span<const int32_t> terms
     chisq[i] = 2.0 * (llcur - refits.loglik(i));
     sig[i] = host::widen4(host::SIGCHI(chisq[i], termDf(trm, terms[i])));
   }
+  refits.release();
   return true;
 }
 
