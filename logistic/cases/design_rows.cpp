@@ -312,14 +312,14 @@ bool LrGatherNumericRows(int32_t model, int32_t ncol, const std::vector<int32_t>
   const double* numerics = nnum > 0 ? &wa.f64(Idx8{s.numvals}) : nullptr;
   out.clear();
   const size_t n = static_cast<size_t>(std::max(0, s.splitcases)), width = wanted.size();
-  // The cases in fixed pieces: each piece's kept cases counted first, which places its rows,
-  // then the pieces copied side by side.
-  constexpr size_t kPiece = size_t{1} << 16;
+  // The cases in the store's fixed pieces: each piece's kept cases counted first, which places
+  // its rows, then the pieces copied side by side.
+  constexpr size_t kPiece = size_t{kLrStorePiece};
   auto marked = [](int32_t code) {  // a missing value or a missing dependent
     const int32_t magnitude = code > 0 ? code : -code;
     return magnitude >= 2 && magnitude <= 4;
   };
-  const size_t pieces = (n + kPiece - 1) / kPiece;
+  const size_t pieces = LrStorePieces(s.splitcases);
   std::vector<size_t> start(pieces + 1, 0);
   for (size_t k = 0; k < n; ++k) {
     const int32_t code = codes[k];
