@@ -164,6 +164,13 @@ class Connection : public std::enable_shared_from_this<Connection> {
     }
     if (isPage) {
       if (req.method() != http::verb::get) return write(refusal(req, http::status::method_not_allowed, "use GET"));
+      // Another program's page on this machine sends the cookie with a window it opens here
+      // (every port is the same site), and the page it loads would take the seat from the
+      // user's window: a page opened from another site needs the address with its token.
+      const std::optional<std::string> site = given("Sec-Fetch-Site");
+      if (queryValue(target, "token").empty() && site && *site != "same-origin" && *site != "none")
+        return write(refusalPage(req, http::status::forbidden,
+                                 "a page opened from another site needs the address velk printed when it started"));
       Response res = reply(req, http::status::ok, server_.pages[path], kPageFiles.at(path).type);
       if (path == "/") res.insert(http::field::set_cookie, "velk_token=" + token + "; Path=/; HttpOnly; SameSite=Strict");
       return write(std::move(res));

@@ -365,6 +365,20 @@ TEST_F(WebServer, RefusesHeadersGivenTwice) {
 TEST_F(WebServer, ANewWindowTakesTheSeatAtOnce) {
   // A page load alone takes nothing: an image of another site's page may load it.
   EXPECT_EQ(send({http::verb::get, "/", "", cookie_, ""}).status, 200);
+  // A window that another site's page opens with the cookie alone is not served the page,
+  // whose start would take the seat; one the user opens, reloads or gives the token is.
+  const struct {
+    const char* site;
+    bool withToken;
+    int status;
+  } opened[] = {{"cross-site", false, 403}, {"same-site", false, 403}, {"none", false, 200},
+                {"same-origin", false, 200}, {"same-site", true, 200}};
+  for (const auto& o : opened) {
+    const std::string target = o.withToken ? "/?token=" + token_ : "/";
+    EXPECT_EQ(send({http::verb::get, target, "", cookie_, "", {{"Sec-Fetch-Site", o.site}, {"Origin", ""}}}).status,
+              o.status)
+        << o.site << (o.withToken ? " with the token" : "");
+  }
   EXPECT_EQ(api("state", "{}").status, 200);
   // A second window's page starts: it uses the dialogs now, and the first one is told so.
   const std::string first = seat_;
