@@ -2,10 +2,10 @@
 #include <iostream>
 #include <string>
 
-#include "dialog_driver.h"
+#include "dialogs/dialog_driver.h"
 #include "host/listing.h"
-#include "plugins.h"
-#include "processor.h"
+#include "processor/plugins.h"
+#include "processor/processor.h"
 
 int main(int argc, char** argv) {
   velk::DriverOptions options;

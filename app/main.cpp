@@ -19,13 +19,13 @@
 #include "host/session.h"
 #include "host/termination.h"
 #include "host/workarea.h"
-#include "installed_folders.h"
-#include "interactive.h"
-#include "output_target.h"
-#include "plugins.h"
-#include "processor.h"
-#include "settings_parse.h"
-#include "web_server.h"
+#include "processor/installed_folders.h"
+#include "prompt/interactive.h"
+#include "processor/output_target.h"
+#include "processor/plugins.h"
+#include "processor/processor.h"
+#include "commands/settings_parse.h"
+#include "web/web_server.h"
 
 namespace {
 

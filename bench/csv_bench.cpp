@@ -14,7 +14,7 @@
 #include <random>
 #include <string>
 
-#include "csv_reader.h"
+#include "csv/csv_reader.h"
 #include "host/activefile.h"
 #include "host/blocks.h"
 #include "host/cases.h"

@@ -15,8 +15,8 @@
 #include "host/expr.h"
 #include "host/listing.h"
 #include "host/session.h"
-#include "plugins.h"
-#include "processor.h"
+#include "processor/plugins.h"
+#include "processor/processor.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <fstream>
 #include <set>
 
-#include "csv_reader.h"
+#include "csv/csv_reader.h"
 #include "reference_csv.h"
 #include "test_active_file.h"
 #include "coxreg/cases/categories.h"

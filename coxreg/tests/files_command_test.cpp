@@ -14,7 +14,7 @@
 #include "host/listing.h"
 #include "host/session.h"
 #include "host/sysfile.h"
-#include "processor.h"
+#include "processor/processor.h"
 
 namespace {
 

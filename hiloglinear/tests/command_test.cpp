@@ -12,7 +12,7 @@
 #include "host/workarea.h"
 #include "hiloglinear/command/hl_block.h"
 #include "hiloglinear/command/hl_command.h"
-#include "processor.h"
+#include "processor/processor.h"
 
 namespace hiloglinear {
 namespace {

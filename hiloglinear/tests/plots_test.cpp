@@ -20,7 +20,7 @@
 #include "hiloglinear/command/hl_block.h"
 #include "hiloglinear/command/hl_command.h"
 #include "hiloglinear/report/hl_report.h"
-#include "processor.h"
+#include "processor/processor.h"
 
 namespace hiloglinear {
 namespace {

@@ -9,7 +9,7 @@
 #include "host/session.h"
 #include "host/workarea.h"
 #include "km.h"
-#include "processor.h"
+#include "processor/processor.h"
 
 namespace kmtest {
 

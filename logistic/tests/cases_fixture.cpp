@@ -6,7 +6,7 @@
 #include <cstring>
 #include <fstream>
 
-#include "csv_reader.h"
+#include "csv/csv_reader.h"
 #include "reference_csv.h"
 #include "test_active_file.h"
 #include "host/blocks.h"

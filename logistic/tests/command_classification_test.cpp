@@ -9,7 +9,7 @@
 
 #include "cases_fixture.h"
 #include "command_fixture.h"
-#include "csv_reader.h"
+#include "csv/csv_reader.h"
 #include "host/activefile.h"
 #include "host/listing.h"
 #include "host/session.h"

@@ -6,7 +6,7 @@
 #include "host/errors.h"
 #include "host/listing.h"
 #include "host/session.h"
-#include "processor.h"
+#include "processor/processor.h"
 
 namespace lltest {
 

@@ -5,12 +5,12 @@
 #include <cmath>
 #include <cstring>
 
-#include "command_splitter.h"
-#include "csv_reader.h"
+#include "processor/command_splitter.h"
+#include "csv/csv_reader.h"
 #include "host/blocks.h"
-#include "settings_parse.h"
-#include "value_format.h"
-#include "variable_names.h"
+#include "commands/settings_parse.h"
+#include "commands/value_format.h"
+#include "csv/variable_names.h"
 
 namespace {
 

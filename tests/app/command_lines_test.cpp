@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "command_lines.h"
-#include "command_splitter.h"
+#include "processor/command_lines.h"
+#include "processor/command_splitter.h"
 
 namespace {
 

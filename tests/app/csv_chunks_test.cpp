@@ -8,8 +8,8 @@
 #include <map>
 #include <string>
 
-#include "csv_chunks.h"
-#include "csv_reader.h"
+#include "csv/csv_chunks.h"
+#include "csv/csv_reader.h"
 #include "host/blocks.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include <iterator>
 #include <string>
 
-#include "csv_fields.h"
+#include "csv/csv_fields.h"
 #include "host/activefile.h"
 #include "host/blocks.h"
 

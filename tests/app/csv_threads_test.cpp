@@ -10,8 +10,8 @@
 #include <map>
 #include <string>
 
-#include "csv_chunks.h"
-#include "csv_reader.h"
+#include "csv/csv_chunks.h"
+#include "csv/csv_reader.h"
 #include "host/activefile.h"
 #include "host/blocks.h"
 #include "host/parallel.h"

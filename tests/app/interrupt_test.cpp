@@ -13,7 +13,7 @@
 #include "host/activefile.h"
 #include "host/errors.h"
 #include "host/listing.h"
-#include "processor.h"
+#include "processor/processor.h"
 #include "test_files.h"
 
 namespace {

@@ -6,7 +6,7 @@
 
 #include "host/activefile.h"
 #include "host/listing.h"
-#include "processor.h"
+#include "processor/processor.h"
 
 namespace {
 

@@ -12,15 +12,15 @@
 #include <string>
 #include <vector>
 
-#include "csv_reader.h"
+#include "csv/csv_reader.h"
 #include "host/activefile.h"
 #include "host/errors.h"
 #include "host/listing.h"
 #include "host/session.h"
 #include "host/sysfile.h"
-#include "processor.h"
+#include "processor/processor.h"
 #include "test_variables.h"
-#include "value_format.h"
+#include "commands/value_format.h"
 
 namespace {
 

@@ -18,10 +18,10 @@
 
 #include "host/dlg/json.h"
 #include "host/dlg/messages.h"
-#include "plugins.h"
-#include "processor.h"
+#include "processor/plugins.h"
+#include "processor/processor.h"
 #include "test_files.h"
-#include "web_server.h"
+#include "web/web_server.h"
 
 namespace {
 namespace http = boost::beast::http;

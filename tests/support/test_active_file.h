@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "csv_reader.h"
+#include "csv/csv_reader.h"
 #include "host/activefile.h"
 
 namespace velktest {
