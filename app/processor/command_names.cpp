@@ -16,10 +16,15 @@ CommandName commandNameOf(std::string_view line) {
     size_t q = 0;
     std::string second = commandWordAt(line, p, q);
     std::string_view full = completeSecondWord(out.name, second);
-    if (out.name == "LOGISTIC" && second.rfind("REG", 0) == 0) full = "REGRESSION";
+    // LOGISTIC REGRESSION's second word may be shortened to any word beginning with REG, or
+    // left out: the procedure's parser passes over it.
+    const bool logistic = out.name == "LOGISTIC";
+    if (logistic && second.rfind("REG", 0) == 0) full = "REGRESSION";
     if (!full.empty()) {
       out.name += " " + std::string(full);
       out.words = 2;
+    } else if (logistic) {
+      out.name = "LOGISTIC REGRESSION";
     }
   }
   return out;

@@ -65,6 +65,7 @@ TEST(CommandSplitter, ACommandWordInTheFirstColumnEndsACommandWithoutItsPeriod) 
       {"DESCRIBE a\nKM time\n  /STATUS = s(1).\n", {"DESCRIBE a", "KM time"}, {2, 0}},
       {"CALCULATE x = 1\nCOXREG t WITH x.\n", {"CALCULATE x = 1", "COXREG t WITH x"}, {2, 0}},
       {"DESCRIBE a\nLOGISTIC REG y WITH x.\n", {"DESCRIBE a", "LOGISTIC REG y WITH x"}, {2, 0}},
+      {"DESCRIBE a\nLOGISTIC y WITH x.\n", {"DESCRIBE a", "LOGISTIC y WITH x"}, {2, 0}},
       {"DESCRIBE a\nlabel var a 'x'.\n", {"DESCRIBE a", "label var a 'x'"}, {2, 0}},
       {"DESCRIBE a\nK-M t.\n", {"DESCRIBE a", "K-M t"}, {2, 0}},
       {"SHOWCASES\nQUIT\n", {"SHOWCASES", "QUIT"}, {2, 0}},
