@@ -25,32 +25,15 @@ VELK_VERSION_RECORD(COX_VERSION);
 namespace cox {
 namespace {
 
-// The OUTFILE units are written through temporaries: a command that completes commits them
-// over their targets; one that failed, or only parsed, discards them and leaves any existing
-// file as it was.
-void finishOutputFiles(bool commit) {
-  for (const int32_t unit : {CXBLK.coefunit, CXBLK.tabunit}) {
-    if (unit == 0) continue;
-    if (commit)
-      host::FICLOS(unit);
-    else
-      host::FDELET(unit);
-  }
-}
-
-// After an error in the analysis the listing may already name the output files (their
-// variables are listed with the first split group): it says what was not written.
-void reportNothingWritten() {
-  const CoxBlock& b = CXBLK;
-  if (b.coefunit != 0) CxUnwrittenFileNote("Coefficients file", b.coefunit);
-  if (b.tabunit != 0) CxUnwrittenFileNote("Table file", b.tabunit);
-  if (b.nsave > 0) {
-    std::array<char, 256> line;
-    velkreg::LineStart(line);
-    velkreg::LineAppendText(line, "No saved variables were added: the command ended with an error.");
-    host::DSPLCK(1, 1);
-    velkreg::LineEmit(1, 1, line);
-  }
+// After an error the saved values are not merged: the listing says so, as it says of each
+// output file that it was not written.
+void reportNoSavedVariables() {
+  if (CXBLK.nsave == 0) return;
+  std::array<char, 256> line;
+  velkreg::LineStart(line);
+  velkreg::LineAppendText(line, "No saved variables were added: the command ended with an error.");
+  host::DSPLCK(1, 1);
+  velkreg::LineEmit(1, 1, line);
 }
 
 void runCommand(host::WorkArea& wa) {
@@ -59,7 +42,8 @@ void runCommand(host::WorkArea& wa) {
   CxParseCoxreg(wa);
   host::SPLFRE(wa, 1);
   if (host::CMNGLB.norun || host::CMNGLB.errflag) {
-    finishOutputFiles(false);
+    // The OUTFILE units write through temporaries: discarded, they leave the targets as they were.
+    for (const int32_t unit : {b.coefunit, b.tabunit}) host::FDELET(unit);
     host::SPLFRA(wa);
     return;
   }
@@ -78,8 +62,8 @@ void runCommand(host::WorkArea& wa) {
   b.grptm = 0;
   host::SPLFRE(wa, 5);
   host::TMCLOS(wa);
-  if (host::CMNGLB.errflag) reportNothingWritten();
-  finishOutputFiles(!host::CMNGLB.errflag);
+  CxFinishOutputFiles(!host::CMNGLB.errflag);
+  if (host::CMNGLB.errflag) reportNoSavedVariables();
   if (!host::CMNGLB.errflag && b.nsave > 0 && b.svnvar > 0)
     CxAddSavedVariables(wa, &wa.i32(host::Idx4{b.trmtab}));
   host::SPLFRE(wa, 2);

@@ -3,7 +3,8 @@
 // patterns, means table, plots and saved values.
 //
 // Both files are system files whose dictionary is built and written with the first split
-// group; each group then adds its records. COXREG closes (commits) the units at the end.
+// group; each group then adds its records. COXREG closes (commits) the units at the end, and
+// only then lists the files it wrote.
 #pragma once
 
 #include <cstdint>
@@ -37,11 +38,14 @@ void CxTableRecords(int32_t npat, const double* xb, double m, const int32_t* bat
                     const double* batime, const double* basurv, const double* basse,
                     const double* strval);
 
-// Lists an output file's variables (the selected dictionary) and writes that dictionary to
-// the unit; an empty dictionary is only reported. kind is "Coefficients file" or "Table file".
+// Writes the selected dictionary to the unit (an empty one is not written) and keeps the
+// listing of the file's variables for when the file is complete. kind is "Coefficients file"
+// or "Table file".
 void CxOutfileListing(host::WorkArea& wa, std::string_view kind, int32_t unit);
-// The listing line of an output file that a failed command does not write, so that a file
-// whose variables were listed before the error is not taken to exist.
-void CxUnwrittenFileNote(std::string_view kind, int32_t unit);
+// Ends the OUTFILE units of the command. With commit, both files replace their targets and
+// are listed (name and variables); when either cannot be completed, or without commit, both
+// are discarded, any file they replaced is given back, and the listing says for each that it
+// was not written.
+void CxFinishOutputFiles(bool commit);
 
 }  // namespace cox

@@ -36,7 +36,8 @@ TEST_F(CoefficientFileTest, NamesLabelsFormatsAndOneRecordPerGroup) {
   for (double& x : missing) x = host::kSysmis;  // a group without cases
   host::CMNGLB.splitval[0].d = 2.0;
   cox::CxPostEstimation(wa(), 2, missing, nullptr, 0, nullptr);
-  host::FICLOS(blk.coefunit);
+  EXPECT_FALSE(listingHas("Coefficients file"));  // named only once written
+  cox::CxFinishOutputFiles(true);
 
   host::SystemFileInfo info;
   const host::ActiveFile f = readBack("coef.db", &info);
@@ -106,7 +107,7 @@ TEST_F(CoefficientFileTest, AFileWithoutVariablesIsOnlyReported) {
   cox::CXBLK.coefunit = openOutput("empty.db");
   cox::CxCoefficientDictionary(wa(), termTable());
   cox::CxCoefficientRecord(nullptr);
-  host::FICLOS(cox::CXBLK.coefunit);
+  cox::CxFinishOutputFiles(true);
   EXPECT_TRUE(listingHas("This file is empty.  Do not attempt to GET this file."));
   for (const std::string& note : host::internalNotes()) ADD_FAILURE() << note;
 }

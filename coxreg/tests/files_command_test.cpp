@@ -202,9 +202,9 @@ TEST_F(CoxCommandTest, OnlyACompletedCommandReplacesAnExistingOutfile) {
   EXPECT_GT(f.caseCount(), 0);
 }
 
-// An error in a later split group ends the command after the first group has listed the
-// output files' variables: no file and no saved variable is left, and the listing says so
-// rather than leave the files named as if written.
+// An error in a later split group ends the command after the first group has written the
+// output files' dictionaries: no file and no saved variable is left, and the listing names
+// the files only to say they were not written.
 TEST_F(CoxCommandTest, AnErrorInALaterGroupSaysWhatWasNotWritten) {
   // Group 2 has a single event time (no plot can be drawn); group 3 has values of X that
   // overflow the sums.
@@ -238,7 +238,9 @@ TEST_F(CoxCommandTest, AnErrorInALaterGroupSaysWhatWasNotWritten) {
       return false;
     };
     EXPECT_TRUE(has("Error " + std::to_string(c.message) + " in COXREG"));
-    EXPECT_TRUE(has("Coefficients file: " + coef));  // listed with the first group
+    EXPECT_FALSE(has("Coefficients file: "));  // no file is listed as if written
+    EXPECT_FALSE(has("Table file: "));
+    EXPECT_FALSE(has("  Variable  Label"));
     EXPECT_TRUE(has("Coefficients file " + coef + " was not written"));
     EXPECT_TRUE(has("Table file " + table + " was not written"));
     EXPECT_TRUE(has("No saved variables were added"));

@@ -2,15 +2,19 @@
 // system file, with survival, standard errors and hazards from injected baseline arrays.
 #include <cfloat>
 #include <cmath>
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "coxreg/files/output_files.h"
+#include "file_size_limit.h"
 #include "files_fixture.h"
+#include "test_files.h"
 
 namespace {
 
 using coxtest::CoxFilesTest;
+namespace fs = std::filesystem;
 
 constexpr double kMissing = host::kSysmis;
 
@@ -61,7 +65,7 @@ void expectRow(const host::ActiveFile& f, int64_t row, const std::vector<double>
 TEST_F(TableFileTest, DictionaryNamesLabelsAndFormats) {
   host::WorkArea& w = wa();
   cox::CxTableDictionary(w, 10);
-  host::FICLOS(cox::CXBLK.tabunit);
+  cox::CxFinishOutputFiles(true);
   host::SystemFileInfo info;
   const host::ActiveFile f = readBack("table.db", &info);
   EXPECT_EQ(info.label, "Table file");
@@ -150,6 +154,44 @@ TEST_F(TableFileTest, WithoutStrataOrSplitEachRecordIsTimeAndThreeSeries) {
   ASSERT_EQ(f.caseCount(), 1);
   const std::vector<double>& r = kRowHalf;
   expectRow(f, 0, {6}, {r[0], r[1], r[4], r[5], r[8], r[9]});
+}
+
+// When one output file cannot be completed at the end of the command, the other is not left
+// behind: the file it replaced is given back, and neither is listed as written.
+TEST_F(TableFileTest, AFileThatCannotBeCompletedUndoesTheOtherAndIsNotListed) {
+  cox::CoxBlock& b = cox::CXBLK;
+  std::ofstream(path("coef.db"), std::ios::binary) << "previous";
+  setTerms({});
+  b.coefunit = openOutput("coef.db");
+  host::CMNGLB.splitval[0].d = 1.0;
+  cox::CxCoefficientDictionary(wa(), termTable());
+  cox::CxCoefficientRecord(nullptr);
+  cox::CxTableDictionary(wa(), 0);
+  // Enough event times that the table file, unlike the coefficient file, outgrows the limit.
+  const int32_t times = 40000;
+  std::vector<double> batime(times), basurv(times, 0.5), basse(times, 0.04);
+  for (int32_t k = 0; k < times; ++k) batime[size_t(k)] = k + 1;
+  b.nstrat = 1;
+  const int32_t batlast[] = {times};
+  const double strval[] = {1};
+  cox::CxTableRecords(0, nullptr, -0.3, batlast, batime.data(), basurv.data(), basse.data(),
+                      strval);
+  {
+    velktest::FileSizeLimit limit(512 << 10);
+    cox::CxFinishOutputFiles(true);
+  }
+  EXPECT_EQ(messageNumbers(), std::vector<int32_t>{754});
+  EXPECT_EQ(velktest::readFile(path("coef.db")), "previous");
+  EXPECT_FALSE(fs::exists(path("table.db")));
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 1);
+  EXPECT_TRUE(listingHas("Coefficients file " + path("coef.db") +
+                         " was not written: the command ended with an error."));
+  EXPECT_TRUE(listingHas("Table file " + path("table.db") +
+                         " was not written: the command ended with an error."));
+  for (const std::string& line : listingLines()) {
+    EXPECT_NE(line.rfind("Coefficients file:", 0), 0u) << line;
+    EXPECT_NE(line.rfind("Table file:", 0), 0u) << line;
+  }
 }
 
 }  // namespace

@@ -1,9 +1,7 @@
 // Scratch files, the direct-access work file, FILREF and output units over whole commands.
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 #include <unistd.h>
 
-#include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -19,6 +17,7 @@
 #include "host/session.h"
 #include "host/sysfile.h"
 #include "host/tokens.h"
+#include "file_size_limit.h"
 #include "open_files.h"
 
 namespace {
@@ -48,25 +47,7 @@ std::string unitFileName(int32_t unit) {
   return name.substr(0, name.find_last_not_of(' ') + 1);
 }
 
-// Holds the process's file-size limit low, so that writes fail as on a full disk.
-class FileSizeLimit {
- public:
-  explicit FileSizeLimit(rlim_t bytes) {
-    old_handler_ = std::signal(SIGXFSZ, SIG_IGN);
-    getrlimit(RLIMIT_FSIZE, &old_);
-    rlimit limit = old_;
-    limit.rlim_cur = bytes;
-    setrlimit(RLIMIT_FSIZE, &limit);
-  }
-  ~FileSizeLimit() {
-    setrlimit(RLIMIT_FSIZE, &old_);
-    std::signal(SIGXFSZ, old_handler_);
-  }
-
- private:
-  rlimit old_{};
-  void (*old_handler_)(int) = nullptr;
-};
+using velktest::FileSizeLimit;
 
 class FilesTest : public ::testing::Test {
  protected:
