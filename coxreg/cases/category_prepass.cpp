@@ -1,6 +1,7 @@
 // The category pre-pass: one pass over the cases (two with T_) before the analysis, collecting
-// the categories of the categorical covariates, the usable cases of every split group and, in
-// the time-dependent mode, the event times and the rows each group's store will need.
+// the categories of the categorical covariates (each count checked against the category limit
+// as soon as it is taken), the usable cases of every split group and, in the time-dependent
+// mode, the event times and the rows each group's store will need.
 #include <algorithm>
 #include <cstring>
 #include <optional>

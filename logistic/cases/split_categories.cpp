@@ -1,5 +1,5 @@
-// The categories of a split group present among its usable selected cases, and the range of
-// its numeric variables.
+// The categories of a split group present among its usable selected cases, the range of its
+// numeric variables, and the category limit on the categories found.
 #include <cstdint>
 #include <string>
 #include <unordered_set>
