@@ -1,6 +1,7 @@
 // The category pre-pass: one pass over the cases (two with T_) before the analysis, collecting
-// the categories of the categorical covariates, the usable cases of every split group and, in
-// the time-dependent mode, the event times and the rows each group's store will need.
+// the categories of the categorical covariates (each count checked against the category limit
+// as soon as it is taken), the usable cases of every split group and, in the time-dependent
+// mode, the event times and the rows each group's store will need.
 #include <algorithm>
 #include <cstring>
 #include <optional>
@@ -11,6 +12,8 @@
 #include "coxreg/cases/row_fill.h"
 #include "coxreg/cases/store_support.h"
 #include "coxreg/command/cox_block.h"
+#include "coxreg/command/parse_support.h"
+#include "coxreg/shared/category_limit.h"
 #include "host/blocks.h"
 #include "host/cases.h"
 #include "host/dict.h"
@@ -25,6 +28,7 @@ namespace {
 constexpr int32_t kWorkLevel = 4;
 constexpr int32_t kCommandLevel = 2;
 constexpr int32_t kAnalysisLevel = 7;
+constexpr int32_t kMsgTooManyCategories = 18944;
 
 double* caseValues(host::WorkArea& wa) { return &wa.f64(host::Idx8{host::CMNGLB.casepos}); }
 
@@ -56,6 +60,20 @@ bool usableCase(host::WorkArea& wa, double* values) {
   }
   if (!(values[b.timevar - 1] > 0.0)) return false;
   return !host::QLMISS(values, b.nmiss, &wa.i32(host::Idx4{b.misslist}), b.inclmiss, wa);
+}
+
+// Whether every covariate counted so far is within the category limit: the first one above it
+// stops the command before anything is coded or fitted. Its categories are those of all the
+// split groups together, as they are coded once for the command.
+bool withinCategoryLimit(host::WorkArea& wa) {
+  const CoxBlock& b = CXBLK;
+  for (int32_t e = 1; e <= b.ncatv; ++e) {
+    const CategoricalEntry entry(wa, b.cattab, e);
+    if (!velkreg::CategoriesWithinLimit(kMsgTooManyCategories, 1, variableName(entry.variable()),
+                                        host::TMSIZE(wa, entry.table())))
+      return false;
+  }
+  return true;
 }
 
 }  // namespace
@@ -247,7 +265,13 @@ void CxCategoricalSetup(host::WorkArea& wa) {
   CoxBlock& b = CXBLK;
   int32_t largestStrata = 1;
   CxCollectCategories(wa, largestStrata);
-  if (!host::CMNGLB.errflag && b.tvar != 0) CxTimeDependentCounts(wa, largestStrata);
+  // The covariates that do not depend on T_ are checked before the second pass, which may
+  // run through many rows per case.
+  if (!host::CMNGLB.errflag && !withinCategoryLimit(wa)) return;
+  if (!host::CMNGLB.errflag && b.tvar != 0) {
+    CxTimeDependentCounts(wa, largestStrata);
+    if (!host::CMNGLB.errflag && !withinCategoryLimit(wa)) return;
+  }
   if (!host::CMNGLB.errflag) CxCodeCategories(wa, b.cattab);
 }
 

@@ -2,7 +2,6 @@
 // values of its design columns under the covariate's contrast, in a coding table that the
 // case loaders look values up in.
 #include <algorithm>
-#include <array>
 
 #include "coxreg/cases/categorical_table.h"
 #include "coxreg/cases/categories.h"
@@ -10,14 +9,11 @@
 #include "coxreg/command/cox_block.h"
 #include "coxreg/command/model_tables.h"
 #include "coxreg/command/parse_support.h"
-#include "coxreg/shared/output_line.h"
 #include "host/blocks.h"
 #include "host/contrasts.h"
 #include "host/dict.h"
 #include "host/errors.h"
 #include "host/kernels.h"
-#include "host/listing.h"
-#include "host/session.h"
 #include "host/pool.h"
 #include "host/tempmat.h"
 
@@ -28,7 +24,6 @@ constexpr int32_t kWorkLevel = 4;
 constexpr int32_t kCommandLevel = 2;
 constexpr int32_t kContrastLevel = 6;
 constexpr int32_t kLabelRecordCells = 6;  // 24 characters
-constexpr int32_t kMsgManyCategories = 18944;
 
 // Sorts a table's reading vector by category value (as text for a string variable).
 void sortByValue(host::WorkArea& wa, int32_t table, host::Idx4 refs, int32_t variable) {
@@ -150,36 +145,8 @@ int32_t CxContrastMatrix(host::WorkArea& wa, int32_t entryNumber, int32_t k, dou
   return error;
 }
 
-namespace {
-
-// A categorical covariate with very many categories is most likely an identifier named by
-// mistake, and fitting its columns can take very long: the warning comes before any of it is
-// coded, with the count and the limit.
-void warnOfManyCategories(host::WorkArea& wa, int32_t cattab) {
-  const int32_t limit = host::settings().maxCategories;
-  for (int32_t e = 1; e <= CXBLK.ncatv; ++e) {
-    CategoricalEntry entry(wa, cattab, e);
-    const int32_t k = host::TMSIZE(wa, entry.table());
-    if (k <= limit) continue;
-    host::ERROR(kMsgManyCategories, 2, 2);
-    std::array<char, 256> line;
-    velkreg::LineStart(line);
-    velkreg::LineAppendText(line, variableName(entry.variable()));
-    velkreg::LineAppendText(line, " has ");
-    velkreg::LineAppendInteger(line, k, 0);
-    velkreg::LineAppendText(line, " categories; the limit is ");
-    velkreg::LineAppendInteger(line, limit, 0);
-    velkreg::LineAppendText(line, " (SETTING MAXCATEGORIES = n changes it).");
-    host::DSPLCK(1, 1);
-    velkreg::LineEmit(1, 1, line);
-  }
-}
-
-}  // namespace
-
 void CxCodeCategories(host::WorkArea& wa, int32_t cattab) {
   const CoxBlock& b = CXBLK;
-  warnOfManyCategories(wa, cattab);
   int32_t error = 0;
   int32_t maxcat = 0;
   for (int32_t e = 1; e <= b.ncatv; ++e)

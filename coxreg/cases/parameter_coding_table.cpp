@@ -15,7 +15,6 @@
 #include "host/errors.h"
 #include "host/listing.h"
 #include "host/pool.h"
-#include "host/session.h"
 #include "host/tempmat.h"
 
 namespace cox {
@@ -77,12 +76,7 @@ void CxPrintParameterCoding(host::WorkArea& wa, int32_t variable, int32_t k, int
   const int32_t freqWidth = frequencyWidth(wa, k, refs);
   const int32_t perPanel = std::max(1, (host::CMNGLB.pagewidth - widest - freqWidth - 10) / 8);
   const int32_t columns = std::max(1, n);
-  // Above the category limit (warned of before) only the first categories and one panel of
-  // codes are shown: all of them would make the listing grow with the square of their number.
-  const int32_t limit = host::settings().maxCategories;
-  const bool shortened = k > limit;
-  const int32_t shownRows = shortened ? limit : k;
-  const int32_t panels = shortened ? 1 : (columns + perPanel - 1) / perPanel;
+  const int32_t panels = (columns + perPanel - 1) / perPanel;
   host::DICGET(variable);
   const std::string_view name(host::CMADIC.varname, 8);
   std::array<char, 120> varLabel{};
@@ -121,7 +115,7 @@ void CxPrintParameterCoding(host::WorkArea& wa, int32_t variable, int32_t k, int
       velkreg::LineAppendText(line, std::string_view(varLabel.data(), size_t(varLabelLength)));
     if (panel > 1) velkreg::LineAppendText(line, " (continued)");
     velkreg::LineEmit(1, 1, line);
-    for (int32_t i = 1; i <= shownRows; ++i) {
+    for (int32_t i = 1; i <= k; ++i) {
       host::ATNJMP(wa);
       const int32_t row = refs[i - 1];  // Idx8 of the category's value; the data follow it
       const int32_t length = labelLength(labels, i);
@@ -140,21 +134,6 @@ void CxPrintParameterCoding(host::WorkArea& wa, int32_t variable, int32_t k, int
       host::DSPLCK(1, 1);
       velkreg::LineEmit(1, 1, line);
     }
-  }
-  if (shortened) {
-    velkreg::LineStart(line);
-    velkreg::LineAppendText(line, kMargin);
-    velkreg::LineAppendText(line, "Only the first ");
-    velkreg::LineAppendInteger(line, shownRows, 0);
-    velkreg::LineAppendText(line, " of ");
-    velkreg::LineAppendInteger(line, k, 0);
-    velkreg::LineAppendText(line, " categories and ");
-    velkreg::LineAppendInteger(line, std::min(n, perPanel), 0);
-    velkreg::LineAppendText(line, " of ");
-    velkreg::LineAppendInteger(line, n, 0);
-    velkreg::LineAppendText(line, " codes are shown.");
-    host::DSPLCK(1, 1);
-    velkreg::LineEmit(1, 1, line);
   }
   // A 0/1 variable under the default coding: its codes differ from its values, which a
   // reader of the coefficients should know.

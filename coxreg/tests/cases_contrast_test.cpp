@@ -141,14 +141,14 @@ INSTANTIATE_TEST_SUITE_P(
         FrequencyCase{1e9, "          Value          Freq     (1)",
                       "              1.00 1000000000   1.000"}));
 
-// A covariate with more categories than the limit draws warning 18944 and a line with its
-// count and the limit before it is coded; its table shows the first categories and one
-// panel of codes only, so that it stays bounded.
+// A covariate with more categories than the limit stops the command with error 18944, which
+// names it, its count and the limit, before anything is coded or printed. The categories of
+// all split groups count together, as they are coded once for the command.
 struct LimitCase {
-  int32_t categories, limit;
-  bool warned;
-  int32_t rowsShown;
-  std::string note;  // the line under the table ("" none)
+  int32_t categories, groups, limit;
+  bool sharedValues;  // every group holds the same categories (else each its own)
+  int32_t counted;    // the categories the command codes
+  bool refused;
 };
 
 class CategoryLimitTest : public ContrastTest, public ::testing::WithParamInterface<LimitCase> {
@@ -159,46 +159,42 @@ class CategoryLimitTest : public ContrastTest, public ::testing::WithParamInterf
   }
 };
 
-TEST_P(CategoryLimitTest, WarnsAndBoundsTheTable) {
+TEST_P(CategoryLimitTest, RefusesACovariateAboveTheLimitBeforeCodingIt) {
   const LimitCase& c = GetParam();
   host::settings().maxCategories = c.limit;
   std::vector<std::vector<host::Cell8>> rows;
-  for (int i = 0; i < c.categories; ++i) rows.push_back({num(5 + i), num(1), num(i + 1)});
-  makeFile({numeric("TIME"), numeric("STATUS"), numeric("G")}, rows);
-  ASSERT_TRUE(prepare(ModelSpec{"TIME", "STATUS", "", {1.0}, {{"G"}},
-                                {{"G", tbl::kCtrIndicator, 1, {}}}}));
-  EXPECT_EQ(messageLogged(18944), c.warned);
-  const std::vector<std::string> lines = listed();
-  const std::string count = "G has " + std::to_string(c.categories) +
-                            " categories; the limit is " + std::to_string(c.limit) +
-                            " (SETTING MAXCATEGORIES = n changes it).";
-  EXPECT_EQ(std::count(lines.begin(), lines.end(), count), c.warned ? 1 : 0);
+  for (int g = 0; g < c.groups; ++g)
+    for (int i = 0; i < c.categories; ++i)
+      rows.push_back({num(g), num(5 + i), num(1), num(c.sharedValues ? i : g * c.categories + i)});
+  makeFile({numeric("GRP"), numeric("TIME"), numeric("STATUS"), numeric("G")}, rows);
+  if (c.groups > 1) host::activeFile().splitVars = {1};
+  EXPECT_EQ(prepare(ModelSpec{"TIME", "STATUS", "", {1.0}, {{"G"}},
+                              {{"G", tbl::kCtrIndicator, 1, {}}}}),
+            !c.refused);
+  EXPECT_EQ(messageLogged(18944), c.refused);
+  for (const host::MessageRecord& m : host::messageLog())
+    if (m.number == 18944) {
+      EXPECT_EQ(m.severity, 3);
+      EXPECT_EQ(m.text, "A categorical covariate has more categories than the limit: G has " +
+                            std::to_string(c.counted) + ", the limit is " +
+                            std::to_string(c.limit) + " (SETTING MAXCATEGORIES = n raises it).");
+    }
   int32_t codingRows = 0, titles = 0;
-  for (const auto& line : lines) {
+  for (const auto& line : listed()) {
     titles += line.find("Indicator Parameter Coding") != std::string::npos;
     codingRows += line.rfind(std::string(10, ' '), 0) == 0 && line.find(".000") != std::string::npos;
   }
-  EXPECT_EQ(codingRows, c.rowsShown);
-  if (c.warned) {
-    EXPECT_EQ(titles, 1);  // one panel only
-  }
-  const std::string noteStart = "          Only the first ";
-  const auto note = std::find_if(lines.begin(), lines.end(), [&](const std::string& l) {
-    return l.rfind(noteStart, 0) == 0;
-  });
-  if (c.note.empty())
-    EXPECT_EQ(note, lines.end());
-  else
-    EXPECT_TRUE(note != lines.end() && *note == "          " + c.note);
+  EXPECT_EQ(titles, c.refused ? 0 : 1);
+  EXPECT_EQ(codingRows, c.refused ? 0 : c.counted);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Categories, CategoryLimitTest,
-    ::testing::Values(
-        LimitCase{5, 5, false, 5, ""},  // at the limit: the whole table
-        LimitCase{5, 3, true, 3, "Only the first 3 of 5 categories and 4 of 4 codes are shown."},
-        LimitCase{12, 10, true, 10,
-                  "Only the first 10 of 12 categories and 7 of 11 codes are shown."}));
+    ::testing::Values(LimitCase{5, 1, 5, true, 5, false},   // at the limit: coded and listed
+                      LimitCase{6, 1, 5, true, 6, true},    // one above
+                      LimitCase{12, 1, 10, true, 12, true},
+                      LimitCase{3, 2, 3, true, 3, false},   // two groups, the same three
+                      LimitCase{3, 2, 5, false, 6, true})); // three in each, six together
 
 TEST_F(ContrastTest, WideCodingsArePrintedInPanels) {
   // Ten categories give nine columns; at page width 80 a panel holds seven.

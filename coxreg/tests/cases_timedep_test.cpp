@@ -14,6 +14,7 @@
 #include "host/blocks.h"
 #include "host/errors.h"
 #include "host/expr.h"
+#include "host/session.h"
 
 namespace {
 
@@ -101,6 +102,40 @@ TEST_F(TimeDependentStoreTest, CategoricalCovariateFromTIsCodedAtEveryEventTime)
   for (size_t q = 0; q < c.size(); ++q) EXPECT_NEAR(s.rows[q][0], c[q] - 5.0 / 9, 1e-15) << q;
   EXPECT_EQ(s.ntime, 3);
 }
+
+// The category limit is checked as the categories are counted: a covariate read from the file
+// before the second pass (which runs through a row per case and event time), one computed
+// from T_ after it; either stops the command before anything is coded.
+struct TimeLimitCase {
+  const char* covariate;
+  bool secondPassRan;
+};
+
+class TimeDependentLimitTest : public TimeDependentStoreTest,
+                               public ::testing::WithParamInterface<TimeLimitCase> {
+ protected:
+  void TearDown() override {
+    host::settings().maxCategories = host::Settings{}.maxCategories;
+    TimeDependentStoreTest::TearDown();
+  }
+};
+
+TEST_P(TimeDependentLimitTest, StopsTheCommandAfterTheCountThatExceedsIt) {
+  const TimeLimitCase& c = GetParam();
+  host::settings().maxCategories = 2;
+  // X takes 1, 2, 3; Z = T_ takes the event times 2, 5, 9.
+  makeTimeFile({{2, 1, 1, 1}, {5, 1, 1, 2}, {9, 1, 1, 3}, {10, 0, 1, 3}}, "T_");
+  EXPECT_FALSE(prepare(ModelSpec{"TIME", "STATUS", "", {1.0}, {{"X"}, {"Z"}},
+                                 {{c.covariate, cox::tbl::kCtrIndicator, 1, {}}}}));
+  ASSERT_TRUE(messageLogged(18944));
+  EXPECT_NE(host::messageLog().back().text.find(std::string(c.covariate) +
+                                                " has 3, the limit is 2"),
+            std::string::npos);
+  EXPECT_EQ(CXBLK.grptdrows != 0, c.secondPassRan);
+}
+
+INSTANTIATE_TEST_SUITE_P(Covariates, TimeDependentLimitTest,
+                         ::testing::Values(TimeLimitCase{"X", false}, TimeLimitCase{"Z", true}));
 
 TEST_F(TimeDependentStoreTest, CasesOfAStratumWithoutEventsAreDropped) {
   // Stratum 1 has its event at 4; stratum 2 has none, so its two cases can be in no risk set.

@@ -247,28 +247,38 @@ TEST_F(CoxCommandTest, AnErrorInALaterGroupSaysWhatWasNotWritten) {
   }
 }
 
-// SETTING MAXCATEGORIES sets the limit above which a categorical covariate is warned of and
-// its Parameter Coding table shortened; a limit below 2 is refused and changes nothing.
+// SETTING MAXCATEGORIES sets the limit above which a categorical covariate stops the command
+// before it is coded or fitted; a limit below 2 is refused and changes nothing.
 TEST_F(CoxCommandTest, TheCategoryLimitIsASetting) {
   const std::string command = "LOAD CSV FILE = '" + kLung +
                               "'.\nCOXREG time WITH inst /STATUS = status(2) /CATEGORICAL = inst.\n";
   struct Case {
     std::string setting;
-    bool warned;
+    std::string refusal;  // "" when the model is fitted
   };
-  const Case cases[] = {{"", false}, {"SETTING MAXCATEGORIES = 17.\n", true},
-                        {"SETTING MAXCATEGORIES = 18.\n", false},
-                        {"SETTING MAXCATEGORIES = 5.\nSETTING MAXCATEGORIES = 1.\n", true}};
+  const std::string tail = " (SETTING MAXCATEGORIES = n raises it).";
+  const Case cases[] = {
+      {"", ""},  // inst has 18 categories
+      {"SETTING MAXCATEGORIES = 17.\n", "INST has 18, the limit is 17" + tail},
+      {"SETTING MAXCATEGORIES = 18.\n", ""},
+      {"SETTING MAXCATEGORIES = 5.\nSETTING MAXCATEGORIES = 1.\n",
+       "INST has 18, the limit is 5" + tail}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.setting);
-    run(c.setting + command);
-    bool warned = false, shortened = false;
-    for (const auto& l : lines()) {
-      warned = warned || l.find("Warning 18944") != std::string::npos;
-      shortened = shortened || l.find("Only the first") != std::string::npos;
+    EXPECT_EQ(run(c.setting + command), c.refusal.empty() ? 0 : 1);
+    const std::string all = [&] {  // the listing as one text, a wrapped message joined again
+      std::string text;
+      for (const auto& l : lines())
+        for (const char ch : l + " ")
+          if (ch != ' ' || (!text.empty() && text.back() != ' ')) text += ch;
+      return text;
+    }();
+    EXPECT_EQ(all.find("Error 18944 in COXREG") != std::string::npos, !c.refusal.empty());
+    if (!c.refusal.empty()) {
+      EXPECT_NE(all.find(c.refusal), std::string::npos) << all;
     }
-    EXPECT_EQ(warned, c.warned);  // inst has 18 categories
-    EXPECT_EQ(shortened, c.warned);
+    EXPECT_EQ(all.find("Parameter Coding") != std::string::npos, c.refusal.empty());
+    EXPECT_EQ(all.find("Variables in the Equation") != std::string::npos, c.refusal.empty());
     host::settings().maxCategories = host::Settings{}.maxCategories;
   }
 }

@@ -1,9 +1,12 @@
-// The categories of a split group present among its usable selected cases, and the range of
-// its numeric variables.
+// The categories of a split group present among its usable selected cases, the range of its
+// numeric variables, and the category limit on the categories found.
 #include <cstdint>
+#include <string>
 #include <unordered_set>
 #include <vector>
 
+#include "coxreg/shared/category_limit.h"
+#include "host/activefile.h"
 #include "host/blocks.h"
 #include "host/errors.h"
 #include "host/memutil.h"
@@ -16,6 +19,7 @@ namespace lgr {
 namespace {
 // Categories of an entry up to which a piece of cases keeps a flag per category.
 constexpr int32_t kFlaggedCategories = 1 << 16;
+constexpr int32_t kMsgTooManyCategories = 18719;
 }  // namespace
 
 void LrScanSplitValues(const int32_t* termrole, int32_t valueTables, int32_t ncases,
@@ -125,6 +129,18 @@ void LrScanSplitValues(const int32_t* termrole, int32_t valueTables, int32_t nca
     for (int32_t v = 0; v < LrValueCell(wa, valueTables, e, tbl::kVtNvalues); ++v)
       if (map[v] != 0) map[v] = r++;
   }
+}
+
+bool LrCategoriesWithinLimit(const int32_t* termrole, int32_t valueTables, host::WorkArea& wa) {
+  for (int32_t e = 1; e <= LROPT.nvars; ++e) {
+    if (termrole[e - 1] == kRoleRemoved || LrEntryCell(wa, e, tbl::kVeType) != kEntryCategorical)
+      continue;
+    const std::string& name = host::activeFile().dict.at(LrEntryCell(wa, e, tbl::kVeDictvar)).name;
+    if (!velkreg::CategoriesWithinLimit(kMsgTooManyCategories, 2, name,
+                                        LrValueCell(wa, valueTables, e, tbl::kVtNcats)))
+      return false;
+  }
+  return true;
 }
 
 }  // namespace lgr

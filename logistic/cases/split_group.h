@@ -58,6 +58,9 @@ void LrLayOutSplitDesign(int32_t& ncol, const int32_t* termrole, int32_t valueTa
 // every numeric entry. Status 3 when a record cannot be read back.
 void LrScanSplitValues(const int32_t* termrole, int32_t valueTables, int32_t ncases,
                        host::WorkArea& wa, int32_t& status);
+// Whether every categorical entry's categories in the group are within SETTING MAXCATEGORIES;
+// the first one above it is reported as an error, which stops the command.
+bool LrCategoriesWithinLimit(const int32_t* termrole, int32_t valueTables, host::WorkArea& wa);
 // Each categorical entry's coding matrix for the group. Status 1, 11, 12, 13 or 20.
 void LrSplitContrasts(int32_t valueTables, host::WorkArea& wa, int32_t& status);
 // The categorical coding table with the category frequencies, and its notes. Status 1, 3, 7.

@@ -160,6 +160,11 @@ void LrCheckSplitModel(int32_t split, int32_t* termrole, int32_t* ninter, int32_
   } else {
     LrScanSplitValues(termrole, valueTables, ncases, wa, status);
     if (status != 0) return;
+    // An identifier named as a covariate stops the command here, before it is coded or fitted.
+    if (!LrCategoriesWithinLimit(termrole, valueTables, wa)) {
+      status = kLrTooManyCategories;
+      return;
+    }
     LrDropConstantVariables(count, termrole, ninter, valueTables, wa, status);
     if (status != 0) return;
     if (count > 0) {

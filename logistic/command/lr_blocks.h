@@ -46,6 +46,7 @@ inline constexpr int32_t kLrModelNotFitted = 16;   // removal tests of a model n
 inline constexpr int32_t kLrSaveNameClash = 18;    // two saved variables, one name
 inline constexpr int32_t kLrDfbetaNameUsed = 19;   // DfBeta name from a root already exists
 inline constexpr int32_t kLrReferenceOutside = 20; // reference category outside the categories
+inline constexpr int32_t kLrTooManyCategories = 21; // above SETTING MAXCATEGORIES, reported at once
 // 30 to 33: estimation stops, handled inside the estimation side.
 
 // Contrast codes, used everywhere after the parse.

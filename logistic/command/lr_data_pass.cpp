@@ -2,6 +2,7 @@
 // categorical variables, the case count, and the group's own copies of the term data.
 #include "logistic/command/lr_data_pass.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -248,7 +249,10 @@ void LrNoteValue(const host::Cell8& value, int32_t& position, int32_t variable, 
   }
   if (count >= capacity) {
     int32_t error = 0;
-    velkreg::GrowRealArray(list, capacity, kValueGrow, kLevelCommand, wa, error);
+    // The list at least doubles, so that a variable of very many values (an identifier) is
+    // listed in time linear in its values rather than copied over and over.
+    velkreg::GrowRealArray(list, capacity, std::max(kValueGrow, capacity), kLevelCommand, wa,
+                           error);
     if (error != 0) {
       status = 1;
       return;

@@ -133,6 +133,60 @@ TEST_F(RunTest, ExhaustionAnywhereStopsCleanly) {
   }
 }
 
+// A categorical covariate with more categories in a split group than SETTING MAXCATEGORIES
+// stops the command with error 18719 before the group is coded or fitted; the limit applies
+// to each group's own categories among the cases it uses.
+struct CategoryLimitCase {
+  std::vector<std::vector<double>> groups;  // per group, the categories of X (Y 0 and 1 each)
+  bool missingDependent;                    // group 1 also has X 7 with Y missing
+  int32_t refusedGroup;                     // 0 when every group is fitted
+  std::string detail;                       // the refusal's text after the catalogue's
+};
+
+class CategoryLimitTest : public RunTest, public ::testing::WithParamInterface<CategoryLimitCase> {
+ protected:
+  void TearDown() override {
+    host::settings().maxCategories = host::Settings{}.maxCategories;
+    RunTest::TearDown();
+  }
+};
+
+TEST_P(CategoryLimitTest, StopsTheCommandInTheGroupAboveIt) {
+  const CategoryLimitCase& c = GetParam();
+  std::vector<std::array<double, 3>> rows;
+  for (size_t g = 0; g < c.groups.size(); ++g)
+    for (const double x : c.groups[g])
+      for (const double y : {0.0, 1.0}) rows.push_back({y, x, double(g + 1)});
+  if (c.missingDependent) rows.insert(rows.begin(), {host::kSysmis, 7, 1});
+  makeFile(rows);
+  host::settings().maxCategories = 3;
+  const size_t before = listingText().size();
+  runCommand("Y WITH X /CATEGORICAL = X /SAVE PRED");
+  EXPECT_EQ(logged(18719, 3), c.refusedGroup != 0);
+  for (const host::MessageRecord& m : host::messageLog())
+    if (m.number == 18719) {
+      EXPECT_EQ(m.group, c.refusedGroup);
+      EXPECT_EQ(m.text, "A categorical covariate has more categories than the limit: " + c.detail);
+    }
+  for (const Msg& m : messages()) EXPECT_TRUE(m.number == 18719 || m.severity < 3) << m;
+  // The groups prepared: those before the refusal and the refused one, then nothing more.
+  int32_t prepared = 0;
+  for (size_t at = listingText().find("Total number of cases", before); at != std::string::npos;
+       at = listingText().find("Total number of cases", at + 1))
+    ++prepared;
+  EXPECT_EQ(prepared, c.refusedGroup != 0 ? c.refusedGroup : int32_t(c.groups.size()));
+  EXPECT_EQ(variables(), c.refusedGroup != 0 ? 3 : 4);  // PRED saved only by a whole run
+}
+
+const std::string kRaise = " (SETTING MAXCATEGORIES = n raises it).";
+INSTANTIATE_TEST_SUITE_P(
+    Groups, CategoryLimitTest,
+    ::testing::Values(
+        CategoryLimitCase{{{1, 2, 3}, {4, 5, 6}}, false, 0, ""},  // six in all, three per group
+        CategoryLimitCase{{{1, 2, 3}, {1, 2, 3, 4}}, false, 2, "X has 4, the limit is 3" + kRaise},
+        CategoryLimitCase{{{1, 2, 3, 4}, {1, 2}}, false, 1, "X has 4, the limit is 3" + kRaise},
+        CategoryLimitCase{{{1, 2, 3}}, true, 0, ""}));  // X 7 only where Y is missing
+
 TEST_F(RunTest, EmptyFileIsNoFailure) {
   makeFile({});
   runCommand("Y WITH X");

@@ -21,3 +21,8 @@ for (f in c("tests/data/loglinear/haireye.csv", "examples/haireye.csv"))
   write.csv(cells(HairEyeColor, c("hair", "eye", "sex")), f, row.names = FALSE)
 write.csv(cells(occupationalStatus, c("origin", "dest")),
           "tests/data/loglinear/occstatus.csv", row.names = FALSE)
+# survival::lung with a patient identifier as text (P001..P228), for the listings of the
+# category limit: an identifier named as a categorical covariate.
+ids <- data.frame(id = sprintf("P%03d", seq_len(nrow(lung))),
+                  lung[, c("time", "status", "age", "sex", "ph.ecog")])
+write.csv(ids, "tests/data/lung_ids.csv", row.names = FALSE, na = "")

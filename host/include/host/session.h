@@ -21,8 +21,8 @@ struct Settings {
   bool characterPlots = true; // character plots in the listing, with or without SVG charts
   std::string htmlPath;       // a second copy of the listing as HTML; empty for none
   bool showWorkspace = false;
-  // Categories of a categorical covariate above which a procedure warns (an identifier named
-  // by mistake) and shortens its coding table.
+  // Categories of a categorical covariate above which the regression procedures stop the
+  // command (an identifier named by mistake) before coding or fitting it.
   int32_t maxCategories = 200;
   bool syntaxCheckOnly = false;
   bool printback = true;
