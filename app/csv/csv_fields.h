@@ -62,7 +62,8 @@ struct RowScratch {
 };
 
 // Parses one non-blank data record: numbers into row[column] (sysmis when missing), string
-// fields into strings[stringIndex] (empty when missing). False with `error` set when the record is at fault.
+// fields into strings[stringIndex] (empty when missing). False with `error` set when the
+// record is at fault.
 bool parseRow(std::string_view line, const RowShape& shape, host::Cell8* row, std::string* strings,
               RowScratch& scratch, std::string& error);
 

@@ -79,10 +79,19 @@ bool meantAsNumbers(const Column& col) {
   return !f.empty() && std::isdigit(static_cast<unsigned char>(f.front()));
 }
 
-// The field as a note quotes it, cut when long.
+// The field as a note quotes it: on one line (line ends and other controls shown as blanks),
+// cut when long, never inside a UTF-8 character.
 std::string quotedField(const std::string& f) {
   constexpr size_t kShown = 40;
-  return "\"" + (f.size() <= kShown ? f : f.substr(0, kShown) + "...") + "\"";
+  std::string shown = f;
+  if (shown.size() > kShown) {
+    size_t cut = kShown;
+    while (cut > 0 && (static_cast<unsigned char>(shown[cut]) & 0xC0) == 0x80) --cut;
+    shown = shown.substr(0, cut) + "...";
+  }
+  for (char& ch : shown)
+    if (static_cast<unsigned char>(ch) < 0x20) ch = ' ';
+  return "\"" + shown + "\"";
 }
 
 // The notes under the load message, column by column: a column that became text by a field
