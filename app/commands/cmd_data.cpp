@@ -77,10 +77,11 @@ void finishCsv(const CsvResult& r, host::ActiveFile& file, const std::string& so
 }
 
 // A field as the CSV reader reads it back: quoted when it holds the delimiter, a quote or a
-// line end, or begins with a blank, a tab or a quote, which an unquoted field would lose.
+// line end, or begins with a blank, a tab or a quote, which an unquoted field would lose, or
+// is the word NA, which unquoted is a missing value.
 std::string csvField(const std::string& s, char delim) {
   const bool plain = s.find_first_of(std::string(1, delim) + "\"\r\n") == std::string::npos &&
-                     (s.empty() || (s.front() != ' ' && s.front() != '\t'));
+                     (s.empty() || (s.front() != ' ' && s.front() != '\t')) && s != "NA";
   if (plain) return s;
   std::string q = "\"";
   for (char c : s) q += c == '"' ? std::string("\"\"") : std::string(1, c);

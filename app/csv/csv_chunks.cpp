@@ -37,6 +37,7 @@ struct Chunk {
   std::string error;
   bool unclosedQuote = false;
   std::vector<int64_t> nonFinite;
+  std::vector<int64_t> blanked;
 };
 
 // Text buffers handed from piece to piece, so that each is allocated and faulted in once
@@ -153,6 +154,7 @@ void parseChunk(const TextSource& source, Chunk& chunk, size_t k, const RowShape
     noteFailure(firstFailed, k);
   }
   chunk.nonFinite = std::move(scratch.nonFinite);
+  chunk.blanked = std::move(scratch.blanked);
 }
 
 // Sizes a new array of n cells. The pages are first faulted in on the worker threads: on a
@@ -192,6 +194,15 @@ int64_t closeGaps(const std::vector<Chunk>& chunks, const RowShape& shape, Parse
     next += c.rows;
   }
   return next;
+}
+
+// The pieces' counts of one kind, added up per column.
+std::vector<int64_t> sumPerColumn(const std::vector<Chunk>& chunks, std::vector<int64_t> Chunk::*counts,
+                                  size_t columns) {
+  std::vector<int64_t> sum(columns, 0);
+  for (const Chunk& c : chunks)
+    for (size_t col = 0; col < (c.*counts).size(); ++col) sum[col] += (c.*counts)[col];
+  return sum;
 }
 
 ParsedRows failed(const Chunk& c, bool& unclosedQuote) {
@@ -243,9 +254,8 @@ ParsedRows parsePieces(const TextSource& source, int64_t begin, int64_t end, int
   out.rows = closeGaps(chunks, shape, out);
   out.cells.resize(static_cast<size_t>(out.rows) * shape.columns());
   out.strings.resize(static_cast<size_t>(out.rows) * shape.stringCount);
-  out.nonFinite.assign(shape.columns(), 0);
-  for (const Chunk& c : chunks)
-    for (size_t col = 0; col < c.nonFinite.size(); ++col) out.nonFinite[col] += c.nonFinite[col];
+  out.nonFinite = sumPerColumn(chunks, &Chunk::nonFinite, shape.columns());
+  out.blanked = sumPerColumn(chunks, &Chunk::blanked, shape.columns());
   return out;
 }
 

@@ -29,6 +29,7 @@ struct ParsedRows {
   std::vector<host::Cell8> cells;    // rows x columns, in file order; cells of string columns unset
   std::vector<std::string> strings;  // rows x string columns
   std::vector<int64_t> nonFinite;    // per column: numbers read as inf or nan, made sysmis
+  std::vector<int64_t> blanked;      // per column: string fields empty or NA, stored blank
   int64_t rows = 0;
   bool ok = true;
   int64_t errorLine = 0;  // file line of the first faulty line (0 when the file changed)

@@ -71,15 +71,18 @@ bool parseNumber(std::string_view s, double& x) {
   return r.ec == std::errc();
 }
 
-bool splitQuoted(std::string_view line, char delim, std::vector<std::string>& fields) {
+bool splitQuoted(std::string_view line, char delim, std::vector<std::string>& fields, std::vector<char>* quoted) {
   fields.clear();
+  if (quoted) quoted->clear();
   std::string cur;
   size_t i = 0;
   bool any = true;
   while (any) {
     cur.clear();
     while (i < line.size() && line[i] == ' ') ++i;
-    if (i < line.size() && line[i] == '"') {
+    const bool isQuoted = i < line.size() && line[i] == '"';
+    if (quoted) quoted->push_back(isQuoted);
+    if (isQuoted) {
       ++i;
       bool closed = false;
       while (i < line.size()) {
@@ -138,12 +141,23 @@ std::string fieldCountError(size_t got, size_t want) {
   return "The line has " + std::to_string(got) + " fields; the header has " + std::to_string(want) + ".";
 }
 
+// Counts are sized on first use: most rows count nothing.
+void countPerColumn(std::vector<int64_t>& counts, size_t c, const RowShape& shape) {
+  if (counts.size() < shape.columns()) counts.resize(shape.columns());
+  ++counts[c];
+}
+
 // Stores one field of column c; false with `error` set for a non-number in a numeric column.
 // String fields come as they are to be kept; numeric ones are trimmed here.
-bool storeField(size_t c, std::string_view f, const RowShape& shape, host::Cell8* row, std::string* strings,
-                RowScratch& scratch, std::string& error) {
+bool storeField(size_t c, std::string_view f, bool quoted, const RowShape& shape, host::Cell8* row,
+                std::string* strings, RowScratch& scratch, std::string& error) {
   if (int32_t s = shape.stringIndex[c]; s >= 0) {
-    strings[s].assign(f);
+    if (isMissingString(f, quoted)) {
+      strings[s].clear();
+      countPerColumn(scratch.blanked, c, shape);
+    } else {
+      strings[s].assign(f);
+    }
     return true;
   }
   f = trim(f);
@@ -151,10 +165,7 @@ bool storeField(size_t c, std::string_view f, const RowShape& shape, host::Cell8
   if (isMissingText(f)) {
     row[c].d = host::kSysmis;
   } else if (parseNumber(f, x)) {
-    if (!std::isfinite(x)) {
-      if (scratch.nonFinite.size() < shape.columns()) scratch.nonFinite.resize(shape.columns());
-      ++scratch.nonFinite[c];
-    }
+    if (!std::isfinite(x)) countPerColumn(scratch.nonFinite, c, shape);
     row[c].d = host::normaliseNumber(x);
   } else {
     error = "The value \"" + std::string(f) + "\" of column " + shape.names[c] + " is not a number.";
@@ -191,7 +202,8 @@ bool parseRow(std::string_view line, const RowShape& shape, host::Cell8* row, st
       const char* s = q;
       while (q < e && *q != delim) ++q;
       if (c < ncols &&
-          !storeField(c, trim(std::string_view(s, static_cast<size_t>(q - s))), shape, row, strings, scratch, error))
+          !storeField(c, trim(std::string_view(s, static_cast<size_t>(q - s))), false, shape, row, strings, scratch,
+                      error))
         return false;
       if (q == e) break;
       ++q;
@@ -200,7 +212,7 @@ bool parseRow(std::string_view line, const RowShape& shape, host::Cell8* row, st
     error = fieldCountError(c + 1, ncols);
     return false;
   }
-  if (!splitQuoted(line, shape.delimiter, scratch.fields)) {
+  if (!splitQuoted(line, shape.delimiter, scratch.fields, &scratch.quoted)) {
     error = "A quoted field is not closed.";
     scratch.unclosedQuote = true;
     return false;
@@ -210,7 +222,7 @@ bool parseRow(std::string_view line, const RowShape& shape, host::Cell8* row, st
     return false;
   }
   for (size_t c = 0; c < ncols; ++c)
-    if (!storeField(c, scratch.fields[c], shape, row, strings, scratch, error)) return false;
+    if (!storeField(c, scratch.fields[c], scratch.quoted[c] != 0, shape, row, strings, scratch, error)) return false;
   return true;
 }
 

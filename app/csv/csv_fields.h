@@ -18,8 +18,13 @@ inline std::string_view trim(std::string_view s) {
   while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
   return s;
 }
-// An empty field or NA: system-missing (blank for a string).
+// An empty field or NA (after trimming): system-missing in a numeric column.
 inline bool isMissingText(std::string_view s) { return s.empty() || s == "NA"; }
+// A missing string field: one blank or empty, or an NA not in quotes (a quoted "NA" is the
+// word). It is stored as the blank, which the reader makes a user-missing value of the column.
+inline bool isMissingString(std::string_view s, bool quoted) {
+  return s.find_first_not_of(' ') == std::string_view::npos || (!quoted && s == "NA");
+}
 inline bool isBlankLine(std::string_view line) { return trim(line).empty(); }
 // Parses a whole field as a number (a leading '+' allowed); false when it is not one. A number
 // too small for a double reads as 0 and one too large as an infinity, as strtod gives them.
@@ -27,9 +32,10 @@ bool parseNumber(std::string_view s, double& x);
 // Decimals written in a number's text (before any exponent).
 int32_t decimalsOf(std::string_view s);
 // Splits a record with quoted fields ("" inside stands for one quote). Unquoted fields are
-// trimmed; what stands between quotes is kept as it is, line ends included. False when a
-// quote is not closed.
-bool splitQuoted(std::string_view line, char delim, std::vector<std::string>& fields);
+// trimmed; what stands between quotes is kept as it is, line ends included. `quoted`, when
+// given, tells per field whether it began with a quote. False when a quote is not closed.
+bool splitQuoted(std::string_view line, char delim, std::vector<std::string>& fields,
+                 std::vector<char>* quoted = nullptr);
 
 // Where a scan of a record stands, by the rules of splitQuoted.
 enum class QuoteState { FieldStart, Unquoted, Quoted, QuoteSeen, AfterQuote };
@@ -49,12 +55,15 @@ struct RowShape {
 // What parseRow reuses from one row to the next, and what it counts.
 struct RowScratch {
   std::vector<std::string> fields;
+  std::vector<char> quoted;        // per field of a quoted line: it began with a quote
   std::vector<int64_t> nonFinite;  // per column: inf, nan or out-of-range numbers, made sysmis
+  std::vector<int64_t> blanked;    // per column: string fields empty or NA, stored blank
   bool unclosedQuote = false;      // the last fault was a quote not closed
 };
 
 // Parses one non-blank data record: numbers into row[column] (sysmis when missing), string
-// fields into strings[stringIndex]. False with `error` set when the record is at fault.
+// fields into strings[stringIndex] (empty when missing). False with `error` set when the
+// record is at fault.
 bool parseRow(std::string_view line, const RowShape& shape, host::Cell8* row, std::string* strings,
               RowScratch& scratch, std::string& error);
 

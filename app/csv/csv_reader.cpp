@@ -21,6 +21,10 @@ constexpr int32_t kMaxStringWidth = 255;
 struct Column {
   std::string header;
   bool isString = false;
+  bool forced = false;      // a string by /STRINGS
+  bool sawNumber = false;   // the typing lines hold a number in it
+  std::string firstText;    // the first field of the typing lines that is no number
+  int64_t firstTextLine = 0;
   int32_t decimals = 0;
   int32_t textWidth = 0;
   int32_t width = 0;  // final width, 0 numeric
@@ -49,9 +53,14 @@ void typeColumns(const csv::TextSource& source, int64_t begin, int64_t lineBefor
       const std::string_view f = csv::trim(fields[c]);
       if (csv::isMissingText(f)) continue;
       double x;
-      if (!csv::parseNumber(f, x))
+      if (!csv::parseNumber(f, x)) {
+        if (!cols[c].isString) {
+          cols[c].firstText = std::string(f);
+          cols[c].firstTextLine = records.firstLine();
+        }
         cols[c].isString = true;
-      else {
+      } else {
+        cols[c].sawNumber = true;
         cols[c].decimals = std::max(cols[c].decimals, std::min(csv::decimalsOf(f), 6));
         cols[c].textWidth = std::max(cols[c].textWidth, static_cast<int32_t>(f.size()));
       }
@@ -59,13 +68,48 @@ void typeColumns(const csv::TextSource& source, int64_t begin, int64_t lineBefor
   }
 }
 
-// Notes of numbers that could not be kept: infinities, nan and numbers beyond the range.
-void noteNonFinite(const std::vector<int64_t>& counts, const std::vector<std::string>& names, CsvResult& result) {
-  for (size_t c = 0; c < counts.size() && c < names.size(); ++c) {
-    if (counts[c] == 0) continue;
-    result.notes.push_back("column " + names[c] + ": " + std::to_string(counts[c]) +
-                           (counts[c] == 1 ? " value" : " values") +
-                           " inf, nan or beyond the range of numbers read as system-missing");
+// Whether a column made text by `firstText` looks meant as numbers: it holds numbers besides,
+// or that field begins as a number does (a decimal comma, a date, a unit after the number).
+// A column of words is text as meant and needs no note.
+bool meantAsNumbers(const Column& col) {
+  if (col.sawNumber) return true;
+  std::string_view f = col.firstText;
+  if (!f.empty() && (f.front() == '-' || f.front() == '+')) f.remove_prefix(1);
+  if (!f.empty() && f.front() == '.') f.remove_prefix(1);
+  return !f.empty() && std::isdigit(static_cast<unsigned char>(f.front()));
+}
+
+// The field as a note quotes it: on one line (line ends and other controls shown as blanks),
+// cut when long, never inside a UTF-8 character.
+std::string quotedField(const std::string& f) {
+  constexpr size_t kShown = 40;
+  std::string shown = f;
+  if (shown.size() > kShown) {
+    size_t cut = kShown;
+    while (cut > 0 && (static_cast<unsigned char>(shown[cut]) & 0xC0) == 0x80) --cut;
+    shown = shown.substr(0, cut) + "...";
+  }
+  for (char& ch : shown)
+    if (static_cast<unsigned char>(ch) < 0x20) ch = ' ';
+  return "\"" + shown + "\"";
+}
+
+// The notes under the load message, column by column: a column that became text by a field
+// that is no number, the empty and NA fields of a text column, and the numbers that could not
+// be kept (infinities, nan and numbers beyond the range).
+void noteColumns(const std::vector<Column>& cols, const csv::ParsedRows& parsed,
+                 const std::vector<std::string>& names, CsvResult& result) {
+  for (size_t c = 0; c < cols.size(); ++c) {
+    const std::string column = "column " + names[c];
+    if (cols[c].isString && !cols[c].forced && meantAsNumbers(cols[c]))
+      result.notes.push_back(column + " is text: " + quotedField(cols[c].firstText) + " on line " +
+                             std::to_string(cols[c].firstTextLine) + " is not a number");
+    if (const int64_t n = parsed.blanked[c]; n > 0)
+      result.notes.push_back(column + ": " + std::to_string(n) + (n == 1 ? " field" : " fields") +
+                             " empty or NA read as blank, which is made user-missing");
+    if (const int64_t n = parsed.nonFinite[c]; n > 0)
+      result.notes.push_back(column + ": " + std::to_string(n) + (n == 1 ? " value" : " values") +
+                             " inf, nan or beyond the range of numbers read as system-missing");
   }
 }
 
@@ -100,7 +144,7 @@ CsvResult parseSource(const csv::TextSource& source, int64_t firstLine, const Cs
   shape.names = makeVariableNames(headerFields);
   for (const std::string& forced : options.stringColumns)
     for (size_t c = 0; c < cols.size(); ++c)
-      if (shape.names[c] == forced || cols[c].header == forced) cols[c].isString = true;
+      if (shape.names[c] == forced || cols[c].header == forced) cols[c].isString = cols[c].forced = true;
   typeColumns(source, dataBegin, headerEnd, delim, cols);
 
   const size_t ncols = cols.size();
@@ -114,7 +158,7 @@ CsvResult parseSource(const csv::TextSource& source, int64_t firstLine, const Cs
       csv::parseDataLines(source, dataBegin, source.size(), headerEnd + 1, shape,
                           csv::chunkCountFor(static_cast<size_t>(source.size() - dataBegin)));
   if (!parsed.ok) return failure(parsed.errorLine, std::move(parsed.error));
-  noteNonFinite(parsed.nonFinite, shape.names, result);
+  noteColumns(cols, parsed, shape.names, result);
   const int64_t rows = parsed.rows;
   const size_t nstr = stringCols.size();
   auto stringAt = [&](int64_t r, size_t k) -> const std::string& { return parsed.strings[r * nstr + k]; };
@@ -165,6 +209,12 @@ CsvResult parseSource(const csv::TextSource& source, int64_t firstLine, const Cs
     v.width = cols[c].width;
     if (cols[c].isString) {
       v.prtfmt = v.wrtfmt = host::DIFENC(kFormatA, cols[c].width, 0);
+      // Empty and NA fields are missing, as in a numeric column: the blank they became is
+      // made user-missing, so that procedures leave those cases out.
+      if (parsed.blanked[c] > 0) {
+        v.missing.kind = 1;
+        host::setStringCell(v.missing.s[0], "");
+      }
     } else {
       int32_t w = std::clamp(cols[c].textWidth + 1, 8, 40);
       v.prtfmt = v.wrtfmt = host::DIFENC(kFormatF, w, cols[c].decimals);

@@ -8,6 +8,7 @@
 #include "processor/command_splitter.h"
 #include "csv/csv_reader.h"
 #include "host/blocks.h"
+#include "host/dict.h"
 #include "commands/settings_parse.h"
 #include "commands/value_format.h"
 #include "csv/variable_names.h"
@@ -251,6 +252,85 @@ TEST(CsvReader, QuotedFieldsAreKeptAsTheyAre) {
   const int32_t n = l.file.dict.find("N");
   EXPECT_EQ(l.file.row(0)[n - 1].d, 5.0);
   EXPECT_EQ(l.file.row(3)[n - 1].d, 8.0);
+}
+
+// In a text column an empty field, a field of blanks and an unquoted NA are the blank, and the
+// blank becomes the column's one user-missing value, so that procedures leave those cases out;
+// a quoted "NA" is the word. A text column without such a field declares nothing.
+TEST(CsvReader, EmptyAndNaTextFieldsAreAMissingBlank) {
+  struct Case {
+    const char* text;
+    std::vector<std::string> values;  // of G, case by case
+    std::vector<bool> missing;
+    const char* note;                 // "" for none
+  } cases[] = {
+      {"t,g\n1,a\n2,NA\n3,\n4,b\n5, NA \n", {"a", "", "", "b", ""}, {false, true, true, false, true},
+       "column G: 3 fields empty or NA read as blank, which is made user-missing"},
+      {"t,g\n1,\"NA\"\n2,\"  \"\n3,\"\"\n4,na\n", {"NA", "", "", "na"}, {false, true, true, false},
+       "column G: 2 fields empty or NA read as blank, which is made user-missing"},
+      {"t,g\n1,a\n2,b c\n", {"a", "b c"}, {false, false}, ""},
+      {"t,g\n1,x\n2,\n", {"x", ""}, {false, true}, "column G: 1 field empty or NA read as blank, which is made user-missing"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    Loaded l = parse(c.text);
+    ASSERT_TRUE(l.result.ok) << l.result.error;
+    const host::Variable& g = l.file.dict.at(2);
+    ASSERT_TRUE(g.isString());
+    ASSERT_EQ(l.file.caseCount(), static_cast<int64_t>(c.values.size()));
+    for (size_t k = 0; k < c.values.size(); ++k) {
+      const host::Cell8* row = l.file.row(static_cast<int64_t>(k));
+      EXPECT_EQ(velk::stringValue(g, row, 2), c.values[k]) << k;
+      EXPECT_EQ(host::isMissingValue(g, row[1], false), c.missing[k]) << k;
+      EXPECT_FALSE(host::isMissingValue(g, row[1], true)) << k;  // INCLUDE keeps them
+    }
+    EXPECT_EQ(g.missing.kind, *c.note ? 1 : 0);
+    EXPECT_EQ(l.result.notes, *c.note ? std::vector<std::string>{c.note} : std::vector<std::string>{});
+  }
+  // A string column by /STRINGS follows the same rule; a numeric column's NA stays system-missing.
+  Loaded forced = parse("t,g\n1,7\nNA,NA\n", velk::CsvOptions{',', {"G"}});
+  ASSERT_TRUE(forced.result.ok);
+  EXPECT_EQ(forced.file.dict.at(2).missing.kind, 1);
+  EXPECT_EQ(forced.file.row(1)[0].d, host::kSysmis);
+  EXPECT_EQ(forced.file.dict.at(1).missing.kind, 0);
+}
+
+// A column that becomes text although it looks meant as numbers (it holds numbers too, or its
+// first non-number begins as a number does) is named in a note with the first field that made
+// it text and that field's line, the header being line 1 (of the command file, for inline
+// data). A column of words or one forced by /STRINGS is text as meant: no note.
+TEST(CsvReader, AColumnMadeTextNamesItsFirstNonNumber) {
+  const std::string longField(50, '9');
+  struct Case {
+    std::string text;
+    char delimiter;
+    std::vector<std::string> forced;
+    int64_t firstLine;
+    std::vector<std::string> notes;
+  } cases[] = {
+      {"id;dose;w\n1;2;1,5\n\n2;1,5;2,25\n3;x;4\n", ';', {}, 1,
+       {"column DOSE is text: \"1,5\" on line 4 is not a number",
+        "column W is text: \"1,5\" on line 2 is not a number"}},
+      {"id,day,kind\n1,2024-01-03,a\n2,2024-02-11,b\n", ',', {}, 1,
+       {"column DAY is text: \"2024-01-03\" on line 2 is not a number"}},
+      {"t,s\n5,1\n?,1\n-,0\n", ',', {}, 7, {"column T is text: \"?\" on line 9 is not a number"}},
+      {"t,s\n\"1\n2\",x\n3 kg,y\n", ',', {}, 1, {"column T is text: \"1 2\" on line 2 is not a number"}},
+      {"t\n" + std::string(39, '7') + "\xC3\xA9x\n", ',', {}, 1,
+       {"column T is text: \"" + std::string(39, '7') + "...\" on line 2 is not a number"}},
+      {"t\n.5 mg\n", ',', {}, 1, {"column T is text: \".5 mg\" on line 2 is not a number"}},
+      {"t\n" + longField + "x\n", ',', {}, 1,
+       {"column T is text: \"" + longField.substr(0, 40) + "...\" on line 2 is not a number"}},
+      {"t,kind\n1,male\n2,NA\n", ',', {}, 1,
+       {"column KIND: 1 field empty or NA read as blank, which is made user-missing"}},
+      {"t,code\n1,A7\n2,8\n", ',', {"CODE"}, 1, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    host::ActiveFile file;
+    velk::CsvResult r = velk::parseCsv(c.text, c.firstLine, velk::CsvOptions{c.delimiter, c.forced}, file);
+    ASSERT_TRUE(r.ok) << r.line << ": " << r.error;
+    EXPECT_EQ(r.notes, c.notes);
+  }
 }
 
 TEST(SettingValues, Sizes) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <bit>
 #include <cstdio>
 #include <fstream>
@@ -14,6 +15,7 @@
 #include "csv/csv_reader.h"
 #include "host/activefile.h"
 #include "host/blocks.h"
+#include "host/dict.h"
 #include "host/parallel.h"
 
 namespace {
@@ -24,7 +26,7 @@ struct Loaded {
   int64_t line = 0;
   std::string error;
   std::vector<std::string> warnings, notes;
-  std::vector<std::string> variables;  // name, width, formats, label
+  std::vector<std::string> variables;  // name, width, formats, missing values, label
   std::vector<uint64_t> cells;
   bool operator==(const Loaded&) const = default;
 };
@@ -33,7 +35,8 @@ Loaded describe(const velk::CsvResult& r, const host::ActiveFile& file) {
   Loaded l{r.ok, r.line, r.error, r.warnings, r.notes, {}, {}};
   for (const host::Variable& v : file.dict.entries())
     l.variables.push_back(v.name + " " + std::to_string(v.width) + " " + std::to_string(v.prtfmt) + " " +
-                          std::to_string(v.wrtfmt) + " " + v.label);
+                          std::to_string(v.wrtfmt) + " " + std::to_string(v.missing.kind) + " " +
+                          std::string(v.missing.s[0].c, 8) + " " + v.label);
   for (int64_t c = 0; c < file.caseCount(); ++c)
     for (int32_t s = 0; s < file.rowWidth(); ++s) l.cells.push_back(file.row(c)[s].u);
   return l;
@@ -53,8 +56,8 @@ std::string uniqueTempPath() {
   return name;
 }
 
-// About 4 MB of data, so many pieces: an id, a quoted name (some with a delimiter or "" in
-// them), two numbers with NA, empty, inf and a blank-padded value among them; blank lines, a
+// About 4 MB of data, so many pieces: an id, a name (some quoted with a delimiter or "" in
+// them, some NA or empty), two numbers with NA, empty, inf and a blank-padded value among them; blank lines, a
 // line of blanks and CR line ends here and there; `replaced` gives other text for some ids and
 // `tail` ends the text (it has no line end after the last line unless the tail gives one).
 std::string wideCsv(const std::map<int64_t, std::string>& replaced, const std::string& tail) {
@@ -64,7 +67,11 @@ std::string wideCsv(const std::map<int64_t, std::string>& replaced, const std::s
       t += r->second;
     } else {
       t += std::to_string(i) + ",";
-      t += i % 11 == 0 ? "\"s, " + std::to_string(i) + "\"" : i % 13 == 0 ? "\"q\"\"" + std::to_string(i) + "\"" : "n" + std::to_string(i);
+      t += i % 11 == 0   ? "\"s, " + std::to_string(i) + "\""
+           : i % 13 == 0 ? "\"q\"\"" + std::to_string(i) + "\""
+           : i % 31 == 0 ? std::string("NA")
+           : i % 37 == 0 ? std::string()
+                         : "n" + std::to_string(i);
       t += "," + (i % 17 == 0 ? std::string("NA") : i % 19 == 0 ? std::string() : std::to_string(i * 0.125 - 3000));
       t += "," + (i % 23 == 0 ? std::string("inf") : i % 29 == 0 ? std::string("  7.5 ") : std::to_string(-i * 1.5));
     }
@@ -80,13 +87,15 @@ struct Case {
   std::string text;
   bool ok;
   int64_t line;          // of the error
-  const char* fragment;  // of the error, or of the first note
+  const char* fragment;  // of the error, or of a note
 };
 
 std::vector<Case> cases() {
   return {
       {"clean, no final line end", wideCsv({}, "90001,last,1,2"), true, 0, "inf, nan or beyond"},
       {"a quoted line end", wideCsv({{45000, "45000,\"two\nlines\",1,2"}}, ""), true, 0, "inf, nan or beyond"},
+      {"a date among the typing lines", wideCsv({{500, "500,n,1,2024-01-03"}}, ""), true, 0,
+       "column Y is text: \"2024-01-03\" on line 501 is not a number"},
       {"a bad value late", wideCsv({{70000, "70000,n,1,x7"}}, ""), false, 70087, "\"x7\" of column Y is not a number"},
       {"a ragged row early, a bad value late",
        wideCsv({{3, "3,n,1"}, {80000, "80000,n,1,x"}}, ""), false, 4, "has 3 fields; the header has 4"},
@@ -119,8 +128,9 @@ TEST(CsvThreads, SameLoadAtOneThreeAndEightThreads) {
             EXPECT_NE(r.error.find(c.fragment), std::string::npos) << r.error;
             EXPECT_EQ(file.dict.size(), 0);
           } else if (*c.fragment) {
-            ASSERT_FALSE(r.notes.empty());
-            EXPECT_NE(r.notes[0].find(c.fragment), std::string::npos) << r.notes[0];
+            EXPECT_TRUE(std::ranges::any_of(
+                r.notes, [&](const std::string& n) { return n.find(c.fragment) != std::string::npos; }))
+                << ::testing::PrintToString(r.notes);
           }
         } else {
           EXPECT_TRUE(got == first);
@@ -155,6 +165,16 @@ TEST(CsvThreads, CleanTextKeepsEveryRowInOrder) {
       EXPECT_EQ(y, i % 23 == 0 ? host::kSysmis : i % 29 == 0 ? 7.5 : std::stod(std::to_string(-i * 1.5))) << i;
     }
     EXPECT_EQ(file.row(90000)[0].d, 90001.0);
+    // The names NA or empty, counted over every piece, are a blank that is missing.
+    int64_t blank = 0;
+    for (int64_t i = 1; i <= 90000; ++i) blank += i % 11 != 0 && i % 13 != 0 && (i % 31 == 0 || i % 37 == 0);
+    EXPECT_EQ(r.notes.front(), "column NAME: " + std::to_string(blank) +
+                                   " fields empty or NA read as blank, which is made user-missing");
+    EXPECT_EQ(file.dict.at(2).missing.kind, 1);
+    for (int64_t i : {int64_t{31}, int64_t{37}}) {
+      EXPECT_EQ(std::string(file.row(i - 1)[1].c, 8), "        ") << i;
+      EXPECT_TRUE(host::isMissingValue(file.dict.at(2), file.row(i - 1)[1], false)) << i;
+    }
   }
 }
 
