@@ -23,35 +23,56 @@
 namespace velk {
 namespace {
 
-bool gCommandDiscarded = false;
+// What readline hands over when a line is ended: the text, or none at Ctrl-D.
+struct LineRead {
+  bool ended = false;
+  bool endOfInput = false;
+  std::string text;
+};
+LineRead gLine;
 
-// Readline calls this when a signal cut its wait for a key. A Ctrl-C throws away what is being
-// typed, as a shell does, and readline goes on reading at a fresh prompt.
-int onSignalDuringInput() {
-  bool interrupted = false;
-  host::ATNCHK(interrupted);
-  if (!interrupted) return 0;
-  host::clearInterrupt();
-  gCommandDiscarded = true;
-  ::rl_replace_line("", 0);
-  ::rl_crlf();
-  ::rl_set_prompt("velk> ");
-  ::rl_on_new_line();
-  ::rl_redisplay();
-  return 0;
+void onLineEnded(char* raw) {
+  gLine.ended = true;
+  gLine.endOfInput = raw == nullptr;
+  if (raw) gLine.text = raw;
+  std::free(raw);
+  ::rl_callback_handler_remove();  // the terminal is the commands' while they run
 }
 
-// Readline's key reader. A Ctrl-C that reaches readline between two keys, not while it waits
-// for one, raises the flag without cutting a wait; so the wait itself is in short slices that
-// look at the flag, and a Ctrl-C is acted on at once however it arrived.
-int readKey(FILE* in) {
+enum class LineEnd { Line, EndOfInput, Interrupted };
+
+// Reads one line at `prompt` through readline's callback interface, so that a Ctrl-C ends
+// the reading as Enter does and the next line is read afresh: from the end of the history,
+// with nothing of the line given up. The wait for a key is in short slices that look at the
+// interrupt flag, so a Ctrl-C that comes between two keys is acted on at once too.
+LineEnd readLine(const char* prompt, std::string& text) {
+  gLine = {};
+  ::rl_callback_handler_install(prompt, onLineEnded);
   for (;;) {
-    ::rl_check_signals();  // hands a signal readline caught on to the program's handler
-    onSignalDuringInput();
-    pollfd p{::fileno(in), POLLIN, 0};
+    ::rl_check_signals();  // readline's own part (the ^C shown, its search given up), then ours
+    bool interrupted = false;
+    host::ATNCHK(interrupted);
+    if (interrupted) {
+      host::clearInterrupt();
+      // What readline does when its own handler takes the Ctrl-C; one that a command did not
+      // take on reaches only ours.
+      ::rl_free_line_state();
+      ::rl_callback_sigcleanup();
+      ::rl_callback_handler_remove();
+      std::cout << "\n" << std::flush;
+      return LineEnd::Interrupted;
+    }
+    pollfd p{::fileno(::rl_instream ? ::rl_instream : stdin), POLLIN, 0};
     const int ready = ::poll(&p, 1, 100);
-    if (ready > 0) return ::rl_getc(in);
-    if (ready < 0 && errno != EINTR) return EOF;
+    if (ready > 0) ::rl_callback_read_char();
+    if (ready < 0 && errno != EINTR) {
+      ::rl_callback_handler_remove();
+      return LineEnd::EndOfInput;
+    }
+    if (gLine.ended) {
+      text = std::move(gLine.text);
+      return gLine.endOfInput ? LineEnd::EndOfInput : LineEnd::Line;
+    }
   }
 }
 
@@ -144,21 +165,23 @@ class PromptSession {
 void runInteractive(bool listingOnTerminal) {
   host::settings().interactive = true;
   host::settings().messagesToErrorStream = !listingOnTerminal;
-  ::rl_signal_event_hook = onSignalDuringInput;
-  ::rl_getc_function = readKey;
+  // Readline's signal handling stays on for all the wait at the prompt, as it is within readline().
+  ::rl_persistent_signal_handlers = 1;
   PromptHistory history(historyFilePath());
   PromptSession session(history);
   while (!quitRequested()) {
-    gCommandDiscarded = false;
-    char* raw = ::readline(session.prompt());
-    if (!raw) {
+    std::string text;
+    const LineEnd ending = readLine(session.prompt(), text);
+    history.restoreEntries();
+    if (ending == LineEnd::Interrupted) {
+      session.discard();
+      continue;
+    }
+    if (ending == LineEnd::EndOfInput) {
       std::cout << "\n" << std::flush;  // the shell's prompt on a line of its own
       session.finish();
       break;
     }
-    std::string text = raw;
-    std::free(raw);
-    if (gCommandDiscarded) session.discard();
     // A command recalled from the history comes back with all its lines.
     for (size_t from = 0; !quitRequested();) {
       const size_t end = text.find('\n', from);

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <readline/history.h>
+#include <readline/readline.h>
 
 #include <cerrno>
 #include <cstdlib>
@@ -30,6 +31,8 @@ PromptHistory::PromptHistory(std::string path) : path_(std::move(path)) {
   if (path_.empty()) return;
   const int failed = ::read_history(path_.c_str());
   rewritable_ = failed == 0 || failed == ENOENT;
+  HIST_ENTRY** list = ::history_list();
+  for (int i = 0; list && i < ::history_length; ++i) entries_.emplace_back(list[i]->line);
 }
 
 void PromptHistory::add(const std::vector<std::string>& lines) {
@@ -44,9 +47,25 @@ void PromptHistory::add(const std::vector<std::string>& lines) {
       previous && entry == previous->line)
     return;
   ::add_history(entry.c_str());
+  entries_.push_back(entry);
+  while (entries_.size() > static_cast<size_t>(::history_length)) entries_.pop_front();  // the oldest went
   if (path_.empty()) return;
   // Kept at once, so that a session that ends by a closed terminal keeps its commands.
   if (::append_history(1, path_.c_str()) != 0 && rewritable_) ::write_history(path_.c_str());
+}
+
+void PromptHistory::restoreEntries() {
+  HIST_ENTRY** list = ::history_list();
+  for (int i = 0; list && i < ::history_length && static_cast<size_t>(i) < entries_.size(); ++i) {
+    if (!list[i]->data && entries_[i] == list[i]->line) continue;
+    // An entry's data is the undo list of its edits, readline's to free.
+    if (const histdata_t edits = ::free_history_entry(::replace_history_entry(i, entries_[i].c_str(), nullptr))) {
+      UNDO_LIST* const current = ::rl_undo_list;
+      ::rl_undo_list = static_cast<UNDO_LIST*>(edits);
+      ::rl_free_undo_list();
+      ::rl_undo_list = current == edits ? nullptr : current;
+    }
+  }
 }
 
 void PromptHistory::save() const {

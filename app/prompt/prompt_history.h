@@ -3,6 +3,7 @@
 // that no history is kept: it is never an error.
 #pragma once
 
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -20,11 +21,16 @@ class PromptHistory {
   // One command as typed (blank lines at its ends dropped; a repeat of the last entry is not
   // kept again).
   void add(const std::vector<std::string>& lines);
+  // Readline edits a recalled entry in place and leaves it changed when the line is given up
+  // by Ctrl-C, or when the user moves on to another entry; puts back each entry as it was run.
+  // Called between lines, when no line is being edited.
+  void restoreEntries();
   // Rewrites the file with the last kHistoryEntries entries.
   void save() const;
 
  private:
   std::string path_;
+  std::deque<std::string> entries_;  // the entries as read and added, oldest first
   bool rewritable_ = false;  // read, or not there yet: rewriting it loses nothing
 };
 

@@ -1,6 +1,6 @@
 """The interactive prompt, driven through a pseudo-terminal: banner, messages printed once,
-whole commands in the history and in ~/.velk_history, line numbers across the session, QUIT,
-EXIT and Ctrl-D.
+whole commands in the history and in ~/.velk_history, what Ctrl-C drops, line numbers across the
+session, QUIT, EXIT and Ctrl-D.
 
     python3 prompt_test.py VELK SOURCE_DIR
 """
@@ -17,7 +17,11 @@ import unittest
 
 VELK = SOURCE = None
 UP = b"\x1b[A"
+DOWN = b"\x1b[B"
+BACKSPACE = b"\x7f"
+CTRL_C = b"\x03"
 CTRL_D = b"\x04"
+CTRL_R = b"\x12"
 ERROR_651 = "This name is not a variable"
 
 
@@ -80,6 +84,67 @@ class PromptTest(unittest.TestCase):
 
     def tearDown(self):
         shutil.rmtree(self.home, ignore_errors=True)
+
+    def saved_entries(self):
+        with open(self.history) as f:
+            return [e.rstrip("\n") for e in re.split(r"^#\d+\n", f.read(), flags=re.M) if e]
+
+    # Two commands run, the second of two lines; then keys, each with what the screen shows once
+    # they are taken; EDIT makes "y = 2." of the last command "y = 9.".
+    TWO_COMMANDS = [b"CALCULATE x = 1.\n", b"CALCULATE\n", b"  y = 2.\n"]
+    RUN = ["CALCULATE x = 1.", "CALCULATE\n  y = 2."]
+    EDIT = (BACKSPACE * 2 + b"9.", rb"9\.")
+    RECALL = (UP, rb"y = 2\.")
+    RECALL_OLDER = (UP, rb"x = 1\.")
+    Y_RUN = r" +\d+  CALCULATE\n +\d+    y = 2\.\n"
+
+    def two_commands_then(self, steps):
+        if os.path.exists(self.history):
+            os.remove(self.history)  # left by the case before
+        p = Prompt(self.home)
+        for line in self.TWO_COMMANDS:
+            p.send(line)
+        for keys, shown in steps:
+            p.send(keys, then=shown)
+        return p
+
+    def test_ctrl_c_on_a_recalled_command_leaves_the_history_as_it_was(self):
+        cases = {
+            "recalled": [self.RECALL],
+            "recalled and edited": [self.RECALL, self.EDIT],
+            "edited, then an older one recalled": [self.RECALL, self.EDIT, self.RECALL_OLDER],
+            "an older one edited, then left": [self.RECALL, self.RECALL_OLDER, (BACKSPACE * 2 + b"7.", rb"7\."),
+                                               (DOWN, rb"y = 2\.")],
+            "recalled within an open command": [(b"CALCULATE z =\n", rb"   > $"), self.RECALL],
+            "found by a search": [(CTRL_R + b"x =", rb"x = 1\.")],
+        }
+        for name, steps in cases.items():
+            with self.subTest(name):
+                p = self.two_commands_then(steps)
+                p.send(CTRL_C, then=rb"\nvelk> $")
+                after = len(p.out)
+                # A fresh line at the end of the history: Up recalls the last command as it was run.
+                p.send(UP + b"\n")
+                self.assertEqual(p.end(), 0)
+                rerun = p.out[after:].decode(errors="replace").replace("\r\n", "\n")
+                self.assertRegex(rerun, self.Y_RUN)
+                self.assertNotRegex(rerun, r"  CALCULATE z|y = 9|x = 7")
+                self.assertEqual(self.saved_entries(), self.RUN)
+
+    def test_an_edited_recalled_command_is_a_new_entry(self):
+        cases = {
+            "run as edited": ([self.RECALL, self.EDIT], "CALCULATE\n  y = 9."),
+            "edited, then an older one run": ([self.RECALL, self.EDIT, self.RECALL_OLDER], "CALCULATE x = 1."),
+        }
+        for name, (steps, run) in cases.items():
+            with self.subTest(name):
+                p = self.two_commands_then(steps)
+                p.send(b"\n")
+                p.send(UP, then=rb"\.")
+                p.send(UP + b"\n")  # the second command, as it was first run
+                self.assertEqual(p.end(), 0)
+                self.assertEqual(len(re.findall(self.Y_RUN, p.text())), 2, p.text())
+                self.assertEqual(self.saved_entries(), self.RUN + [run, self.RUN[1]])
 
     def test_banner_then_messages_once_and_numbers_across_the_session(self):
         p = Prompt(self.home, "--data", "examples/lung.csv")
