@@ -1,8 +1,8 @@
-# Reference figures of tests/cases/hiloglinear_chunks.vlk: the cases of tests/data/cox/chunks.csv
-# (tests/r/cox_chunks.R writes it) weighted by w, factors status, x2 and h = trunc(x3 / g)
-# (missing where g is 0; levels 0 to 3, the rest out of range), cell weights the w-weighted
-# mean of c = 1 + x1^2 in each cell, and the model status*x2 h fitted by stats::loglin from
-# those cell weights.
+# Reference figures of tests/cases/hiloglinear_chunks.vlk and of the counts in
+# hiloglinear/tests/cells_test.cpp: the cases of tests/data/cox/chunks.csv (tests/r/cox_chunks.R
+# writes it) weighted by w, factors status, x2 and h = trunc(x3 / g) (missing where g is 0;
+# levels 0 to 3, the rest out of range), cell weights the w-weighted mean of c = 1 + x1^2 in
+# each cell, and the model status*x2 h fitted by stats::loglin from those cell weights.
 # Run from the repository root: Rscript tests/r/hiloglinear_chunks.R
 d <- read.csv("tests/data/cox/chunks.csv")
 d$c <- 1 + d$x1^2
