@@ -5,7 +5,6 @@
 // the host asks for character plots, the character plots two at a time in the listing.
 #include <algorithm>
 #include <cmath>
-#include <string_view>
 
 #include "host/blocks.h"
 #include "host/charplot.h"
@@ -35,6 +34,9 @@ const llshared::LlPlotProcedure kPlots{
     .residualsShow = 1,
     .residual = "Standardized Residual",
     .halfNormalTitle = "Half-Normal Q-Q Plot ",
+    .shortResidual = "Standardized Resid",
+    .observedTitle = "Observed counts VS Standardized residuals",
+    .expectedTitle = "Expected counts VS Standardized residuals",
     .widenFlatRange = false};
 
 // A work-area block of count elements of unit bytes, given back when it goes out of scope.
@@ -99,30 +101,9 @@ void HlResidualPlots(host::WorkArea& wa, std::span<const double> observed,
   const auto both = llshared::LlPlotRecordPair(records.bytes());
   const std::span<char> rec1 = both[0].record, rec2 = both[1].record;
   const auto page = HlPageContext();
-  bool charplot = false;
-
-  if (b.plresid) {
-    llshared::LlPlotRange obs, fit;
-    for (size_t i = 0; i < n; ++i) {
-      obs.add(observed[i]);
-      fit.add(fitted[i]);
-    }
-    const std::string_view yTitle =
-        rows < 21 ? "Standardized Resid" : "Standardized Residual";
-    llshared::LlCharPlotSetUp(rec1, obs.lo, obs.hi, res.lo, res.hi, llshared::kLlPlotColumns,
-                              rows, "Observed Count", yTitle,
-                              "Observed counts VS Standardized residuals");
-    llshared::LlResidualChart(wa, kPlots, obs, fit, res, observed, fitted, resid);
-    host::QXYLOR(host::CMNXY.chart, charplot, wa);
-    if (!tooShort) {
-      llshared::LlCharPlotPoints(rec1, observed, resid);
-      llshared::LlCharPlotSetUp(rec2, fit.lo, fit.hi, res.lo, res.hi, llshared::kLlPlotColumns,
-                                rows, "Expected Count", yTitle,
-                                "Expected counts VS Standardized residuals");
-      llshared::LlCharPlotPoints(rec2, fitted, resid);
-      if (charplot) llshared::LlPrintCharPlots(both, b.width, page);
-    }
-  }
+  bool charplot = b.plresid && llshared::LlResidualScatterPlots(wa, kPlots, both, rows, b.width,
+                                                                  page, res, observed, fitted,
+                                                                  resid);
   if (b.plnorm) {
     const PlotBlock scoreBlock(wa, 8, int64_t(n));
     if (!scoreBlock.taken()) return host::ERROR(kNoRoom, 2, 2);

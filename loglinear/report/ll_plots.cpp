@@ -31,6 +31,9 @@ const llshared::LlPlotProcedure kPlots{
     .residualsShow = 0,
     .residual = "Adjusted Residual",
     .halfNormalTitle = "Half-normal Q-Q Plot ",
+    .shortResidual = "Adjusted Residual",
+    .observedTitle = "Observed counts VS Adjusted residuals",
+    .expectedTitle = "Expected counts VS Adjusted residuals",
     .widenFlatRange = true};
 
 llshared::LlPageContext pageContext() { return {llBlock().newpage, [] { LlBanner(); }}; }
@@ -69,30 +72,11 @@ void LlResidualPlots(host::WorkArea& wa, std::span<const double> adjres,
   LlReserveLines(0);
   const auto page = pageContext();
 
-  LlPlotRange obs, exp, res;
-  for (size_t i = 0; i < n; ++i) {
-    res.add(adjres[i]);
-    if (b.plotres) {
-      obs.add(observed[i]);
-      exp.add(expected[i]);
-    }
-  }
-  bool charplot = false;
-  if (b.plotres) {
-    llshared::LlCharPlotSetUp(rec1, obs.lo, obs.hi, res.lo, res.hi, llshared::kLlPlotColumns,
-                              rows, "Observed Count", "Adjusted Residual",
-                              "Observed counts VS Adjusted residuals");
-    llshared::LlResidualChart(wa, kPlots, obs, exp, res, observed, expected, adjres);
-    host::QXYLOR(host::CMNXY.chart, charplot, wa);
-    llshared::LlCharPlotPoints(rec1, observed, adjres);
-    if (!tooShort) {
-      llshared::LlCharPlotSetUp(rec2, exp.lo, exp.hi, res.lo, res.hi, llshared::kLlPlotColumns,
-                                rows, "Expected Count", "Adjusted Residual",
-                                "Expected counts VS Adjusted residuals");
-      llshared::LlCharPlotPoints(rec2, expected, adjres);
-      if (charplot) llshared::LlPrintCharPlots(both, b.width, page);
-    }
-  }
+  LlPlotRange res;
+  for (const double r : adjres) res.add(r);
+  bool charplot = b.plotres && llshared::LlResidualScatterPlots(wa, kPlots, both, rows, b.width,
+                                                                 page, res, observed, expected,
+                                                                 adjres);
   if (b.plotnorm) {
     std::vector<double> r(adjres.begin(), adjres.end()), e(expected.begin(), expected.end());
     if (b.cweight) r.resize(static_cast<size_t>(LlDropZeroCells(r, r, e)));

@@ -1,6 +1,7 @@
 // The parts of the residual plots both loglinear procedures draw: the chart of the observed
-// and expected counts with the residuals, the normal and detrended normal plots (normal scores,
-// chart and character plot), and the mean and deviation of the residuals. What tells the two
+// and expected counts with the residuals and the two character plots of those counts against
+// the residuals, the normal and detrended normal plots (normal scores, chart and character
+// plot), and the mean and deviation of the residuals. What tells the two
 // procedures' plots apart (chart procedure number, chart texts, the residual's name) comes in
 // an LlPlotProcedure.
 #pragma once
@@ -11,6 +12,7 @@
 #include <string_view>
 
 #include "host/workarea.h"
+#include "loglinear/shared/ll_charplot.h"
 
 namespace llshared {
 
@@ -32,10 +34,14 @@ struct LlPlotProcedure {
   int32_t residualsTitle = 0, residualsFile = 0;
   int32_t residualsAxes[3] = {};
   int32_t residualsShow = 0;  // first argument of the residual chart's XYPROM
-  // Names on the character plots: the residual (x axis of the normal plots) and the
-  // half-normal plot's title.
+  // Names on the character plots: the residual (x axis of the normal plots, y axis of the
+  // scatterplots), the half-normal plot's title, the residual's name on the y axis of a
+  // scatterplot of fewer than 21 rows, and the titles of the observed and the expected counts'
+  // scatterplots.
   std::string_view residual;
   std::string_view halfNormalTitle;
+  std::string_view shortResidual;
+  std::string_view observedTitle, expectedTitle;
   // A flat x range within 1.0E-5 of 0 is widened to -1 .. 1 (else the plot has no width).
   bool widenFlatRange = false;
 };
@@ -54,6 +60,17 @@ void LlResidualChart(host::WorkArea& wa, const LlPlotProcedure& p, const LlPlotR
                      const LlPlotRange& expected, const LlPlotRange& residual,
                      std::span<const double> observedCounts,
                      std::span<const double> expectedCounts, std::span<const double> residuals);
+
+// The scatterplots of PLOT RESID over the residuals' range: the residual chart, and the
+// character plots of the observed and of the expected counts against the residuals in the two
+// records (rows high), printed side by side when the host asks for character plots and rows
+// reaches kLlPlotMinRows. Returns whether the host asks for character plots.
+bool LlResidualScatterPlots(host::WorkArea& wa, const LlPlotProcedure& p,
+                            const std::array<LlPlotRecord, 2>& records, int32_t rows,
+                            int32_t width, const LlPageContext& page,
+                            const LlPlotRange& residual, std::span<const double> observedCounts,
+                            std::span<const double> expectedCounts,
+                            std::span<const double> residuals);
 
 // The normal chart (style 3: the points and the normal line through (mean + sd * z, z) at
 // both ends of the y range) or the detrended chart (style 4) of residuals against scores.
