@@ -11,8 +11,8 @@
 #include "host/dict.h"
 #include "host/errors.h"
 #include "host/files.h"
-#include "host/parallel.h"
 #include "host/lists.h"
+#include "host/parallel.h"
 #include "host/pool.h"
 #include "logistic/command/lr_blocks.h"
 
@@ -288,10 +288,10 @@ void LrLoadSplitCases(int32_t split, int32_t& ncases, int32_t& nselected, host::
     const bool room = stored < ncases;
     if (stored > 0) host::OBSERV(wa);
     readObserved(wa, layout, room ? wa.i32(Idx4{s.codepos}) : spareCode,
-             room ? wa.f64(Idx8{s.weightpos}) : spareWeight,
-             room ? wa.f64(Idx8{s.deppos}) : spareDep,
-             room ? &wa.f64(Idx8{s.numpos}) : spareNumerics.data(),
-             room ? &wa.i32(Idx4{s.catpos}) : spareCategories.data(), idvalue, eof, status);
+                 room ? wa.f64(Idx8{s.weightpos}) : spareWeight,
+                 room ? wa.f64(Idx8{s.deppos}) : spareDep,
+                 room ? &wa.f64(Idx8{s.numpos}) : spareNumerics.data(),
+                 room ? &wa.i32(Idx4{s.catpos}) : spareCategories.data(), idvalue, eof, status);
     if (status != 0) return;
     if (eof) {
       if (stored != ncases) {

@@ -36,9 +36,12 @@ std::string_view labelText(host::WorkArea& wa, int32_t block) {
           size_t(wa.i32(Idx4{block + tbl::kLbLength - 1}))};
 }
 
-// The frequency block of entry e (0 when it has none).
+// The frequency block of entry e (0 when it has none) and its size in counts.
 int32_t& frequencyHandle(host::WorkArea& wa, int32_t e) {
   return wa.i32(Idx4{LRSPL.codingtable.handle + 2 * (e - 1)});
+}
+int32_t& frequencySize(host::WorkArea& wa, int32_t e) {
+  return wa.i32(Idx4{LRSPL.codingtable.handle + 2 * (e - 1) + 1});
 }
 
 void freeCodingCounts(host::WorkArea& wa) {
@@ -46,7 +49,7 @@ void freeCodingCounts(host::WorkArea& wa) {
   if (table.handle == 0) return;
   for (int32_t e = 1; e <= LROPT.nvars; ++e) {
     int32_t& handle = frequencyHandle(wa, e);
-    int32_t& size = wa.i32(Idx4{table.handle + 2 * (e - 1) + 1});
+    int32_t& size = frequencySize(wa, e);
     host::FREMEM(handle, 4, 4, size, wa);
     handle = size = 0;
   }
@@ -70,7 +73,7 @@ bool takeCodingCounts(int32_t valueTables, host::WorkArea& wa) {
       continue;
     const int32_t n = LrValueCell(wa, valueTables, e, tbl::kVtNvalues);
     int32_t& handle = frequencyHandle(wa, e);
-    int32_t& size = wa.i32(Idx4{table.handle + 2 * (e - 1) + 1});
+    int32_t& size = frequencySize(wa, e);
     host::GETMEM(handle, 4, n, 4, size, wa);
     if (size < n) {
       freeCodingCounts(wa);
@@ -93,8 +96,8 @@ void countCategories(int32_t ncases, host::WorkArea& wa, int32_t& status) {
     if (LrEntryCell(wa, e, tbl::kVeType) != kEntryCategorical) continue;
     const int32_t handle = frequencyHandle(wa, e);
     if (handle == 0) continue;
-    counted.push_back({LrEntryCell(wa, e, tbl::kVeOrdinal), &wa.i32(Idx4{handle}),
-                       wa.i32(Idx4{LRSPL.codingtable.handle + 2 * (e - 1) + 1})});
+    counted.push_back(
+        {LrEntryCell(wa, e, tbl::kVeOrdinal), &wa.i32(Idx4{handle}), frequencySize(wa, e)});
   }
   if (counted.empty()) return;
   std::vector<std::vector<std::vector<int32_t>>> pieces(LrStorePieces(ncases));

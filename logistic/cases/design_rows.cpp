@@ -272,6 +272,20 @@ void LrNextDesignRowCore(double& y, double* row, int32_t ncol, double& weight, b
 
 namespace {
 LrDenseRows gSpareRows;
+
+// Where each of the ncol design columns of a design of numeric covariates comes from: a
+// numeric ordinal of the store (from 0), kConstant (1) or kUnset (system-missing). False when
+// the plan holds any other term.
+constexpr int32_t kUnset = -2, kConstant = -1;
+bool numericColumnSources(const RowPlan& plan, int32_t ncol, std::vector<int32_t>& source) {
+  source.assign(static_cast<size_t>(std::max(0, ncol)), kUnset);
+  if (LROPT.constant && ncol >= 1) source[0] = kConstant;
+  for (const RowPlan::Term& term : plan.list) {
+    if (term.type != kEntryNumeric) return false;
+    if (term.first >= 1 && term.first <= ncol) source[term.first - 1] = term.ordinal - 1;
+  }
+  return true;
+}
 }  // namespace
 
 LrDenseRows LrBorrowDenseRows() {
@@ -293,14 +307,8 @@ bool LrGatherNumericRows(int32_t model, int32_t ncol, const std::vector<int32_t>
   if (s.onscratch) return false;
   LrRewindDesignRows(kRowsDesignTerms, model, kRowsAllCases, wa);
   const RowPlan& plan = rowPlan(wa, LrGroupValueTables(wa));
-  // Where each design column comes from: kUnset stays system-missing, kConstant is 1.
-  constexpr int32_t kUnset = -2, kConstant = -1;
-  std::vector<int32_t> source(static_cast<size_t>(std::max(0, ncol)), kUnset);
-  if (LROPT.constant && ncol >= 1) source[0] = kConstant;
-  for (const RowPlan::Term& term : plan.list) {
-    if (term.type != kEntryNumeric) return false;
-    if (term.first >= 1 && term.first <= ncol) source[term.first - 1] = term.ordinal - 1;
-  }
+  std::vector<int32_t> source;
+  if (!numericColumnSources(plan, ncol, source)) return false;
   std::vector<int32_t> wanted;
   for (int32_t c : columns) wanted.push_back(c >= 0 && c < ncol ? source[c] : kUnset);
   const double sysmis = CMNGLB.sysmis;
@@ -363,16 +371,10 @@ bool LrUsableRowPieces(int32_t mode, int32_t ncol, host::WorkArea& wa,
   LrRewindDesignRows(mode, 0, kRowsUsable, wa);
   const RowPlan& plan = rowPlan(wa, LrGroupValueTables(wa));
   const bool design = mode == kRowsDesignTerms;
-  std::vector<std::pair<int32_t, int32_t>> copies;  // (row place, numeric ordinal), 0-based
-  if (design) {
-    for (const RowPlan::Term& term : plan.list) {
-      if (term.type != kEntryNumeric) return false;
-      if (term.first >= 1 && term.first <= ncol) copies.emplace_back(term.first - 1, term.ordinal - 1);
-    }
-  }
+  std::vector<int32_t> source;
+  if (design && !numericColumnSources(plan, ncol, source)) return false;
   const double sysmis = CMNGLB.sysmis;
   const bool coded = s.rowyform == kRowsYCoded;
-  const bool constant = LROPT.constant && ncol >= 1;
   const int32_t nnum = LROPT.nnumeric;
   const LrMemoryStore store = LrStoreInMemory(wa);
   host::ATNJMP(wa);
@@ -383,9 +385,9 @@ bool LrUsableRowPieces(int32_t mode, int32_t ncol, host::WorkArea& wa,
       double y = sysmis;
       if (mode != kRowsMarksOnly) y = coded ? codedDependent(plan, store.dependents[k]) : store.dependents[k];
       if (design) {
-        if (constant) row[0] = 1.0;
         const double* values = store.numerics + k * nnum;
-        for (const auto& [place, ordinal] : copies) row[size_t(place)] = values[ordinal];
+        for (size_t j = 0; j < source.size(); ++j)
+          if (source[j] != kUnset) row[j] = source[j] == kConstant ? 1.0 : values[source[j]];
       }
       visit(size_t(piece), y, store.weights[k], row.data());
     }

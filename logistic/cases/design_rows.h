@@ -4,8 +4,6 @@
 // its dependent value (as stored or coded 0/1), its weight, its marks and its design row.
 #pragma once
 
-#include <sys/mman.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -14,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "host/largearrays.h"
 #include "host/workarea.h"
 
 namespace lgr {
@@ -47,8 +46,8 @@ void LrNextDesignRowCore(double& y, double* row, int32_t ncol, double& weight, b
 
 // An allocator whose resize leaves new numbers unwritten: the dense rows are filled by the
 // worker threads, which then also touch their fresh pages first, instead of the caller's
-// thread clearing them all beforehand. Large arrays are mapped in large pages where the system
-// allows it, which makes their first touch and their release several times cheaper.
+// thread clearing them all beforehand. Large arrays are the host's mapped ones
+// (host::mapLargeArray), whose first touch and release are several times cheaper.
 template <class T>
 struct LrUnclearedAllocator : std::allocator<T> {
   using value_type = T;
@@ -63,15 +62,12 @@ struct LrUnclearedAllocator : std::allocator<T> {
   T* allocate(size_t n) {
     const size_t bytes = n * sizeof(T);
     if (bytes < kMappedBytes) return std::allocator<T>::allocate(n);
-    void* p = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (p == MAP_FAILED) throw std::bad_alloc();
-    madvise(p, bytes, MADV_HUGEPAGE);  // only a hint
-    return static_cast<T*>(p);
+    return static_cast<T*>(host::mapLargeArray(bytes));
   }
   void deallocate(T* p, size_t n) noexcept {
     const size_t bytes = n * sizeof(T);
     if (bytes < kMappedBytes) return std::allocator<T>::deallocate(p, n);
-    munmap(p, bytes);
+    host::unmapLargeArray(p, bytes);
   }
   template <class U>
   void construct(U* p) noexcept {

@@ -2,11 +2,10 @@
 // is written twice, and they go back to the system as soon as the array is destroyed.
 #pragma once
 
-#include <sys/mman.h>
-
 #include <cstddef>
-#include <new>
 #include <utility>
+
+#include "host/largearrays.h"
 
 namespace host {
 
@@ -17,13 +16,10 @@ class LargeArray {
   explicit LargeArray(size_t n) : n_(n) {
     if (n == 0) return;
     bytes_ = n * sizeof(T);
-    void* p = mmap(nullptr, bytes_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (p == MAP_FAILED) throw std::bad_alloc();
-    madvise(p, bytes_, MADV_HUGEPAGE);  // fewer page faults and address-cache misses; a hint
-    data_ = static_cast<T*>(p);
+    data_ = static_cast<T*>(mapLargeArray(bytes_));
   }
   ~LargeArray() {
-    if (data_) munmap(data_, bytes_);
+    if (data_) unmapLargeArray(data_, bytes_);
   }
   LargeArray(LargeArray&& o) noexcept { swap(o); }
   LargeArray& operator=(LargeArray&& o) noexcept {
