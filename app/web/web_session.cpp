@@ -33,7 +33,8 @@ std::string listingBody(const std::string& path) {
   return html.substr(from, to - from);
 }
 
-// A member of a request that must be a whole number, a text or an array (null when it is not).
+// A member of a request of one kind: a number (intOf reads it, a number that is no whole one
+// as its fallback), a text or an array; null when it is absent or of another kind.
 const Json* numberMember(const Json& body, std::string_view name) {
   const Json* m = member(body, name);
   return m && m->is_number() ? m : nullptr;

@@ -3,17 +3,16 @@
 // cases out and give R's figures on the cases that have a value (tests/r/csv_missing.R wrote
 // the file and tests/data/csvmissing/reference.csv); USERMISSING = NONE takes them back in.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
-#include <cstdlib>
+#include <algorithm>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "listing_rows.h"
+#include "program_run.h"
 #include "reference_csv.h"
 #include "test_files.h"
 
@@ -32,12 +31,7 @@ const char* kCommands =
 // The listing of velk run on kCommands with the file loaded first, as lines.
 std::vector<std::string> runListing() {
   const fs::path dir = velktest::makeTestFolder("velk-csvmissing");
-  std::ofstream(dir / "c.vlk") << kCommands;
-  const std::string line = "cd '" + dir.string() + "' && timeout 120 '" VELK_PROGRAM "' --length 0 --data '" +
-                           kData + "veteran_gaps.csv' c.vlk >out.txt 2>err.txt";
-  const int status = std::system(line.c_str());
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << velktest::readFile(dir / "err.txt");
-  std::istringstream in(velktest::readFile(dir / "out.txt"));
+  std::istringstream in(velktest::runOnData(dir, kData + "veteran_gaps.csv", kCommands));
   fs::remove_all(dir);
   std::vector<std::string> lines;
   for (std::string l; std::getline(in, l);) lines.push_back(l);

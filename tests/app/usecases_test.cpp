@@ -2,16 +2,14 @@
 // the listing it gives on a file holding only those cases, and R's figures on that subset
 // (tests/r/usecases.R wrote the subset file and tests/data/usecases/reference.csv).
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <regex>
 #include <sstream>
 #include <string>
 
+#include "program_run.h"
 #include "reference_csv.h"
 #include "test_files.h"
 
@@ -37,12 +35,7 @@ class UseCases : public ::testing::Test {
 
   // The listing of velk run on `commands` with `data` loaded first.
   std::string run(const std::string& data, const std::string& commands, const std::string& options = "") {
-    std::ofstream(dir_ / "c.vlk") << commands;
-    std::string line = "cd '" + dir_.string() + "' && timeout 120 '" VELK_PROGRAM "' --length 0 --data '" +
-                       data + "' " + options + " c.vlk >out.txt 2>err.txt";
-    int status = std::system(line.c_str());
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << velktest::readFile(dir_ / "err.txt");
-    return velktest::readFile(dir_ / "out.txt");
+    return velktest::runOnData(dir_, data, commands, options);
   }
 
   fs::path dir_;

@@ -6,19 +6,11 @@ import fs from "node:fs";
 import http from "node:http";
 import os from "node:os";
 import path from "node:path";
-import { parseArgs } from "node:util";
 import { launchBrowser } from "./browser.mjs";
+import { check, testOptions } from "./cases.mjs";
 import { Dialog, idle, runCount, startVelk, stopVelk, waitForRun } from "./velk.mjs";
 
-const { values: args } = parseArgs({ options: { velk: { type: "string" }, root: { type: "string" }, out: { type: "string" } } });
-const root = path.resolve(args.root || "..");
-const velk = path.resolve(args.velk || path.join(root, "build-debug/app/velk"));
-const outDir = path.resolve(args.out || path.join(root, "out/web"));
-fs.mkdirSync(outDir, { recursive: true });
-
-function check(condition, what) {
-  if (!condition) throw new Error(what);
-}
+const { root, velk, outDir } = testOptions(process.argv.slice(2), "web");
 
 async function openPage(context, url) {
   const page = await context.newPage();
