@@ -87,8 +87,10 @@ class RemovalRefits {
   // Gives the refits and their sets back.
   void release();
   std::span<FitTask> tasks() { return tasks_; }
-  // The log likelihood of refit i, once run.
-  double loglik(size_t i) const { return refits_[i].loglik; }
+  // Once run: the likelihood-ratio statistic of each of the terms started with, against the
+  // model's log likelihood llcur, and its significance.
+  void statistics(const int32_t* trm, std::span<const int32_t> terms, double llcur,
+                  std::span<double> chisq, std::span<double> sig) const;
 
  private:
   struct Refit {

@@ -111,16 +111,21 @@ void RemovalRefits::release() {
   refits_.clear();
 }
 
+void RemovalRefits::statistics(const int32_t* trm, std::span<const int32_t> terms, double llcur,
+                               std::span<double> chisq, std::span<double> sig) const {
+  for (size_t i = 0; i < terms.size(); ++i) {
+    chisq[i] = 2.0 * (llcur - refits_[i].loglik);
+    sig[i] = host::widen4(host::SIGCHI(chisq[i], termDf(trm, terms[i])));
+  }
+}
+
 bool CxRefitRemovalStatistics(const int32_t* trm, std::span<const int32_t> terms,
                               std::span<double> chisq, std::span<double> sig, double llcur,
                               int32_t accset, int32_t setLevel, host::WorkArea& wa) {
   RemovalRefits refits;
   if (!refits.start(trm, terms, accset, setLevel, wa)) return false;
   CxRunFits(refits.tasks(), wa);
-  for (size_t i = 0; i < terms.size(); ++i) {
-    chisq[i] = 2.0 * (llcur - refits.loglik(i));
-    sig[i] = host::widen4(host::SIGCHI(chisq[i], termDf(trm, terms[i])));
-  }
+  refits.statistics(trm, terms, llcur, chisq, sig);
   refits.release();
   return true;
 }

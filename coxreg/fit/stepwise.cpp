@@ -15,7 +15,6 @@
 #include "host/listing.h"
 #include "host/lists.h"
 #include "host/pool.h"
-#include "host/prob.h"
 #include "host/sets.h"
 
 namespace cox {
@@ -267,10 +266,7 @@ void removalCandidate(const FitArrays& f, int32_t blockterms, int32_t criterion,
   if (criterion == 2 && prepared && prepared->ready && prepared->terms == terms &&
       prepared->accepted == members(f.accset)) {
     // Made beside the model's fit.
-    for (size_t i = 0; i < terms.size(); ++i) {
-      refitChisq[i] = 2.0 * (llcur - prepared->refits.loglik(i));
-      refitSig[i] = host::widen4(host::SIGCHI(refitChisq[i], termDf(f.trm, terms[i])));
-    }
+    prepared->refits.statistics(f.trm, terms, llcur, refitChisq, refitSig);
     refitted = true;
   } else if (criterion == 2) {
     refitted = CxRefitRemovalStatistics(f.trm, terms, refitChisq, refitSig, llcur, f.accset,
