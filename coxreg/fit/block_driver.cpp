@@ -98,9 +98,11 @@ void CxFitModelBeside(int32_t* trm, double* stats, int32_t modterms, int32_t acc
                                     xcolin, wa, false);
   // Where the sums at zero coefficients are kept (every store but the time-dependent one) the
   // screen needs no pass, so by the fit's first evaluation its accepted columns are fixed.
+  // Fits beside it gain only where the store shares its passes between models.
   fit.resume();
   const bool screened = b.tvar == 0 && !fit.done();
-  const std::span<FitTask> others = beside && screened ? beside() : std::span<FitTask>{};
+  const std::span<FitTask> others =
+      beside && screened && CxStoreSharesPasses() ? beside() : std::span<FitTask>{};
   CxRunFits({&fit, 1}, wa, others);
   if (fitstat == kFitOverflow) {
     // Nothing of this fit can be shown; the error ends the command.

@@ -51,6 +51,9 @@ struct SumsRequest {
 bool CxSumsAtZero(const SumsRequest& request, host::WorkArea& wa);
 // Makes the requests' evaluations; those of the memory store in one pass over the cases.
 void CxRiskSetSumsOfModels(std::span<const SumsRequest> requests, host::WorkArea& wa);
+// Whether the group's store evaluates several models in one pass (the memory store). The
+// others evaluate them one after another, so fits run side by side would only hold memory.
+bool CxStoreSharesPasses();
 // At zero coefficients both read the sums over every column, formed once for the group's
 // store; a new store must forget them.
 void CxForgetZeroSums();
@@ -157,7 +160,8 @@ void CxRefitRemovalStatistic(const int32_t* trm, int32_t term, double& chisq, do
 
 // The same for each of terms, the refits run together so that each round of their
 // evaluations is one pass over the cases; each refit's sets are taken at pool level
-// setLevel. False, with nothing computed, when there is no room for them.
+// setLevel. False, with nothing computed, when there is no room for them or the store does
+// not share its passes (the caller then refits one term at a time).
 bool CxRefitRemovalStatistics(const int32_t* trm, std::span<const int32_t> terms,
                               std::span<double> chisq, std::span<double> sig, double llcur,
                               int32_t accset, int32_t setLevel, host::WorkArea& wa);

@@ -123,7 +123,7 @@ bool CxRefitRemovalStatistics(const int32_t* trm, std::span<const int32_t> terms
                               std::span<double> chisq, std::span<double> sig, double llcur,
                               int32_t accset, int32_t setLevel, host::WorkArea& wa) {
   RemovalRefits refits;
-  if (!refits.start(trm, terms, accset, setLevel, wa)) return false;
+  if (!CxStoreSharesPasses() || !refits.start(trm, terms, accset, setLevel, wa)) return false;
   CxRunFits(refits.tasks(), wa);
   refits.statistics(trm, terms, llcur, chisq, sig);
   refits.release();

@@ -124,6 +124,11 @@ bool CxSumsAtZero(const SumsRequest& r, host::WorkArea& wa) {
   return true;
 }
 
+bool CxStoreSharesPasses() {
+  const CoxBlock& b = CXBLK;
+  return b.tvar == 0 && !b.external;
+}
+
 void CxRiskSetSumsOfModels(std::span<const SumsRequest> requests, host::WorkArea& wa) {
   const CoxBlock& b = CXBLK;
   std::vector<RiskSetOutputs> outs(requests.size());
@@ -135,7 +140,7 @@ void CxRiskSetSumsOfModels(std::span<const SumsRequest> requests, host::WorkArea
     models.push_back({{r.mcols, r.collist, r.beta}, r.score ? &outs[i] : nullptr,
                       r.score ? &ll[i] : r.loglik});
   }
-  if (b.tvar == 0 && !b.external) {
+  if (CxStoreSharesPasses()) {
     // Each model's pass keeps its sums per chunk until the chunks are added up; the models
     // of one pass keep at most kPassBytes of them together (one model at least).
     constexpr int64_t kPassBytes = int64_t(256) << 20;
