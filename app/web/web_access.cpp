@@ -33,28 +33,19 @@ bool sameSecret(std::string_view a, std::string_view b) {
   return differ == 0;
 }
 
-std::string cookieValue(std::string_view header, std::string_view name) {
-  while (!header.empty()) {
-    size_t end = header.find(';');
-    std::string_view pair = header.substr(0, end);
-    while (!pair.empty() && pair.front() == ' ') pair.remove_prefix(1);
-    if (pair.size() > name.size() && pair.substr(0, name.size()) == name && pair[name.size()] == '=')
-      return std::string(pair.substr(name.size() + 1));
-    if (end == std::string_view::npos) break;
-    header.remove_prefix(end + 1);
-  }
-  return {};
-}
-
 std::string queryValue(std::string_view target, std::string_view name) {
   size_t q = target.find('?');
   if (q == std::string_view::npos) return {};
-  return cookieValue([&] {
-    std::string pairs(target.substr(q + 1));
-    for (char& c : pairs)
-      if (c == '&') c = ';';
-    return pairs;
-  }(), name);
+  std::string_view pairs = target.substr(q + 1);
+  while (!pairs.empty()) {
+    size_t end = pairs.find('&');
+    std::string_view pair = pairs.substr(0, end);
+    if (pair.size() > name.size() && pair.substr(0, name.size()) == name && pair[name.size()] == '=')
+      return std::string(pair.substr(name.size() + 1));
+    if (end == std::string_view::npos) break;
+    pairs.remove_prefix(end + 1);
+  }
+  return {};
 }
 
 std::string ClientSeat::take() {

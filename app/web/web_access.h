@@ -15,8 +15,6 @@ namespace velk {
 std::string randomToken();
 // Compares without leaking through timing where the texts first differ.
 bool sameSecret(std::string_view a, std::string_view b);
-// The value of a cookie in a Cookie header, "" when absent.
-std::string cookieValue(std::string_view header, std::string_view name);
 // The value of a query parameter of a request target ("/?token=..."), "" when absent.
 std::string queryValue(std::string_view target, std::string_view name);
 

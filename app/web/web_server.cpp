@@ -34,6 +34,8 @@ namespace {
 
 constexpr size_t kMaxBody = 1 << 20;           // a command text pasted into the syntax pane
 constexpr auto kReadTimeout = std::chrono::seconds(60);
+constexpr const char* kNeedsToken =
+    "this address needs its access token: open the address velk printed when it started";
 
 struct PageFile {
   const char* name;
@@ -88,9 +90,9 @@ Response refusal(const Request& req, http::status status, const std::string& why
 
 // Headers that a request gives once only: the checks would read one copy and what follows them
 // might read another.
-constexpr std::array<std::string_view, 9> kSingleHeaders = {
-    "Host", "Origin", "Content-Length", "Transfer-Encoding", "Content-Type", "Cookie", "Sec-Fetch-Site",
-    "X-Velk-Token", "X-Velk-Seat"};
+constexpr std::array<std::string_view, 8> kSingleHeaders = {
+    "Host", "Origin", "Content-Length", "Transfer-Encoding", "Content-Type", "Sec-Fetch-Site", "X-Velk-Token",
+    "X-Velk-Seat"};
 
 Response refusalPage(const Request& req, http::status status, const std::string& why) {
   std::string text;
@@ -154,37 +156,38 @@ class Connection : public std::enable_shared_from_this<Connection> {
     const std::string host = header("Host");
     if (host != "127.0.0.1" + port && host != "localhost" + port)
       return write(refusal(req, http::status::forbidden, "the server answers only at 127.0.0.1" + port));
-    std::string token = queryValue(target, "token");
-    if (token.empty()) token = cookieValue(header("Cookie"), "velk_token");
-    if (token.empty()) token = header("X-Velk-Token");
-    bool isPage = kPageFiles.count(path) > 0;
-    if (!sameSecret(token, server_.token)) {
-      const char* why = "this address needs its access token: open the address velk printed when it started";
-      return write(isPage ? refusalPage(req, http::status::forbidden, why) : refusal(req, http::status::forbidden, why));
-    }
-    if (isPage) {
-      if (req.method() != http::verb::get) return write(refusal(req, http::status::method_not_allowed, "use GET"));
-      // Another program's page on this machine sends the cookie with a window it opens here
-      // (every port is the same site), and the page it loads would take the seat from the
-      // user's window: a page opened from another site needs the address with its token.
-      const std::optional<std::string> site = given("Sec-Fetch-Site");
-      if (queryValue(target, "token").empty() && site && *site != "same-origin" && *site != "none")
-        return write(refusalPage(req, http::status::forbidden,
-                                 "a page opened from another site needs the address velk printed when it started"));
-      Response res = reply(req, http::status::ok, server_.pages[path], kPageFiles.at(path).type);
-      if (path == "/") res.insert(http::field::set_cookie, "velk_token=" + token + "; Path=/; HttpOnly; SameSite=Strict");
-      return write(std::move(res));
-    }
+    if (kPageFiles.count(path) > 0) return page(req, target, path);
+    // The token comes only in the page's own header: a browser sends a host's cookies to every
+    // port of it, and an address is kept in the history.
+    if (!sameSecret(header("X-Velk-Token"), server_.token))
+      return write(refusal(req, http::status::forbidden, kNeedsToken));
     if (path.rfind("/api/", 0) != 0) return write(refusal(req, http::status::not_found, "there is nothing at " + path));
     fromThePage(req, host, path.substr(5));
+  }
+
+  // The page's files hold no secret: the page reads the token from the address velk printed
+  // and sends it with each request to the interface. An address with a wrong token is told so.
+  void page(const Request& req, const std::string& target, const std::string& path) {
+    if (req.method() != http::verb::get) return write(refusal(req, http::status::method_not_allowed, "use GET"));
+    const std::string token = queryValue(target, "token");
+    if (!token.empty() && !sameSecret(token, server_.token))
+      return write(refusalPage(req, http::status::forbidden, kNeedsToken));
+    // The page that starts in a window another site's page opens here would take the seat from
+    // the user's window if the window holds the token (a window opened from one that showed
+    // the page may be given a copy of its storage): such a window needs the address velk printed.
+    const std::optional<std::string> site = given("Sec-Fetch-Site");
+    if (token.empty() && site && *site != "same-origin" && *site != "none")
+      return write(refusalPage(req, http::status::forbidden,
+                               "a page opened from another site needs the address velk printed when it started"));
+    write(reply(req, http::status::ok, server_.pages[path], kPageFiles.at(path).type));
   }
 
   // A request to the page's interface: answered when it shows that it comes from the window
   // that holds the seat (or from a page that starts and takes it).
   void fromThePage(const Request& req, const std::string& host, const std::string& op) {
-    // Every port of this machine is the same site, so the cookie alone does not show that a
-    // request comes from the page: its origin must be the page's own, and a body must be JSON,
-    // which a page of another origin cannot send without asking first (and is never allowed).
+    // Besides the token, a request shows that it comes from the page: its origin is the page's
+    // own, and a body is JSON, which a page of another origin cannot send (nor the token's
+    // header) without asking first, which is never allowed.
     std::string foreign = foreignRequest(given("Origin"), given("Sec-Fetch-Site"), "http://" + host);
     if (!foreign.empty()) return write(refusal(req, http::status::forbidden, foreign));
     if (req.method() == http::verb::post && !isJsonContentType(header("Content-Type")))

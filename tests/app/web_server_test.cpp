@@ -41,10 +41,9 @@ struct Call {
   http::verb method = http::verb::post;
   std::string target;
   std::string body;
-  std::string cookie;        // "" none
   std::string hostHeader;    // "" the server's own address
-  // Besides those the page sends (its Origin, Content-Type: application/json and its seat): a
-  // header given here replaces the page's, and an empty value leaves it out.
+  // Besides those the page sends (its Origin, Content-Type: application/json, the token and its
+  // seat): a header given here replaces the page's, and an empty value leaves it out.
   Headers headers = {};
 };
 
@@ -89,16 +88,15 @@ class WebServer : public ::testing::Test {
     auto [port, token] = started.get();
     port_ = port;
     token_ = token;
-    Reply page = send({http::verb::get, "/?token=" + token_, "", "", ""});
+    Reply page = send({http::verb::get, "/?token=" + token_, "", ""});
     ASSERT_EQ(page.status, 200);
-    for (const std::string& c : page.cookies) cookie_ += (cookie_.empty() ? "" : "; ") + c.substr(0, c.find(';'));
     seat_ = takeSeat();
     ASSERT_FALSE(seat_.empty());
   }
 
   // What the page's script does as it starts.
   std::string takeSeat() {
-    Reply r = send({http::verb::post, "/api/seat", "{}", cookie_, "", {{"X-Velk-Seat", ""}}});
+    Reply r = send({http::verb::post, "/api/seat", "{}", "", {{"X-Velk-Seat", ""}}});
     Json j;
     std::string problem;
     if (r.status != 200 || !host::dlg::parseJson(r.body, j, problem)) return "";
@@ -120,8 +118,8 @@ class WebServer : public ::testing::Test {
     socket.connect(tcp::endpoint(boost::asio::ip::make_address("127.0.0.1"), port_));
     http::request<http::string_body> req{c.method, c.target, 11};
     req.set(http::field::host, c.hostHeader.empty() ? "127.0.0.1:" + std::to_string(port_) : c.hostHeader);
-    if (!c.cookie.empty()) req.set(http::field::cookie, c.cookie);
-    Headers headers = {{"Origin", "http://127.0.0.1:" + std::to_string(port_)}, {"X-Velk-Seat", seat_}};
+    Headers headers = {{"Origin", "http://127.0.0.1:" + std::to_string(port_)}, {"X-Velk-Token", token_},
+                       {"X-Velk-Seat", seat_}};
     if (c.method == http::verb::post) headers.emplace_back("Content-Type", "application/json");
     for (const auto& [name, value] : c.headers) {
       std::erase_if(headers, [&](const auto& h) { return h.first == name; });
@@ -156,7 +154,7 @@ class WebServer : public ::testing::Test {
     }
     return r;
   }
-  Reply api(const std::string& op, const std::string& body) { return send({http::verb::post, "/api/" + op, body, cookie_, ""}); }
+  Reply api(const std::string& op, const std::string& body) { return send({http::verb::post, "/api/" + op, body, ""}); }
   Reply press(int control) {
     return api("event", "{\"dialog\":76,\"control\":" + std::to_string(control) + ",\"action\":\"press\"}");
   }
@@ -202,7 +200,7 @@ class WebServer : public ::testing::Test {
   int status_ = -1;
   std::ostringstream log_;
   uint16_t port_ = 0;
-  std::string token_, cookie_, seat_;
+  std::string token_, seat_;
   HeldEngine engine_;
 };
 
@@ -225,28 +223,28 @@ TEST_F(WebServer, RefusesBadRequestsClearlyAndChangesNothing) {
     const char* says;
   };
   const Case cases[] = {
-      {"no token", {http::verb::post, "/api/state", "{}", "", ""}, 403, "access token"},
-      {"a wrong token", {http::verb::get, "/?token=" + std::string(64, '0'), "", "", ""}, 403, "access token"},
-      {"another host name", {http::verb::post, "/api/state", "{}", cookie_, "evil.example:" + port}, 403, "only at 127.0.0.1"},
-      {"the token without the seat", {http::verb::post, "/api/state", "{}", cookie_, "", {{"X-Velk-Seat", ""}}}, 409, "does not come from the window"},
-      {"a seat never given", {http::verb::post, "/api/state", "{}", cookie_, "", {{"X-Velk-Seat", std::string(64, 'a')}}}, 409, "does not come from the window"},
-      {"malformed JSON", {http::verb::post, "/api/event", "{\"dialog\":76,", cookie_, ""}, 400, "not valid JSON"},
-      {"JSON nested too deeply", {http::verb::post, "/api/event", std::string(100000, '[') , cookie_, ""}, 400, "nested too deeply"},
-      {"JSON that is not an object", {http::verb::post, "/api/event", "[1]", cookie_, ""}, 400, "JSON object"},
-      {"JSON that gives a key twice", {http::verb::post, "/api/event", "{\"dialog\":76,\"control\":250,\"action\":\"type\",\"text\":\"2\",\"text\":\"3\"}", cookie_, ""}, 400, "a key twice"},
-      {"an unknown request", {http::verb::post, "/api/launch", "{}", cookie_, ""}, 404, "no request \"launch\""},
-      {"GET of an action", {http::verb::get, "/api/open", "", cookie_, ""}, 405, "POST"},
-      {"an unknown dialog", {http::verb::post, "/api/event", "{\"dialog\":999,\"control\":1,\"action\":\"press\"}", cookie_, ""}, 400, "no dialog 999"},
-      {"a dialog not open", {http::verb::post, "/api/event", "{\"dialog\":78,\"control\":1,\"action\":\"press\"}", cookie_, ""}, 409, "not open"},
-      {"a second dialog", {http::verb::post, "/api/open", "{\"dialog\":78}", cookie_, ""}, 409, "close it first"},
-      {"an unknown control", {http::verb::post, "/api/event", "{\"dialog\":76,\"control\":4242,\"action\":\"press\"}", cookie_, ""}, 400, "no control 4242"},
-      {"an unknown action", {http::verb::post, "/api/event", "{\"dialog\":76,\"control\":250,\"action\":\"paint\"}", cookie_, ""}, 400, "no action"},
-      {"a control behind the front window", {http::verb::post, "/api/event", "{\"dialog\":76,\"control\":1,\"action\":\"press\"}", cookie_, ""}, 409, "not in the window in front"},
-      {"an over-long text", {http::verb::post, "/api/event", "{\"dialog\":76,\"control\":250,\"action\":\"type\",\"text\":\"" + longText + "\"}", cookie_, ""}, 400, "longer than 4096"},
-      {"a choice made in an edit field", {http::verb::post, "/api/event", "{\"dialog\":76,\"control\":250,\"action\":\"choose\",\"item\":\"x\"}", cookie_, ""}, 400, "not a list button"},
-      {"an answer with no box", {http::verb::post, "/api/answer", "{\"button\":1}", cookie_, ""}, 409, "no message box"},
-      {"commands while a dialog is open", {http::verb::post, "/api/run", "{\"text\":\"DESCRIBE.\"}", cookie_, ""}, 409, "close the open dialog"},
-      {"an over-long request", {http::verb::post, "/api/run", "{\"text\":\"" + std::string(2 << 20, 'x') + "\"}", cookie_, ""}, 413, "longer than"},
+      {"no token", {http::verb::post, "/api/state", "{}", "", {{"X-Velk-Token", ""}}}, 403, "access token"},
+      {"a wrong token", {http::verb::get, "/?token=" + std::string(64, '0'), "", ""}, 403, "access token"},
+      {"another host name", {http::verb::post, "/api/state", "{}", "evil.example:" + port}, 403, "only at 127.0.0.1"},
+      {"the token without the seat", {http::verb::post, "/api/state", "{}", "", {{"X-Velk-Seat", ""}}}, 409, "does not come from the window"},
+      {"a seat never given", {http::verb::post, "/api/state", "{}", "", {{"X-Velk-Seat", std::string(64, 'a')}}}, 409, "does not come from the window"},
+      {"malformed JSON", {http::verb::post, "/api/event", "{\"dialog\":76,", ""}, 400, "not valid JSON"},
+      {"JSON nested too deeply", {http::verb::post, "/api/event", std::string(100000, '[') , ""}, 400, "nested too deeply"},
+      {"JSON that is not an object", {http::verb::post, "/api/event", "[1]", ""}, 400, "JSON object"},
+      {"JSON that gives a key twice", {http::verb::post, "/api/event", "{\"dialog\":76,\"control\":250,\"action\":\"type\",\"text\":\"2\",\"text\":\"3\"}", ""}, 400, "a key twice"},
+      {"an unknown request", {http::verb::post, "/api/launch", "{}", ""}, 404, "no request \"launch\""},
+      {"GET of an action", {http::verb::get, "/api/open", "", ""}, 405, "POST"},
+      {"an unknown dialog", {http::verb::post, "/api/event", "{\"dialog\":999,\"control\":1,\"action\":\"press\"}", ""}, 400, "no dialog 999"},
+      {"a dialog not open", {http::verb::post, "/api/event", "{\"dialog\":78,\"control\":1,\"action\":\"press\"}", ""}, 409, "not open"},
+      {"a second dialog", {http::verb::post, "/api/open", "{\"dialog\":78}", ""}, 409, "close it first"},
+      {"an unknown control", {http::verb::post, "/api/event", "{\"dialog\":76,\"control\":4242,\"action\":\"press\"}", ""}, 400, "no control 4242"},
+      {"an unknown action", {http::verb::post, "/api/event", "{\"dialog\":76,\"control\":250,\"action\":\"paint\"}", ""}, 400, "no action"},
+      {"a control behind the front window", {http::verb::post, "/api/event", "{\"dialog\":76,\"control\":1,\"action\":\"press\"}", ""}, 409, "not in the window in front"},
+      {"an over-long text", {http::verb::post, "/api/event", "{\"dialog\":76,\"control\":250,\"action\":\"type\",\"text\":\"" + longText + "\"}", ""}, 400, "longer than 4096"},
+      {"a choice made in an edit field", {http::verb::post, "/api/event", "{\"dialog\":76,\"control\":250,\"action\":\"choose\",\"item\":\"x\"}", ""}, 400, "not a list button"},
+      {"an answer with no box", {http::verb::post, "/api/answer", "{\"button\":1}", ""}, 409, "no message box"},
+      {"commands while a dialog is open", {http::verb::post, "/api/run", "{\"text\":\"DESCRIBE.\"}", ""}, 409, "close the open dialog"},
+      {"an over-long request", {http::verb::post, "/api/run", "{\"text\":\"" + std::string(2 << 20, 'x') + "\"}", ""}, 413, "longer than"},
   };
   for (const Case& c : cases) {
     Reply r = send(c.call);
@@ -274,8 +272,50 @@ TEST_F(WebServer, TextThatIsNotHttpGetsAnAnswer) {
   EXPECT_EQ(api("state", "{}").status, 200);
 }
 
-// Another site's page can make the browser send requests with the token's cookie (every port
-// of this machine is the same site); none of them may run anything or change a dialog.
+// The token opens the page's interface only in the page's own header. A browser sends a host's
+// cookies to every port of it, so another program's page would receive a cookie, and a program
+// outside a browser forges an Origin at will; an address is kept in the history.
+TEST_F(WebServer, TheTokenOpensTheInterfaceOnlyInItsHeader) {
+  coxWithEventWindow();
+  const std::string before = state();
+  const int runs = engine_.count();
+  // The page's files hold no secret and set no cookie; the page takes the token from its address.
+  for (const std::string& target : {"/?token=" + token_, std::string("/"), std::string("/app.js"), std::string("/style.css")}) {
+    Reply file = send({http::verb::get, target, "", "", {{"X-Velk-Token", ""}, {"Origin", ""}}});
+    EXPECT_EQ(file.status, 200) << target << ": " << file.body.substr(0, 300);
+    EXPECT_EQ(file.cookies, std::vector<std::string>{}) << target;
+    EXPECT_EQ(file.body.find(token_), std::string::npos) << target;
+  }
+  const std::string cookie = "velk_token=" + token_;
+  struct Case {
+    const char* what;
+    std::string query;
+    Headers headers;
+  };
+  const Case cases[] = {
+      {"no token", "", {{"X-Velk-Token", ""}}},
+      {"a wrong token", "", {{"X-Velk-Token", std::string(64, '0')}}},
+      {"the token cut short", "", {{"X-Velk-Token", token_.substr(0, 63)}}},
+      {"the token in a cookie", "", {{"X-Velk-Token", ""}, {"Cookie", cookie}}},
+      {"the token in the address", "?token=" + token_, {{"X-Velk-Token", ""}}},
+      {"the token in a cookie and the address", "?token=" + token_, {{"X-Velk-Token", ""}, {"Cookie", cookie}}},
+  };
+  const std::string replacement = "{\"dialog\":76,\"control\":250,\"action\":\"type\",\"text\":\"3\"}";
+  for (const Case& c : cases)
+    for (const auto& [op, body] : {std::pair<std::string, std::string>{"seat", "{}"}, {"run", "{\"text\":\"DESCRIBE.\"}"},
+                                   {"event", replacement}, {"state", "{}"}}) {
+      Reply r = send({http::verb::post, "/api/" + op + c.query, body, "", c.headers});
+      EXPECT_EQ(r.status, 403) << c.what << " (" << op << "): " << r.body;
+      EXPECT_NE(errorOf(r).find("needs its access token"), std::string::npos) << c.what << " (" << op << "): " << r.body;
+      EXPECT_EQ(r.body.find("\"seat\""), std::string::npos) << c.what << " (" << op << ") was given a seat";
+    }
+  EXPECT_EQ(engine_.count(), runs) << "a request without the token's header ran a command";
+  EXPECT_EQ(state(), before) << "a request without the token's header changed the dialogs";
+  EXPECT_EQ(api("ping", "").status, 200) << "a request without the token's header took the seat";
+}
+
+// Another site's page can make the browser send requests to this server (every port of this
+// machine is the same site); none of them may run anything or change a dialog.
 TEST_F(WebServer, RefusesRequestsThatDoNotComeFromThePage) {
   coxWithEventWindow();
   const std::string before = state();
@@ -303,19 +343,20 @@ TEST_F(WebServer, RefusesRequestsThatDoNotComeFromThePage) {
   for (const Case& c : cases)
     for (const auto& [op, body] : {std::pair<std::string, std::string>{"event", event}, {"run", "{\"text\":\"DESCRIBE.\"}"},
                                    {"seat", "{}"}}) {
-      Reply r = send({http::verb::post, "/api/" + op, body, cookie_, "", c.headers});
+      Reply r = send({http::verb::post, "/api/" + op, body, "", c.headers});
       EXPECT_EQ(r.status, c.status) << c.what << " (" << op << "): " << r.body;
       EXPECT_NE(errorOf(r).find(c.says), std::string::npos) << c.what << " (" << op << "): " << r.body;
       EXPECT_EQ(state(), before) << c.what << " (" << op << ") changed the dialogs";
     }
   // The browser asks before sending such a request from another origin; it is never allowed.
-  Reply preflight = send({http::verb::options, "/api/run", "", "", "",
+  Reply preflight = send({http::verb::options, "/api/run", "", "",
                           {{"Origin", "http://127.0.0.1:8080"}, {"Access-Control-Request-Method", "POST"},
-                           {"Access-Control-Request-Headers", "content-type"}, {"X-Velk-Seat", ""}}});
+                           {"Access-Control-Request-Headers", "content-type,x-velk-seat,x-velk-token"}, {"X-Velk-Token", ""},
+                           {"X-Velk-Seat", ""}}});
   EXPECT_GE(preflight.status, 400);
   for (const auto& [name, value] : preflight.headers) EXPECT_EQ(name.rfind("Access-Control-", 0), std::string::npos) << name;
   // A same-origin GET, which carries no Origin, reads the state; the page's own requests work.
-  EXPECT_EQ(send({http::verb::get, "/api/state", "", cookie_, "", {{"Origin", ""}, {"Sec-Fetch-Site", "same-origin"}}}).status, 200);
+  EXPECT_EQ(send({http::verb::get, "/api/state", "", "", {{"Origin", ""}, {"Sec-Fetch-Site", "same-origin"}}}).status, 200);
   EXPECT_EQ(engine_.count(), runs) << "a refused request ran a command";
   EXPECT_EQ(api("event", event).status, 200);
   EXPECT_EQ(press(21).status, 200);
@@ -329,7 +370,7 @@ TEST_F(WebServer, RefusesHeadersGivenTwice) {
   const std::string own = "127.0.0.1:" + std::to_string(port_);
   const std::string body = "{\"dialog\":76,\"control\":100,\"action\":\"select\",\"items\":[\"TIME\"]}";
   auto request = [&](const std::string& extra, const std::string& length) {
-    return "POST /api/event HTTP/1.1\r\n" + extra + "Cookie: " + cookie_ + "\r\nX-Velk-Seat: " + seat_ +
+    return "POST /api/event HTTP/1.1\r\n" + extra + "X-Velk-Token: " + token_ + "\r\nX-Velk-Seat: " + seat_ +
            "\r\n" + length + "\r\n" + body;
   };
   const std::string page = "Origin: http://" + own + "\r\nContent-Type: application/json\r\n";
@@ -348,7 +389,7 @@ TEST_F(WebServer, RefusesHeadersGivenTwice) {
       {"two lengths that agree", request(host + page, length + length), "Content-Length header twice"},
       {"two lengths that differ", request(host + page, length + "Content-Length: 2\r\n"), "not valid HTTP"},
       {"a length and chunks", request(host + page, length + "Transfer-Encoding: chunked\r\n"), "not valid HTTP"},
-      {"two cookies", request(host + page + "Cookie: velk_token=0\r\n", length), "Cookie header twice"},
+      {"two tokens", request(host + page + "X-Velk-Token: 0\r\n", length), "X-Velk-Token header twice"},
       {"two seats", request(host + page + "X-Velk-Seat: 0\r\n", length), "X-Velk-Seat header twice"},
   };
   for (const Case& c : cases) {
@@ -364,9 +405,10 @@ TEST_F(WebServer, RefusesHeadersGivenTwice) {
 
 TEST_F(WebServer, ANewWindowTakesTheSeatAtOnce) {
   // A page load alone takes nothing: an image of another site's page may load it.
-  EXPECT_EQ(send({http::verb::get, "/", "", cookie_, ""}).status, 200);
-  // A window that another site's page opens with the cookie alone is not served the page,
-  // whose start would take the seat; one the user opens, reloads or gives the token is.
+  EXPECT_EQ(send({http::verb::get, "/", "", ""}).status, 200);
+  // A window that another site's page opens without the token in its address is not served the
+  // page, whose start would take the seat with a token the window may hold (a copy of the storage
+  // of the window that opened it); one the user opens, reloads or gives the token is.
   const struct {
     const char* site;
     bool withToken;
@@ -375,7 +417,7 @@ TEST_F(WebServer, ANewWindowTakesTheSeatAtOnce) {
                 {"same-origin", false, 200}, {"same-site", true, 200}};
   for (const auto& o : opened) {
     const std::string target = o.withToken ? "/?token=" + token_ : "/";
-    EXPECT_EQ(send({http::verb::get, target, "", cookie_, "", {{"Sec-Fetch-Site", o.site}, {"Origin", ""}}}).status,
+    EXPECT_EQ(send({http::verb::get, target, "", "", {{"Sec-Fetch-Site", o.site}, {"Origin", ""}}}).status,
               o.status)
         << o.site << (o.withToken ? " with the token" : "");
   }

@@ -12,6 +12,7 @@ let frontWindow = null;  // the window in front at the last drawing, to move foc
 let pending = 0;         // requests on their way (tests wait for 0)
 let chain = Promise.resolve();
 let problemsSeen = 0;    // broken invariants the manager reported (tests read the count)
+let token = "";          // the access token of the address velk printed, kept for this window
 let seat = "";           // this window's seat: the server answers only the window that took it last
 let heartbeat = null;
 
@@ -29,9 +30,12 @@ function say(text, problem = false) {
 }
 
 async function call(op, body) {
-  // The seat header (and a JSON body) cannot come from a page of another origin without the
-  // browser asking the server first, which it never allows.
-  const init = { method: body === undefined ? "GET" : "POST", credentials: "same-origin", headers: { "X-Velk-Seat": seat } };
+  // The token and seat headers (and a JSON body) cannot come from a page of another origin
+  // without the browser asking the server first, which it never allows.
+  const init = {
+    method: body === undefined ? "GET" : "POST", credentials: "same-origin",
+    headers: { "X-Velk-Token": token, "X-Velk-Seat": seat },
+  };
   if (body !== undefined) {
     init.headers["Content-Type"] = "application/json";
     init.body = JSON.stringify(body);
@@ -628,6 +632,22 @@ async function takeSeat() {
   seat = json.seat;
 }
 
+// The token comes once, in the address velk printed. The window keeps it in its own storage, so
+// that a reload finds it, and the address bar need not show it. It is never a cookie: a browser
+// sends a host's cookies to all its ports, so to every other program's page on this machine.
+function readToken() {
+  const given = new URLSearchParams(location.search).get("token") || "";
+  let kept = "";
+  try {
+    if (given) sessionStorage.setItem("velk-token", given);
+    kept = sessionStorage.getItem("velk-token") || "";
+  } catch {
+    return given;  // a window without storage: its address keeps the token for a reload
+  }
+  history.replaceState(null, "", "/");
+  return kept;
+}
+
 heartbeat = setInterval(async () => {
   try {
     const { json } = await call("ping");
@@ -637,7 +657,6 @@ heartbeat = setInterval(async () => {
   }
 }, HEARTBEAT_MS);
 document.body.dataset.pending = "0";
-// The token now lives in the session's cookie; the address bar need not show it.
-history.replaceState(null, "", "/");
+token = readToken();
 chain = takeSeat();
 send("state");

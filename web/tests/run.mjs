@@ -524,7 +524,8 @@ async function repeatedMeasures(page) {
 async function repeatedNavigation(page) {
   const refused = await page.evaluate(async () => {
     const r = await fetch("/api/open", {
-      method: "POST", credentials: "same-origin", headers: { "Content-Type": "application/json", "X-Velk-Seat": seat },
+      method: "POST", credentials: "same-origin",
+      headers: { "Content-Type": "application/json", "X-Velk-Token": token, "X-Velk-Seat": seat },
       body: JSON.stringify({ dialog: 181 }),
     });
     return { status: r.status, error: (await r.json()).error };
