@@ -4,9 +4,11 @@
 
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/signal_set.hpp>
+#include <boost/asio/steady_timer.hpp>
 #include <boost/asio/strand.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
+#include <algorithm>
 #include <array>
 #include <filesystem>
 #include <fstream>
@@ -34,6 +36,8 @@ namespace {
 
 constexpr size_t kMaxBody = 1 << 20;           // a command text pasted into the syntax pane
 constexpr auto kReadTimeout = std::chrono::seconds(60);
+constexpr auto kFirstAcceptPause = std::chrono::milliseconds(10);
+constexpr auto kLongestAcceptPause = std::chrono::milliseconds(100);
 constexpr const char* kNeedsToken =
     "this address needs its access token: open the address velk printed when it started";
 
@@ -50,6 +54,8 @@ const std::map<std::string, PageFile> kPageFiles = {
 struct Server {
   asio::io_context io;
   tcp::acceptor acceptor{io};
+  asio::steady_timer acceptRetry{io};
+  std::chrono::milliseconds acceptPause{0};  // the pause before accepting again, out of descriptors
   asio::signal_set signals{io, SIGINT, SIGTERM};
   std::string token;
   uint16_t port = 0;
@@ -269,9 +275,29 @@ class Connection : public std::enable_shared_from_this<Connection> {
   Request request_;
 };
 
+// The process or the system has no descriptor (or socket buffer) to give a new connection.
+bool outOfDescriptors(const beast::error_code& ec) {
+  namespace errc = boost::system::errc;
+  return ec == errc::too_many_files_open || ec == errc::too_many_files_open_in_system ||
+         ec == errc::no_buffer_space || ec == errc::not_enough_memory;
+}
+
+// Out of descriptors, accepting again at once would fail at once for as long as the waiting
+// connections stay: the server tries again after a pause, growing up to a bound, and serves the
+// first connection it can take.
 void accept(Server& s) {
   s.acceptor.async_accept(asio::make_strand(s.io), [&s](beast::error_code ec, tcp::socket socket) {
     if (ec == asio::error::operation_aborted) return;
+    if (outOfDescriptors(ec)) {
+      s.acceptPause = s.acceptPause == std::chrono::milliseconds(0) ? kFirstAcceptPause
+                                                                     : std::min(2 * s.acceptPause, kLongestAcceptPause);
+      s.acceptRetry.expires_after(s.acceptPause);
+      s.acceptRetry.async_wait([&s](beast::error_code e) {
+        if (!e) accept(s);
+      });
+      return;
+    }
+    s.acceptPause = std::chrono::milliseconds(0);
     if (!ec) std::make_shared<Connection>(std::move(socket), s)->start();
     accept(s);
   });
@@ -280,6 +306,7 @@ void accept(Server& s) {
 void shutDown(Server& s) {
   beast::error_code ignored;
   s.acceptor.close(ignored);
+  s.acceptRetry.cancel();
   s.signals.cancel(ignored);
   s.session->stop();
   s.io.stop();
