@@ -347,8 +347,8 @@ int32_t DialogSession::askBox(const MessageEntry& entry, int32_t buttons) {
   boxes_.push_back(&box);
   serveUntil([&box] { return box.answer.has_value(); });
   boxes_.pop_back();
-  // A session that stops while the box waits takes its last button.
-  return box.answer.value_or(buttons == 2 ? 0 : 1);
+  // A session that stops while the box waits leaves everything as it was.
+  return box.answer.value_or(buttons == 2 ? entry.keeps : 1);
 }
 
 std::string DialogSession::stateJson() {
@@ -358,7 +358,8 @@ std::string DialogSession::stateJson() {
     box = {{"kind", b.entry.box},
            {"number", b.entry.number},
            {"text", b.entry.text.empty() ? "Message " + std::to_string(b.entry.number) : b.entry.text},
-           {"buttons", b.buttons}};
+           {"buttons", b.buttons},
+           {"keeps", b.buttons == 2 ? b.entry.keeps : 1}};
     if (!b.detail.empty()) box["detail"] = b.detail;
   }
   Json runs = Json::array();

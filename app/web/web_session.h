@@ -50,8 +50,8 @@ class DialogSession {
   std::vector<std::string> start();
   // Any thread: queues a request ("state", "open", "event", "answer", "reset", "run").
   void post(std::string op, host::dlg::Json body, WebReplier reply);
-  // Any thread: ends the session (an open box is answered with its last button, a running
-  // command is interrupted) and waits for its thread.
+  // Any thread: ends the session (an open box gets the answer that leaves everything as it
+  // was, a running command is interrupted) and waits for its thread.
   void stop();
   // Whether a command runs in the engine now (any thread).
   bool engineRunning() const { return engineRunning_.load(); }

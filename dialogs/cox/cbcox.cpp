@@ -62,7 +62,8 @@ void vSetEventInputMode(int32_t dialog, int32_t list, int32_t first, int32_t sec
   int32_t variable = firstStatusVariable(dialog, list);
   if (variable < 0) return;  // no status variable yet: the fields keep their mode
   int16_t mode = IsStringVariable(variable) ? 0 : kInputNumbers;
-  for (int32_t id : {first, second}) findControl(dialog, id)->stored.inputMode = mode;
+  // The record typing is checked against: the live one while Define Event is on screen.
+  for (int32_t id : {first, second}) findControl(dialog, id)->current().inputMode = mode;
 }
 
 void vCoxCheckTimeNames(int32_t dialog, int32_t name1, int32_t name2) {

@@ -83,7 +83,8 @@ void vCoxValueInputMode(int32_t dialog, int32_t values, int32_t field) {
   StringList* v = ListOf(dialog, values);
   if (!f || !v) return MgrErrorBox(1068, !f ? field : values);
   if (CountSelectedOfType(dialog, values, *v, kTypeNumeric) < 1) {
-    f->current().inputMode = 0;
+    // String values: vCoxChangeCovValue puts the text between apostrophes.
+    f->current().inputMode = kInputQuoted;
     return;
   }
   if (f->current().inputMode != kInputNumbers) {

@@ -31,13 +31,24 @@ void okProcessing(int32_t dialog) {
   }
 }
 
+// OK and Paste: the model goes into the command only as the engine checks it for Loss... and
+// Constraints... (a whole expression, its names parameters, variables or functions), and the
+// equation only with its dependent; otherwise the dialog stays open.
+void modelCheck(int32_t dialog) {
+  const int32_t required = isOn(dialog, 351) ? 216 : 160;  // a loss of the user's own needs no dependent
+  ModelProgramSubmit(dialog, 120, required, 150, 77, kNoCheckControl);
+}
+
 }  // namespace
 
 int32_t CBNLRE(int32_t control, int32_t p2, int32_t p3, int32_t p4, int32_t p5, int32_t dialog, int32_t) {
   if ((static_cast<uint32_t>(control) >> 16) != 0) return 0;
   switch (control) {
     case 1:
-    case 6: okProcessing(dialog); break;
+    case 6:
+      modelCheck(dialog);
+      if (!StaysOpen(dialog)) okProcessing(dialog);
+      break;
     case 20: ParamsContinueCheck(dialog, 410, 420, 440, 401); break;
     case 22:
       if (isOn(dialog, 241)) MethodCheck(dialog, 351, 520, 521, 241);

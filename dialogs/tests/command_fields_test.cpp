@@ -20,7 +20,7 @@ using namespace dialogtest;
 const std::string kInjected = "2).\nSTORE CSV '/tmp/velk-injected.csv'.\nCOXREG TIME WITH AGE /STATUS=STATUS(2";
 
 TEST(FieldText, AFieldHoldsOneValueOnOneLine) {
-  enum Kind { Value, Numbers, Text };
+  enum Kind { Value, Numbers, Text, Expression, Quoted };
   struct Case {
     Kind kind;
     const char* text;
@@ -50,12 +50,33 @@ TEST(FieldText, AFieldHoldsOneValueOnOneLine) {
       {Numbers, "1. ", true},
       {Text, "it's done. Really", false},   // quoted by the composer
       {Text, "two\nlines", true},
+      // A value stands inside what the template opened: no subcommand, no parenthesis of the
+      // template closed, whatever the input mode.
+      {Value, "2) /OUTFILE=TABLE('x.sav') /STATUS=status(2", true},
+      {Value, "2 /PLOT SURVIVAL", true},
+      {Value, "2)", true},
+      {Value, "(2", true},
+      {Value, "LN(2) * (3)", false},
+      {Value, "'a/b' + 'c)'", false},       // inside quotes they are text
+      {Numbers, "2/", true},
+      // An expression's slashes and parentheses are its own: the dialog checks it whole.
+      {Expression, "a/b", false},
+      {Expression, "a*exp(b*AGE) /OUTFILE='x.sav'", false},
+      {Expression, "a*(b", false},
+      {Expression, "a/b. SAVE OUTFILE='x.sav'", true},
+      {Expression, "a/b\nSAVE OUTFILE='x.sav'", true},
+      {Expression, "a/'b", true},
+      // A string value the callback quotes: any text of one line.
+      {Quoted, "N/A) /OUTFILE='x.sav'", false},
+      {Quoted, "o'k.", false},
+      {Quoted, "a\nb", true},
   };
   for (const Case& c : cases) {
     ControlRecord field;
     field.kind = ControlKind::Edit;
     field.tmpl.quoted = c.kind == Text;
-    field.stored.inputMode = c.kind == Numbers ? kInputNumbers : 0;
+    field.tmpl.expression = c.kind == Expression;
+    field.stored.inputMode = c.kind == Numbers ? kInputNumbers : c.kind == Quoted ? kInputQuoted : 0;
     EXPECT_EQ(!fieldTextFault(field, c.text).empty(), c.refused) << c.text;
   }
 }
@@ -68,7 +89,7 @@ TEST(FieldText, TemplatesThatMisnameWhatTheCommandNeedsAreRefused) {
     const char* problem;
   } cases[] = {
       {R"("requires": [101, 999],)", "", "", "requires names control 999"},
-      {"", R"(, "field": "words")", "", "field is text or value"},
+      {"", R"(, "field": "words")", "", "field is text, value or expression"},
       {"", "", R"(, "marksOnAccept": [[101]])", "marksOnAccept holds pairs"},
       {"", "", R"(, "marksOnAccept": [["101", "{101}"]])", "marksOnAccept holds pairs"},
   };
@@ -125,7 +146,11 @@ TEST_F(FieldComposing, TypingRefusesWhatCannotStandInTheCommandAndTheTextIsQuote
 TEST_F(FieldComposing, AValueThatReachedAFieldAnotherWayStopsTheCommand) {
   findControl(920, 101)->current().text = "A.\nSTORE CSV 'x'";  // as a callback could set it
   userEvent(920, 6, kEventPressed);
-  EXPECT_NE(dialogOutcome(920).problem.find("the field \"Expression\""), std::string::npos) << dialogOutcome(920).problem;
+  // Refused in the dialog, which stays open with the field named.
+  ASSERT_EQ(boxLog().size(), 1u);
+  EXPECT_EQ(boxLog()[0].number, kCommandRefused);
+  EXPECT_NE(boxLog()[0].argument.find("the field \"Expression\""), std::string::npos) << boxLog()[0].argument;
+  EXPECT_EQ(DlgDialogTable(920)->window, 920);
   EXPECT_TRUE(dialogOutcome(920).command.empty()) << dialogOutcome(920).command;
 }
 
@@ -181,6 +206,44 @@ TEST_F(SurvivalDialogs, AnEventValueWithALineEndIsRefusedAndPasteShowsOneCommand
     EXPECT_EQ(text(c.value), "");
     run({type(c.value, "2"), press(c.accept)});
     if (c.dialog == 76) run({sel(100, {"AGE"}), press(163)});
+    run({press(6)});
+    EXPECT_EQ(dialogOutcome(c.dialog).command, c.pasted);
+  }
+}
+
+// Define Event of a numeric status: both fields take one number (the range one too), so that
+// the event never carries a subcommand into the command; a text that reached a field another
+// way is refused at Paste, in the dialog, which stays open.
+TEST_F(SurvivalDialogs, TheEventFieldsOfANumericStatusTakeNumbersOnly) {
+  const std::string subcommand = "2) /OUTFILE=TABLE('x.sav') /STATUS=status(2";
+  struct Case {
+    int32_t dialog, time, timeArrow, statusArrow, defineEvent, single, range, accept;
+    const char* pasted;
+  } cases[] = {
+      {76, 130, 131, 141, 241, 250, 254, 21, "COXREG TIME\n  /STATUS=STATUS(1 THRU 2)\n  /METHOD=ENTER AGE."},
+      {78, 110, 111, 141, 251, 260, 264, 21, "KM TIME\n  /STATUS=STATUS(1 THRU 2)\n  /PRINT TABLE MEAN."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.dialog);
+    open(c.dialog);
+    run({sel(100, {"TIME"}), press(c.timeArrow), sel(100, {"STATUS"}), press(c.statusArrow), press(c.defineEvent)});
+    for (int32_t field : {c.single, c.range}) {
+      EXPECT_EQ(findControl(c.dialog, field)->current().inputMode, kInputNumbers) << field;
+      clearBoxLog();
+      run({type(field, subcommand)});
+      EXPECT_EQ(messages(), std::vector<int32_t>{4664}) << field;
+      EXPECT_EQ(text(field), "") << field;
+    }
+    run({type(c.single, "1"), type(c.range, "2"), press(c.accept)});
+    if (c.dialog == 76) run({sel(100, {"AGE"}), press(163)});
+    findControl(c.dialog, c.range)->stored.text = "2 /OUTFILE='x.sav'";  // as a callback could set it
+    clearBoxLog();
+    run({press(6)});
+    EXPECT_EQ(messages(), std::vector<int32_t>{kCommandRefused});
+    EXPECT_NE(boxLog()[0].argument.find("\"Range\""), std::string::npos) << boxLog()[0].argument;
+    EXPECT_EQ(DlgDialogTable(c.dialog)->window, c.dialog) << "the dialog stays open";
+    EXPECT_TRUE(dialogOutcome(c.dialog).command.empty());
+    findControl(c.dialog, c.range)->stored.text = "2";
     run({press(6)});
     EXPECT_EQ(dialogOutcome(c.dialog).command, c.pasted);
   }

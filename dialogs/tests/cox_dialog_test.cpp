@@ -168,8 +168,9 @@ TEST_F(CoxDialog, PlotValuesAndPatterns) {
   press(440);
   select(399, {"SEX(Cat)(Mean)" + kMark});
   userEvent(dialog, 399, kEventSelection);
-  EXPECT_EQ(findControl(dialog, 430)->current().inputMode, 0);  // a string value takes any text
-  DlgSetControlText(dialog, 430, "o'k");
+  // A string value is quoted by the callback: it takes any text of one line.
+  EXPECT_EQ(findControl(dialog, 430)->current().inputMode, kInputQuoted);
+  EXPECT_TRUE(DlgTypeText(dialog, 430, "o'k"));
   press(440);
   EXPECT_EQ(texts(399), (std::vector<std::string>{"AGE(61.5)", "SEX(Cat)('o''k')" + kMark, "TIME(Mean)"}));
   velkdlg::vCoxBuildPatterns(dialog, 399, 76);

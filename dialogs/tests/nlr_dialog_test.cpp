@@ -94,6 +94,11 @@ class NlrDialog : public ::testing::Test {
     press(20);
   }
   void setExpression(const std::string& text) { control(150).current().text = text; }
+  // Submissions the engine runs (not the checks of the model program).
+  int32_t runs() {
+    return static_cast<int32_t>(std::count_if(submissions().begin(), submissions().end(),
+                                              [](const SubmissionRecord& s) { return s.mode != kSubmitCheck; }));
+  }
   void choose(int16_t item) {
     control(260).current().state = item;
     event(260, kEventSelection);
@@ -152,6 +157,9 @@ TEST_F(NlrDialog, HiddenParameterSyntax) {
     }
     EXPECT_EQ(control(450).current().enabled, c.previous);
     press(20);
+    select(100, "Y");
+    event(161, kEventTransferIn);
+    setExpression("a + b*x");
     velkdlg::CBNLRE(1, 0, 0, 0, 0, kDialog, kDialog);
     EXPECT_EQ(texts(73), c.hidden);
   }
@@ -526,11 +534,63 @@ TEST_F(NlrDialog, OkIsRefusedAndPasteShowsTheCommand) {
     press(1);
     EXPECT_EQ(messages(host::dlg::kProcedureUnavailable), 1);
     EXPECT_EQ(DlgDialogTable(kDialog)->window, kDialog);  // still open
-    EXPECT_TRUE(submissions().empty());
+    EXPECT_EQ(runs(), 0);
     press(6);
     EXPECT_EQ(dialogOutcome(kDialog).command, c.command);
     EXPECT_TRUE(dialogOutcome(kDialog).pasted);
-    EXPECT_TRUE(submissions().empty());
+    EXPECT_EQ(runs(), 0) << "the model is only checked";
+  }
+}
+
+// OK and Paste check the model as Loss... and Constraints... do: the equation needs its
+// dependent, the expression must be whole and the engine must accept it as a model program;
+// a refusal keeps the dialog open and pastes nothing.
+TEST_F(NlrDialog, OkAndPasteCheckTheModelFirst) {
+  struct Case {
+    const char* what;
+    bool dependent, userLoss, engineRefuses;
+    const char* expression;
+    int32_t message;  // 0: pasted
+  } cases[] = {
+      {"sound", true, false, false, "a/b*x", 0},
+      {"no dependent", false, false, false, "a*x", 4663},
+      {"no dependent with a loss of the user's own", false, true, false, "a*x", 0},
+      {"a parenthesis left open", true, false, false, "a*exp(b*x", 4662},
+      {"a parenthesis of its own closing", true, false, false, "a*x) + (b", 4662},
+      {"refused by the engine", true, false, true, "a*exp(b*x) /OUTFILE='x.sav' /SAVE PRED RESID", 3387},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    open();
+    if (c.dependent) {
+      select(100, "Y");
+      event(161, kEventTransferIn);
+    }
+    addParameters({{"a", "1"}, {"b", "2"}});
+    setExpression(c.expression);
+    if (c.userLoss) {
+      setExpression("a*x");
+      press(215);
+      press(351);
+      control(370).current().text = "abs(Y - PRED_)";
+      queueAnswer(2);
+      press(830);
+    }
+    setCommandRunner([&](std::string_view) { return c.engineRefuses ? 1 : 0; });
+    clearEngineLog();
+    clearBoxLog();
+    press(6);
+    setCommandRunner(nullptr);
+    EXPECT_EQ(messages(c.message), c.message ? 1 : 0);
+    EXPECT_EQ(dialogOutcome(kDialog).pasted && !dialogOutcome(kDialog).command.empty(), c.message == 0);
+    EXPECT_EQ(DlgDialogTable(kDialog)->window == kDialog, c.message != 0) << "a refusal keeps the dialog open";
+    EXPECT_EQ(runs(), 0);
+    bool checked = c.message == 0 || c.message == 3387;
+    ASSERT_EQ(submissions().size(), checked ? 1u : 0u);
+    if (checked) {
+      EXPECT_EQ(submissions()[0].text, std::string("MODEL PROGRAM a b .\nLET PRED_ = ") + c.expression + ".\nNONLINEAR REGRESSION.");
+    }
+    if (c.message != 0) press(2);
   }
 }
 

@@ -52,7 +52,7 @@ constexpr const char* kRangeDialog = R"({
     {"id": 100, "kind": "list", "source": true},
     {"id": 150, "kind": "list", "factorList": true},
     {"id": 151, "kind": "arrow", "from": 100, "to": 150, "factorList": true},
-    {"id": 101, "kind": "edit"},
+    {"id": 101, "kind": "edit", "field": "expression"},
     {"id": 102, "kind": "edit"},
     {"id": 71, "kind": "hidden"},
     {"id": 300, "kind": "edit", "window": 911},

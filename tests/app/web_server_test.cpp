@@ -193,6 +193,8 @@ class WebServer : public ::testing::Test {
     Reply asked = press(330);
     ASSERT_EQ(asked.status, 200);
     ASSERT_NE(asked.body.find("\"box\":{\"kind\":\"yesno\",\"number\":4551"), std::string::npos) << asked.body;
+    // The page is told the answer that leaves everything as it was (Escape gives it): Yes.
+    ASSERT_NE(asked.body.find("\"buttons\":2,\"keeps\":1}"), std::string::npos) << asked.body;
   }
 
   std::filesystem::path work_;

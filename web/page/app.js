@@ -510,9 +510,14 @@ function boxButtons(box) {
   return [["Yes", 1], ["No", 0]];
 }
 
+// The answer that leaves everything as it was, which Escape and closing the box give: the
+// manager names it for each box (it need not be the last button).
+let boxKeeps = null;
+
 function drawBox(box) {
   const dialog = $("box");
   if (!box) {
+    boxKeeps = null;
     if (dialog.open) dialog.close();
     return;
   }
@@ -521,30 +526,38 @@ function drawBox(box) {
   // What the engine said about a dialog's check it refused.
   $("box-detail").textContent = box.detail || "";
   const row = $("box-buttons");
-  row.replaceChildren(...boxButtons(box).map(([text, answer], i) => {
+  boxKeeps = box.keeps ?? 1;
+  row.replaceChildren(...boxButtons(box).map(([text, answer]) => {
     const b = document.createElement("button");
     b.type = "button";
     b.id = "box-" + text.toLowerCase();
     b.textContent = text;
     b.dataset.answer = String(answer);
-    if (i === 0) b.autofocus = true;
     b.addEventListener("click", () => answerBox(answer));
     return b;
   }));
+  // The focus starts on the answer that changes nothing; Enter presses the focused button.
+  const keeping = [...row.children].find((b) => Number(b.dataset.answer) === boxKeeps) || row.firstChild;
+  keeping.autofocus = true;
   if (!dialog.open) dialog.showModal();
-  row.firstChild.focus();
+  keeping.focus();
 }
 
 function answerBox(answer) {
+  boxKeeps = null;  // answered: closing the box adds no second answer
   $("box").close();
   send("answer", { button: answer });
 }
 
 $("box").addEventListener("cancel", (e) => {
-  // Escape answers with the box's last button (Cancel, No, or OK when it has only one).
+  // Escape answers what leaves everything as it was, whichever button that is.
   e.preventDefault();
-  const last = $("box-buttons").lastChild;
-  if (last) answerBox(Number(last.dataset.answer));
+  if (boxKeeps !== null) answerBox(boxKeeps);
+});
+$("box").addEventListener("close", () => {
+  // Closed without an answer (the browser closes a box that Escape asks to close again and
+  // again): the same answer as Escape. A window that lost the dialogs answers nothing.
+  if (boxKeeps !== null && !$("box").open && document.body.dataset.seat !== "replaced") answerBox(boxKeeps);
 });
 
 // ---- output and syntax ----

@@ -2,8 +2,9 @@
 // chromium, headless, puppeteer-core, against `velk --dialogs`): a field refuses a text that
 // would carry a second command, OK and Paste wait until the command is complete, Define Event
 // shows the event in the status list, the logistic dialog marks its categorical covariates,
-// the logit dialog's Define Range serves the list picked last, and the Yes of the term
-// builder's questions does what the question says.
+// the logit dialog's Define Range serves the list picked last, and the term builder's
+// questions, where Yes, Escape, closing the box and Enter on the first focus leave the model as
+// it was.
 //   node tests/composing.mjs --velk PATH --root REPO --out DIR [--only NAME]
 import path from "node:path";
 import { check, runCases, testOptions } from "./cases.mjs";
@@ -170,55 +171,81 @@ async function logitRanges(page) {
   check(pasted === "LOGLINEAR ADMIT(1 2) BY GENDER(1 2) DEPT(1 6)\n  /DESIGN.\n", "the syntax pane holds " + JSON.stringify(pasted));
 }
 
-// The model sub-dialog of dialog 44 on lung: SEX*STATUS, then SEX*STATUS*PH.ECOG, which
-// contains it. Yes leaves the model as it was; No puts the new term in place of the old.
+// The ways a person answers a question box, and whether the answer leaves everything as it
+// was: Yes here, whichever button it is, is what Escape and closing the box answer. The focus
+// starts on it; Enter presses the focused button.
+const ANSWERS = [
+  ["Yes", true, (page) => page.click("#box-yes")],
+  ["Escape", true, (page) => page.keyboard.press("Escape")],
+  ["the box closed", true, (page) => page.$eval("#box", (b) => b.close())],
+  ["Enter", true, (page) => page.keyboard.press("Enter")],
+  ["No", false, (page) => page.click("#box-no")],
+  ["Tab to No, Enter", false, async (page) => {
+    await page.keyboard.press("Tab");
+    await page.keyboard.press("Enter");
+  }],
+];
+
+// The question's text once it is up, answered the way `answer` does.
+async function answerQuestion(page, answer) {
+  await page.waitForSelector("dialog#box[open]");
+  const text = await page.$eval("#box-text", (t) => t.textContent);
+  await answer(page);
+  await idle(page);
+  check(!(await page.$eval("#box", (b) => b.open)), "the box is still open");
+  return text;
+}
+
+// The model sub-dialog of dialog 44 on lung with SEX in the model: building STATUS*SEX, which
+// contains it, asks 2114. What keeps the model leaves SEX alone; No puts STATUS*SEX in its place.
 async function containedTermQuestion(page) {
   const hl = new Dialog(page, 44);
   await hl.open();
-  await hl.moveIn(["STATUS", "SEX", "PH.ECOG"], 110);
+  await hl.moveIn(["STATUS", "SEX"], 110);
   await defineRange(hl, 140, "STATUS(? ?)", 1, 2);
   await defineRange(hl, 140, "SEX(? ?)", 1, 2);
-  await defineRange(hl, 140, "PH.ECOG(? ?)", 0, 3);
-  await hl.press(180);
-  await hl.press(206);
-  await hl.choose(270, "Interaction");
-  await hl.select(210, ["STATUS", "SEX"]);
-  await hl.press(230);
-  const first = await hl.items(250);
-  check(first.length === 1, "terms: " + first);
-  for (const [button, want] of [["yes", first], ["no", null]]) {
-    await hl.select(210, ["STATUS", "SEX", "PH.ECOG"]);
+  for (const [how, keeps, answer] of ANSWERS) {
+    await hl.press(180);
+    await hl.press(206);
+    await hl.choose(270, "Main effects");
+    await hl.select(210, ["SEX"]);
+    await hl.press(230);
+    await hl.choose(270, "Interaction");
+    await hl.select(210, ["STATUS", "SEX"]);
     await page.click(hl.id(230));
-    const text = await answerBox(page, button);
+    const text = await answerQuestion(page, answer);
     check(/Leave the model as it is, without the new term\?/.test(text), "question 2114 says: " + text);
-    if (button === "yes") await shot(page, "composing-2114");
+    if (how === "Escape") await shot(page, "composing-2114");
     const terms = await hl.items(250);
-    if (want) check(terms.join() === want.join(), `Yes should leave ${want}, the model holds ${terms}`);
-    else check(terms.length === 1 && terms[0].split("*").length === 3, "No should put the 3-way term in place: " + terms);
+    if (keeps) check(terms.join() === "SEX", `${how} should leave SEX in the model, which holds ${terms}`);
+    else check(terms.length === 1 && terms[0].split("*").sort().join() === "SEX,STATUS",
+               `${how} should put STATUS*SEX in the place of SEX: ${terms}`);
+    await hl.press(22);
   }
-  await hl.press(22);
   await hl.press(2);
 }
 
 // The model sub-dialog of dialog 43 on lung, two cell covariates and a factor selected, All
-// 2-way: Yes builds nothing, No builds the terms that hold one covariate.
+// 2-way, asks 2167: what keeps the model builds nothing, No builds the terms that hold one
+// covariate.
 async function covariateQuestion(page) {
   const ll = new Dialog(page, 43);
   await ll.open();
   await ll.moveIn(["SEX"], 110);
   await defineRange(ll, 140, "SEX(? ?)", 1, 2);
   await ll.moveIn(["AGE", "WT.LOSS"], 120);
-  await ll.press(190);
-  await ll.press(206);
-  await ll.choose(240, "All 2-way");
-  for (const [button, count] of [["yes", 0], ["no", 2]]) {
+  for (const [how, keeps, answer] of ANSWERS) {
+    await ll.press(190);
+    await ll.press(206);
+    await ll.choose(240, "All 2-way");
     await ll.select(210, (await ll.items(210)).slice(0, 3));
     await page.click(ll.id(230));
-    const text = await answerBox(page, button);
+    const text = await answerQuestion(page, answer);
     check(/Build nothing\?/.test(text), "question 2167 says: " + text);
     const terms = await ll.items(250);
-    check(terms.length === count, `${button === "yes" ? "Yes" : "No"}: the model holds ${terms}`);
+    check(terms.length === (keeps ? 0 : 2), `${how}: the model holds ${terms}`);
     check(terms.every((t) => t.startsWith("SEX*") || t.endsWith("*SEX")), "a term joins two covariates: " + terms);
+    await ll.press(22);
   }
 }
 

@@ -166,12 +166,19 @@ async function messageBox(page) {
   await page.click("#box-yes");
   await idle(page);
   check((await cox.items(340)).join() === "SEX(INDICATOR)", "Yes should keep sex categorical");
+  // Escape answers what leaves everything as it was: here Yes, sex stays categorical.
   await cox.select(340, ["SEX(INDICATOR)"]);
   await cox.press(330);
   await page.waitForSelector("dialog#box[open]");
-  await page.keyboard.press("Escape");  // Escape answers with the last button, No
+  await page.keyboard.press("Escape");
   await idle(page);
   check(!(await page.$eval("#box", (b) => b.open)), "the box is still open");
+  check((await cox.items(340)).join() === "SEX(INDICATOR)", "Escape should keep sex categorical: " + (await cox.items(340)));
+  await cox.select(340, ["SEX(INDICATOR)"]);
+  await cox.press(330);
+  await page.waitForSelector("dialog#box[open]");
+  await page.click("#box-no");
+  await idle(page);
   check((await cox.items(340)).length === 0, "No should let sex go: " + (await cox.items(340)));
   await cox.press(23);
   // Escape in the dialog presses Cancel.

@@ -56,10 +56,15 @@ std::string lineEndFault(std::string_view text) {
 
 std::string fieldTextFault(const ControlRecord& field, std::string_view text) {
   if (std::string fault = lineEndFault(text); !fault.empty()) return fault;
-  if (field.tmpl.quoted) return {};
+  if (field.tmpl.quoted || field.current().inputMode == kInputQuoted) return {};
   // A number may still end in a period ("1."), which at a line's end would end the command.
   if (field.current().inputMode == kInputNumbers && !oneNumber(text)) return "the field takes one number";
+  // A value stands inside what the command's template opened ("STATUS(2 THRU 4)"): a slash
+  // would start a subcommand and a ')' of its own would close the template's parenthesis.
+  // An expression's slashes and parentheses are its own; the dialog checks it as an expression.
+  const bool value = !field.tmpl.expression;
   char quote = 0;
+  int depth = 0;
   for (size_t i = 0; i < text.size(); ++i) {
     char c = text[i];
     if (quote) {
@@ -68,9 +73,25 @@ std::string fieldTextFault(const ControlRecord& field, std::string_view text) {
       quote = c;
     } else if (c == '.' && (i + 1 == text.size() || text[i + 1] == ' ' || text[i + 1] == '\t')) {
       return "a period followed by a blank, or at the end, would end the command";
+    } else if (value && c == '/') {
+      return "a '/' would start a subcommand";
+    } else if (value && c == '(') {
+      ++depth;
+    } else if (value && c == ')' && --depth < 0) {
+      return "a ')' would close what the command opened";
     }
   }
   if (quote) return "a quoted text is not closed";
+  if (depth > 0) return "a '(' is not closed";
+  return {};
+}
+
+std::string dialogFieldsFault(const DialogRecord& dialog) {
+  for (const ControlRecord& c : dialog.controls) {
+    if (c.kind != ControlKind::Edit) continue;
+    if (std::string fault = fieldTextFault(c, c.current().text); !fault.empty())
+      return "the field \"" + (c.tmpl.label.empty() ? std::to_string(c.id) : c.tmpl.label) + "\": " + fault;
+  }
   return {};
 }
 

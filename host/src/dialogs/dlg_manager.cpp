@@ -472,6 +472,15 @@ void standardAction(DialogRecord& d, ControlRecord& c, int32_t event) {
         MgrErrorBox(kProcedureUnavailable, d.title);
         break;
       }
+      // A field whose text would add to the command what the dialog never offered (a
+      // subcommand, a second command) is refused in the dialog, whatever its input mode, and
+      // so is a command the template cannot compose: the dialog stays open.
+      std::string refusal = dialogFieldsFault(d);
+      if (std::string trial; refusal.empty()) composeCommand(d, trial, refusal);
+      if (!refusal.empty()) {
+        MgrErrorBox(kCommandRefused, refusal);
+        break;
+      }
       closeDialog(d, true);
       out.pasted = c.tmpl.action == StandardAction::Paste;
       out.problem.clear();

@@ -70,8 +70,10 @@ bool controlFrom(const Json& j, int32_t mainWindow, ControlRecord& c, std::strin
   t.compose = memberText(j, "compose");
   t.after = memberInt(j, "after", 0);
   std::string field = memberText(j, "field");
-  if (!field.empty() && field != "text" && field != "value") return problem = where + "field is text or value", false;
+  if (!field.empty() && field != "text" && field != "value" && field != "expression")
+    return problem = where + "field is text, value or expression", false;
   t.quoted = field == "text";
+  t.expression = field == "expression";
   if (const Json* limits = member(j, "limits")) {
     if (!limits->is_array() || limits->size() != 2) return problem = where + "limits takes two numbers", false;
     c.lo = intOf((*limits)[0]);

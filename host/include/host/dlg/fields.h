@@ -14,8 +14,15 @@ namespace host::dlg {
 // holds a line end or another control character (a line end would start a new command line).
 // A value, number or expression field also holds no quoted text left open and no period
 // outside quotes that is followed by a blank or ends the text (it could end the command); a
-// numbers-only field holds one number. A text field is quoted by the composer instead.
+// numbers-only field holds one number; a value or number field holds, outside quotes, no '/'
+// (a subcommand) and only parentheses it closes itself (never one that closes what the
+// command opened). An expression's '/' and parentheses are its own: the dialog checks it as an
+// expression before it composes. A text field is quoted by the composer instead, and a field
+// in input mode kInputQuoted by the callback that reads it.
 std::string fieldTextFault(const ControlRecord& field, std::string_view text);
+// The first edit field of the dialog, in any of its windows, whose text cannot stand in a
+// command, named with the reason; empty when none. OK and Paste refuse such a dialog.
+std::string dialogFieldsFault(const DialogRecord& dialog);
 // The first rule alone, for any text a command takes from a control: empty when it holds no
 // line end or other control character.
 std::string lineEndFault(std::string_view text);

@@ -12,16 +12,26 @@
 
 namespace host::dlg {
 
+// The first button's answer (Yes, OK), which the dialogs' questions give to leave everything
+// as it was.
+inline constexpr int32_t kAnswerKeeps = 1;
+
 struct MessageEntry {
   std::string box;       // "error", "warning", "yesno", "question", "internal", "memory"
   int32_t number = 0;
   std::string argument;  // a control id, a name list, a literal, or ""
   int32_t answer = 0;    // the button pressed (boxes that ask), else 0
   std::string text;      // the catalogue text with the argument in place of %1
+  // The answer that leaves everything as it was, which Escape and closing the box give. The
+  // dialogs ask so that it is the first button (Yes, OK): "Go back?", "Leave the model as it
+  // is?", "Build nothing?"; a box that only tells has no other answer.
+  int32_t keeps = kAnswerKeeps;
 };
 
 // OK of a dialog whose procedure is not in velk (the dialog's title is the argument).
 inline constexpr int32_t kProcedureUnavailable = 1090;
+// OK or Paste of a dialog whose fields cannot stand in its command (the reason is the argument).
+inline constexpr int32_t kCommandRefused = 4665;
 
 void MgrErrorBox(int32_t number, std::string_view argument = {});
 void MgrErrorBox(int32_t number, int32_t argument);

@@ -99,6 +99,8 @@ struct ControlTemplate {
                                      // while one of the edits is
   int32_t after = 0;                 // Add/Change: the control sent once the list holds the item
   bool quoted = false;               // a text field: the command takes it between apostrophes
+  bool expression = false;           // an expression field: its '/' and parentheses are the
+                                     // expression's own; the dialog checks it as an expression
 };
 
 // One value record. The count or state word, the text, the item list and an edit's input
@@ -108,11 +110,13 @@ struct ValueRecord {
   int16_t state = 0;     // check/option 1 on; list: item count; arrow 1 forward, 2 back; list button: item
   std::string text;
   StringList* items = nullptr;
-  int16_t inputMode = 0; // edits: 36 numbers only, 0 any text
+  int16_t inputMode = 0; // edits: 36 numbers only, 1 a text the callback quotes, 0 a value
   int32_t counter = 0;   // a counting control (dialog 29's 78)
 };
 
 inline constexpr int16_t kInputNumbers = 36;
+// The callback that reads the field puts its text between apostrophes (a string value).
+inline constexpr int16_t kInputQuoted = 1;
 inline constexpr int16_t kArrowForward = 1;
 inline constexpr int16_t kArrowBack = 2;
 
