@@ -222,7 +222,9 @@ bool runCommandFile(const std::string& path) {
   if (!in) {
     if (problem.empty()) problem = "cannot read the command file " + path + ": " + std::strerror(errno);
     if (fd >= 0) ::close(fd);
-    reportInputProblem(problem);
+    // Said once, on the error stream: nothing of the file reaches the listing.
+    std::cerr << "velk: " << problem << "\n";
+    gErrors = true;
     return false;
   }
   ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
