@@ -4,10 +4,12 @@
 
 #include "dialogs/dialog_driver.h"
 #include "host/listing.h"
+#include "host/termination.h"
 #include "processor/plugins.h"
 #include "processor/processor.h"
 
 int main(int argc, char** argv) {
+  host::ignoreFileSizeSignal();
   velk::DriverOptions options;
   options.templates = VELK_DIALOG_TEMPLATES;
   std::string data, script;

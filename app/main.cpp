@@ -105,6 +105,7 @@ int runDialogs(const std::string& data, int64_t workspace, uint16_t port) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  host::ignoreFileSizeSignal();
   if (std::string installed = velk::installedCatalogueDir(); !installed.empty()) host::setCatalogueDir(installed);
   host::Settings& s = host::settings();
   std::vector<std::string> files;
@@ -233,6 +234,12 @@ int main(int argc, char** argv) {
   host::listing().flush();
   bool htmlWritten = host::listing().closeHtml();
   bool notPlaced = false;
+  // A listing on standard output that could not all be written (a full disk, a file-size
+  // limit) is no more complete than a listing file that could not.
+  if (!listingFile && (!std::cout.flush() || std::fflush(stdout) != 0 || std::ferror(stdout))) {
+    std::cerr << "velk: a write to standard output failed\n";
+    notPlaced = true;
+  }
   if (listingFile) {
     listingFile->close();
     if (listingFile->fail()) {

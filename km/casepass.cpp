@@ -12,6 +12,7 @@
 #include "host/tempmat.h"
 #include "km.h"
 #include "options.h"
+#include "records.h"
 
 namespace km {
 
@@ -68,6 +69,10 @@ void KmReadGroup(WorkArea& wa) {
     if (CMNGLB.grpbreak) break;
     if (std::floor(CMNGLB.casewt) != CMNGLB.casewt) return host::ERROR(20081, 2, 3);
     o.caseno += 1.0;
+    if (!o.eventread) {
+      const host::Cell8& status = caseValue(wa, o.statusrole.var);
+      o.eventread = !isSysmisCell(status) && KmStatusClass(wa, status) == -1.0;
+    }
     bool negative = false;
     bool missing = caseIsMissing(wa, negative);
     if (negative && !o.negtimereported) {

@@ -121,10 +121,13 @@ void KmRun(WorkArea& wa) {
   int32_t result = 0;
   host::XYBEG(wa, 1, result);
   o.caseno = 0.0;
+  o.eventread = false;
   for (;;) {
     KmReadGroup(wa);
     if (CMNGLB.errflag) break;
     if (CMNGLB.eofflag) {
+      // Said once for the file, after its groups: each level's table is printed all the same.
+      if (o.caseno > 0 && !o.eventread) KmWarnNoEventValue(wa);
       if (o.save) KmWriteSaved(wa, o.savebuffer);
       break;
     }

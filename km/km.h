@@ -23,6 +23,10 @@ void KmParseStatus(WorkArea& wa, bool& seen);
 void KmReadValueList(WorkArea& wa, int32_t& tokens, int32_t kind);
 void KmCheckStatusOverlap(WorkArea& wa);
 void KmFreeStatusLists(WorkArea& wa);
+// -1 for an event value of the status variable, 1 for a LOST value, 0 for any other.
+double KmStatusClass(WorkArea& wa, const host::Cell8& status);
+// Warning 20125, naming the status variable and its event values: no case read had one.
+void KmWarnNoEventValue(WorkArea& wa);
 
 // ---- Case passes ----
 void KmReadGroup(WorkArea& wa);

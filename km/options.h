@@ -63,6 +63,7 @@ struct KmOptions {
   bool groupcompare = false;  // tests for the current split group (one group cannot turn
                               // off the tests of the next)
   bool negtimereported = false;
+  bool eventread = false;  // some case read had an event value
 };
 
 KmOptions& kmOptions();

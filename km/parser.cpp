@@ -5,6 +5,7 @@
 #include "host/blocks.h"
 #include "host/dict.h"
 #include "host/errors.h"
+#include "host/nodata.h"
 #include "host/tokens.h"
 #include "km.h"
 #include "options.h"
@@ -193,7 +194,8 @@ void KmParseCommand(WorkArea& wa) {
         break;
       }
     } else {
-      host::ERROR(20010, 3, 3);
+      // With no data loaded the word may well be the time variable; the host says why not.
+      if (!host::reportNoData()) host::ERROR(20010, 3, 3);
       skipToEnd(wa);
       break;
     }

@@ -1,11 +1,16 @@
 // The STATUS subcommand: the status variable with its EVENT and LOST value lists (single
 // values and, for a numeric variable, THRU ranges), and the check that the lists do not meet.
 #include <cstring>
+#include <string>
+#include <vector>
+
+#include "host/activefile.h"
 
 #include "host/blocks.h"
 #include "host/dict.h"
 #include "host/errors.h"
 #include "host/pool.h"
+#include "host/statusvalues.h"
 #include "host/tokens.h"
 #include "km.h"
 #include "options.h"
@@ -193,6 +198,19 @@ void KmParseStatus(WorkArea& wa, bool& seen) {
     ERROR(20049, 3, 2);
   }
   skipToSlash(wa);
+}
+
+void KmWarnNoEventValue(WorkArea& wa) {
+  const KmOptions& o = kmOptions();
+  std::vector<host::StatusValue> values;
+  for (int32_t i = 0; i < o.neventvals; ++i) {
+    const host::Cell8& v = wa.cell(host::Idx8{o.eventvals + i});
+    values.push_back({v, v});
+  }
+  for (int32_t i = 0; i < o.neventranges; ++i)
+    values.push_back({wa.cell(host::Idx8{o.eventranges + 2 * i}), wa.cell(host::Idx8{o.eventranges + 2 * i + 1})});
+  const std::string& name = host::activeFile().dict.at(o.statusrole.var).name;
+  ERROR(20125, 1, 2, host::statusNeverText(name, isStatusString(), o.statusrole.width, values));
 }
 
 void KmCheckStatusOverlap(WorkArea& wa) {

@@ -50,7 +50,9 @@ bool inList(WorkArea& wa, const host::Cell8& value, bool isString, int32_t vals,
   return false;
 }
 
-double statusClass(WorkArea& wa, const host::Cell8& status) {
+}  // namespace
+
+double KmStatusClass(WorkArea& wa, const host::Cell8& status) {
   const KmOptions& o = kmOptions();
   bool isString = o.statusrole.width > 0;
   if (inList(wa, status, isString, o.eventvals, o.neventvals, o.eventranges, o.neventranges))
@@ -60,6 +62,8 @@ double statusClass(WorkArea& wa, const host::Cell8& status) {
     return 1.0;
   return 0.0;
 }
+
+namespace {
 
 // Takes count elements of size bytes (unit 8 unless said); false when refused.
 bool take(WorkArea& wa, int32_t& index, int32_t& got, int32_t count, int32_t unit = 8,
@@ -94,7 +98,7 @@ void KmClassifyStatus(WorkArea& wa) {
     kmPrefetch(wa, r);
     const int32_t row = kmRow(wa, r);
     const host::Cell8& status = kmCell(wa, row, l.status);
-    if (!isSysmisCell(status)) kmCell(wa, row, l.statusclass).d = statusClass(wa, status);
+    if (!isSysmisCell(status)) kmCell(wa, row, l.statusclass).d = KmStatusClass(wa, status);
   }
 }
 

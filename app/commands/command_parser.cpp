@@ -6,6 +6,7 @@
 
 #include "host/files.h"
 #include "host/errors.h"
+#include "host/nodata.h"
 
 namespace velk {
 
@@ -111,6 +112,9 @@ std::string CommandParser::readFileSpec() {
 
 std::vector<int32_t> CommandParser::readVariables(const host::Dictionary& dict, bool numericOnly,
                                                  std::vector<Token>* places) {
+  // With no data loaded no list can be read; that is said once, instead of "not a variable".
+  if (const Token& t = peek(); host::reportNoData(t.tokclass == 1 ? 0 : t.line, t.column, t.tokclass == 1 ? "" : t.text))
+    throw CommandError{};
   std::vector<int32_t> out;
   auto add = [&](const Token& t, int32_t v) {
     out.push_back(v);

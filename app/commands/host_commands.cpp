@@ -5,8 +5,8 @@ namespace velk {
 namespace {
 
 const HostCommandSpec kCommands[] = {
-    {"LOAD CSV", runLoadCsv},          {"INLINE", runInline},
-    {"STORE CSV", runStoreCsv},        {"LOAD SYSFILE", runLoadSysfile},
+    {"LOAD CSV", runLoadCsv, true},    {"INLINE", runInline, true},
+    {"STORE CSV", runStoreCsv},        {"LOAD SYSFILE", runLoadSysfile, true},
     {"STORE SYSFILE", runStoreSysfile}, {"HANDLE", runHandle},
     {"LABEL VARIABLES", runLabelVariables}, {"LABEL VALUES", runLabelValues},
     {"USERMISSING", runUserMissing},   {"GROUPBY", runGroupBy},

@@ -15,6 +15,7 @@ using HostCommandFn = void (*)(CommandParser& parser, const CommandText& command
 struct HostCommandSpec {
   const char* name;  // upper case, one or two words
   HostCommandFn run;
+  bool loadsData = false;  // replaces the active file (a failed one is recalled; see host/nodata.h)
 };
 // The host command of this name, null when there is none.
 const HostCommandSpec* findHostCommand(std::string_view name);

@@ -17,6 +17,7 @@
 
 #include "host/errors.h"
 #include "host/listing.h"
+#include "host/nodata.h"
 #include "host/session.h"
 #include "host/workarea.h"
 #include "processor/command_lines.h"
@@ -103,6 +104,7 @@ void runHost(const HostCommandSpec& spec, const CommandText& c, int32_t words) {
   } catch (const std::exception& e) {
     host::reportHostMessage(805, 3, messageWithDetail(805, e.what()));
   }
+  if (spec.loadsData) host::noteLoadOutcome(host::CMNGLB.errflag ? spec.name : "");
 }
 
 }  // namespace
@@ -220,7 +222,9 @@ bool runCommandFile(const std::string& path) {
   if (!in) {
     if (problem.empty()) problem = "cannot read the command file " + path + ": " + std::strerror(errno);
     if (fd >= 0) ::close(fd);
-    reportInputProblem(problem);
+    // Said once, on the error stream: nothing of the file reaches the listing.
+    std::cerr << "velk: " << problem << "\n";
+    gErrors = true;
     return false;
   }
   ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);

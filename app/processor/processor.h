@@ -19,7 +19,7 @@ void endOfInput();
 // error, else 0. Safe on any input (the fuzzing entry).
 int runCommandText(std::string_view text);
 // Runs a command file; false when it cannot be read (not a regular file, not there), which is
-// reported.
+// reported on the error stream.
 bool runCommandFile(const std::string& path);
 // Reports input that cannot be read on (a line too long): in the listing and on the error
 // stream; the run then ends with exit status 1.

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 #include <optional>
+#include <vector>
 
 #include "coxreg/cases/categorical_table.h"
 #include "coxreg/cases/categories.h"
@@ -14,12 +15,14 @@
 #include "coxreg/command/cox_block.h"
 #include "coxreg/command/parse_support.h"
 #include "coxreg/shared/category_limit.h"
+#include "host/activefile.h"
 #include "host/blocks.h"
 #include "host/cases.h"
 #include "host/dict.h"
 #include "host/errors.h"
 #include "host/lists.h"
 #include "host/pool.h"
+#include "host/statusvalues.h"
 #include "host/tempmat.h"
 
 namespace cox {
@@ -29,6 +32,7 @@ constexpr int32_t kWorkLevel = 4;
 constexpr int32_t kCommandLevel = 2;
 constexpr int32_t kAnalysisLevel = 7;
 constexpr int32_t kMsgTooManyCategories = 18944;
+constexpr int32_t kMsgNoEventValue = 18945;
 
 double* caseValues(host::WorkArea& wa) { return &wa.f64(host::Idx8{host::CMNGLB.casepos}); }
 
@@ -76,6 +80,18 @@ bool withinCategoryLimit(host::WorkArea& wa) {
   return true;
 }
 
+// Warning 18945: no case of the file has one of the STATUS event values, which it names.
+void warnNoEventValue(host::WorkArea& wa) {
+  const CoxBlock& b = CXBLK;
+  const bool numeric = statusIsNumeric();
+  std::vector<host::StatusValue> values;
+  for (int32_t k = 0; k < b.stnevent; ++k)
+    values.push_back({wa.cell(host::Idx8{b.strange + 2 * k}), wa.cell(host::Idx8{b.strange + 2 * k + 1})});
+  const host::Variable& status = host::activeFile().dict.at(b.statvar);
+  host::ERROR(kMsgNoEventValue, 1, 2,
+              host::statusNeverText(status.name, !numeric, numeric ? 0 : status.width, values));
+}
+
 }  // namespace
 
 void CxCollectCategories(host::WorkArea& wa, int32_t& largestStrata) {
@@ -84,6 +100,9 @@ void CxCollectCategories(host::WorkArea& wa, int32_t& largestStrata) {
   b.grptm = 0;
   largestStrata = 1;  // one stratum without STRATA, and at least room for one with it
   const EventStatus status(wa);
+  struct {
+    bool caseRead = false, eventRead = false;
+  } events;
   const int32_t groups = host::LSTNEW(wa, kWorkLevel);
   if (groups == 0) error = 18830;
   int32_t before = b.ncatv;  // entries whose values do not depend on T_
@@ -124,9 +143,15 @@ void CxCollectCategories(host::WorkArea& wa, int32_t& largestStrata) {
     // Without categories or T_ only the count is wanted: it is taken on the worker threads
     // where the pass can hand out the group's rows.
     if (b.tvar == 0 && b.ncatv == 0 && !host::CMNGLB.grpbreak && !host::CMNGLB.eofflag)
-      if (const std::optional<int32_t> usable = CxCountUsableRows(wa)) count = *usable;
+      if (const std::optional<UsableRows> rows = CxCountUsableRows(wa, status)) {
+        count = rows->usable;
+        events.caseRead = events.caseRead || rows->delivered;
+        events.eventRead = events.eventRead || rows->event;
+      }
     while (!host::CMNGLB.grpbreak && !host::CMNGLB.eofflag && error == 0) {
       double* values = caseValues(wa);
+      events.caseRead = true;
+      if (!events.eventRead) events.eventRead = status.isEvent(values);
       if (usableCase(wa, values)) {
         ++count;
         for (int32_t e = 1; e <= before && error == 0; ++e) {
@@ -168,6 +193,8 @@ void CxCollectCategories(host::WorkArea& wa, int32_t& largestStrata) {
     }
   }
   if (error != 0) host::ERROR(error, 2, 3);
+  // Said before any group is analysed; the groups' figures are printed all the same.
+  if (!host::CMNGLB.errflag && events.caseRead && !events.eventRead) warnNoEventValue(wa);
   host::SPLFRE(wa, kWorkLevel);
 }
 

@@ -54,6 +54,11 @@ EventStatus::EventStatus(host::WorkArea& wa)
     : numeric_(statusIsNumeric()),
       ranges_(CXBLK.stnrange > 0 ? &wa.cell(host::Idx8{CXBLK.strange}) : nullptr) {}
 
+bool EventStatus::isEvent(const double* values) const {
+  const double status = values[CXBLK.statvar - 1];
+  return !(numeric_ && status == host::CMNGLB.sysmis) && classOf(values) == 1;
+}
+
 int32_t EventStatus::classOf(const double* values) const {
   const CoxBlock& b = CXBLK;
   const auto& value = reinterpret_cast<const host::Cell8*>(values)[b.statvar - 1];

@@ -39,6 +39,8 @@ class EventStatus {
  public:
   explicit EventStatus(host::WorkArea& wa);  // makes the status variable current
   int32_t classOf(const double* values) const;
+  // Whether the case's status is an event value (a system-missing one is none).
+  bool isEvent(const double* values) const;
 
  private:
   bool numeric_;

@@ -233,22 +233,38 @@ bool CxFillSortedMemoryStore(host::WorkArea& wa, int32_t designTable, const Memo
                   : fillSorted<2>(wa, *design, m, stringStrata, counts, error);
 }
 
-std::optional<int32_t> CxCountUsableRows(host::WorkArea& wa) {
+std::optional<UsableRows> CxCountUsableRows(host::WorkArea& wa, const EventStatus& status) {
   const CoxBlock& b = CXBLK;
   host::GroupRows rows;
   if (!host::takeGroupRows(rows)) return std::nullopt;
   const RowRules rules{rows,         b.nmiss > 0 ? &wa.i32(host::Idx4{b.misslist}) : nullptr,
                        b.nmiss,      b.inclmiss,
                        b.timevar - 1, wa};
-  std::vector<int64_t> usable(size_t(pieceCount(rows)), 0);
+  struct Piece {
+    int64_t usable = 0;
+    bool delivered = false, event = false;
+  };
+  std::vector<Piece> pieces(size_t(pieceCount(rows)));
   host::parallelPieces(rows.end - rows.first, kPieceRows, [&](int64_t c, int64_t lo, int64_t hi) {
-    for (int64_t r = rows.first + lo; r < rows.first + hi; ++r)
-      if (rules.classOf(r) == RowClass::accepted) ++usable[size_t(c)];
+    Piece& p = pieces[size_t(c)];
+    for (int64_t r = rows.first + lo; r < rows.first + hi; ++r) {
+      const RowClass cls = rules.classOf(r);
+      if (cls == RowClass::notDelivered) continue;
+      p.delivered = true;
+      if (cls == RowClass::accepted) ++p.usable;
+      if (!p.event) p.event = status.isEvent(reinterpret_cast<const double*>(rows.row(r)));
+    }
   });
+  UsableRows out;
   int64_t count = 0;
-  for (int64_t u : usable) count += u;
+  for (const Piece& p : pieces) {
+    count += p.usable;
+    out.delivered = out.delivered || p.delivered;
+    out.event = out.event || p.event;
+  }
+  out.usable = int32_t(count);
   host::OBSERV(wa);
-  return int32_t(count);
+  return out;
 }
 
 }  // namespace cox

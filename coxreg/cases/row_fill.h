@@ -34,8 +34,14 @@ bool CxFillSortedMemoryStore(host::WorkArea& wa, int32_t designTable, const Memo
                              bool stringStrata, DropCounts& counts, int32_t& error);
 
 // The usable cases of the current group (a positive time and nothing missing on the missing
-// list), counted on the worker threads; the pass is left at the group's break. None, with
-// nothing read, when the cases must come through the buffer.
-std::optional<int32_t> CxCountUsableRows(host::WorkArea& wa);
+// list), counted on the worker threads, and whether any case the pass delivers has an event
+// value; the pass is left at the group's break. None, with nothing read, when the cases must
+// come through the buffer.
+struct UsableRows {
+  int32_t usable = 0;
+  bool delivered = false;  // the group has a case
+  bool event = false;      // a case has an event value
+};
+std::optional<UsableRows> CxCountUsableRows(host::WorkArea& wa, const EventStatus& status);
 
 }  // namespace cox

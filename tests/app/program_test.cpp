@@ -159,6 +159,25 @@ TEST_F(Program, InputThatIsNoCommandFileIsRefusedWithoutWaiting) {
   }
 }
 
+TEST_F(Program, ACommandFileThatCannotBeOpenedIsReportedOnceOnTheErrorStream) {
+  fs::create_directory(dir_ / "folder");
+  struct Case {
+    const char* args;
+    const char* message;
+  } cases[] = {
+      {"no-such.vlk", "velk: cannot open the command file no-such.vlk: No such file or directory\n"},
+      {"folder", "velk: the command file folder is not a regular file but a folder\n"},
+      {"-o out.lst no-such.vlk", "velk: cannot open the command file no-such.vlk: No such file or directory\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args);
+    EXPECT_EQ(run(c.args), 1);
+    EXPECT_EQ(err_, c.message);
+    EXPECT_EQ(out_.find("command file"), std::string::npos) << out_;
+  }
+  EXPECT_EQ(velktest::readFile(dir_ / "out.lst").find("command file"), std::string::npos);
+}
+
 TEST_F(Program, ACommandFileMayStartWithAByteOrderMarkAndEndLinesWithCR) {
   struct Case {
     const char* name;

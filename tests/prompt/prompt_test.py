@@ -166,11 +166,12 @@ class PromptTest(unittest.TestCase):
     def test_messages_on_the_error_stream_once_when_the_listing_goes_to_a_file(self):
         listing = os.path.join(self.home, "out.txt")
         p = Prompt(self.home, "-o", listing)
+        # No data are loaded: the name draws 658, once.
         p.send(b"DESCRIBE nosuch.\n")
         self.assertEqual(p.end(), 1)
-        self.assertEqual(p.text().count("Error 651"), 1, p.text())
+        self.assertEqual(p.text().count("Error 658"), 1, p.text())
         with open(listing) as f:
-            self.assertEqual(f.read().count("Error 651"), 1)
+            self.assertEqual(f.read().count("Error 658"), 1)
 
     def test_history_recalls_the_whole_command_and_keeps_it_for_the_next_run(self):
         p = Prompt(self.home, "--data", "examples/lung.csv")

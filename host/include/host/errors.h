@@ -70,6 +70,11 @@ void setCatalogueDir(std::string dir);
 void reportHostMessage(int32_t number, int32_t severity, std::string_view text, int32_t line = 0,
                        int32_t column = 0, std::string_view token = {});
 
+// From now until the command ends, its errors set the error flag but are not listed: they
+// follow from one it has reported (no data are loaded; see host/nodata.h).
+void muteLaterErrors();
+bool laterErrorsMuted();
+
 // A line a procedure writes into the message area (not a catalogue message): listed as a
 // message line of that severity and recorded in the message log with number 0.
 void logMessageLine(std::string_view text, int32_t severity);

@@ -15,5 +15,10 @@ int registerTemporary(const std::string& path, const std::string& restoreTo = ""
 void forgetTemporary(int ticket);
 // Installs the SIGTERM and SIGHUP handlers (once; later calls do nothing).
 void installTerminationCleanup();
+// Ignores SIGXFSZ, so that a write past the file-size limit (RLIMIT_FSIZE) fails with EFBIG
+// and is reported, the target kept and the temporary removed, as on a full disk, instead of
+// ending the program with the temporary left behind. Called first thing by each program
+// that writes files.
+void ignoreFileSizeSignal();
 
 }  // namespace host

@@ -11,6 +11,7 @@
 
 #include "host/blocks.h"
 #include "host/dict.h"
+#include "host/nodata.h"
 
 namespace host {
 
@@ -399,7 +400,8 @@ struct ExpressionCompiler {
     int32_t v = dict.find(t.text);
     if (v == 0) {
       bool call = tokens[pos + 1].kind == Tok::Symbol && tokens[pos + 1].text == "(";
-      fail(t.text + (call ? " is neither a function nor a variable." : " is not a variable."));
+      std::string why = noDataLoaded() ? " " + noDataText() : "";
+      fail(t.text + (call ? " is neither a function nor a variable." : " is not a variable.") + why);
     }
     const Variable& var = dict.at(v);
     if (var.isString()) fail(inArithmetic(t));

@@ -35,6 +35,9 @@ std::vector<MessageRecord>& log() {
   return l;
 }
 
+// The command whose later errors are not listed (its number; 0 none).
+int32_t mutedCommand = 0;
+
 std::atomic<bool> interruptPending{false};
 int32_t interruptCountdown = 0;
 
@@ -143,7 +146,17 @@ std::string messageText(int32_t number) {
 
 void ERROR(int32_t number, int32_t context, int32_t severity) { ERROR(number, context, severity, {}); }
 
+void muteLaterErrors() {
+  if (commandActive()) mutedCommand = currentCommand().number;
+}
+
+bool laterErrorsMuted() { return commandActive() && mutedCommand == currentCommand().number; }
+
 void ERROR(int32_t number, int32_t context, int32_t severity, std::string_view detail) {
+  if ((severity == 3 || severity == -4) && laterErrorsMuted()) {
+    CMNGLB.errflag = true;
+    return;
+  }
   MessageRecord rec;
   rec.number = number;
   rec.context = context;
@@ -170,6 +183,10 @@ void ERROR(int32_t number, int32_t context, int32_t severity, std::string_view d
 
 void reportHostMessage(int32_t number, int32_t severity, std::string_view text, int32_t line,
                        int32_t column, std::string_view token) {
+  if (severity >= 3 && laterErrorsMuted()) {
+    CMNGLB.errflag = true;
+    return;
+  }
   MessageRecord rec;
   rec.number = number;
   rec.context = line > 0 ? 3 : 1;

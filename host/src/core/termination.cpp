@@ -74,4 +74,6 @@ void installTerminationCleanup() {
   }
 }
 
+void ignoreFileSizeSignal() { std::signal(SIGXFSZ, SIG_IGN); }
+
 }  // namespace host

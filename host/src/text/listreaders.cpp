@@ -6,6 +6,7 @@
 #include "host/activefile.h"
 #include "host/blocks.h"
 #include "host/errors.h"
+#include "host/nodata.h"
 #include "host/tokens.h"
 
 namespace host {
@@ -112,6 +113,10 @@ class ListReader {
   // The dictionary index of the current name, 0 after reporting why there is none. A word
   // longer than 8 characters names no variable; the message says which one its first 8 name.
   int32_t name(ListOutcome& out) {
+    if (reportNoData()) {
+      passOver(out);
+      return 0;
+    }
     if (!isPlainName()) {
       fault(out, 654);
       return 0;
@@ -134,6 +139,11 @@ class ListReader {
 
   void fault(ListOutcome& out, int32_t number, std::string_view detail = {}) {
     ERROR(number, 3, 3, detail);
+    passOver(out);
+  }
+
+  // After a fault: the rest of the list is passed over.
+  void passOver(ListOutcome& out) {
     out.failure = true;
     while (!atListEnd()) next();
   }
@@ -187,7 +197,7 @@ void PRKYVR(WorkArea& wa, int32_t& stream, bool, int32_t mode, const int32_t* de
     return;
   }
   if (mode == 3) return;  // the caller reports the word itself
-  ERROR(messageNumber, 3, 3);
+  if (!reportNoData()) ERROR(messageNumber, 3, 3);
   while (!atEnd() && !isWord(kCodeSlash)) SSNXT1(wa, stream);
   if (isWord(kCodeSlash)) SSNXT1(wa, stream);
 }
@@ -227,6 +237,7 @@ Idx4 PRUVL(WorkArea& wa, int32_t& stream, bool, int32_t, const int32_t* delimite
 }
 
 void reportNotAVariable(int32_t number) {
+  if (reportNoData()) return;
   std::string_view text = tokenText();
   if (isPlainName() && text.size() > 8)
     ERROR(657, 3, 3, longNameDetail(activeFile().dict, text));
