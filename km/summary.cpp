@@ -147,12 +147,12 @@ void KmPrintMedian(WorkArea& wa, int32_t steps, int32_t level, int32_t stratum) 
 
 void KmSortPercentiles() {
   KmOptions& o = kmOptions();
-  double* v = o.pctvalue - 1;  // 1-based
+  double* v = o.pctvalue;
   const int32_t n = o.npct;
   int32_t duplicates = 0;
-  for (int32_t p = 1; p <= n; ++p) {
+  for (int32_t p = 0; p < n; ++p) {
     bool changed = false;
-    for (int32_t i = n; i >= p + 1; --i) {
+    for (int32_t i = n - 1; i >= p + 1; --i) {
       if (v[i - 1] > v[i]) {
         std::swap(v[i - 1], v[i]);
         changed = true;

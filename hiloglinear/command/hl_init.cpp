@@ -110,11 +110,13 @@ void HlInitialise(host::WorkArea& wa) {
   }
   if (!b.err) {
     b.maxlev = -1;
+    // Held just above the limit as it grows, so that the product cannot wrap: four factors
+    // of 65,536 levels make 2^64 cells.
     int64_t cells = 1;
     for (int32_t i = 0; i < b.nfac; ++i) {
       b.nlev[i] -= b.lomin[i];
       b.maxlev = std::max(b.maxlev, b.nlev[i]);
-      cells *= b.nlev[i];
+      cells = std::min(cells * b.nlev[i], kHlMaxSize + 1);
     }
     // A table this size cannot be held: refused as no room rather than wrapped.
     if (cells > kHlMaxSize) fail(13801, 1);

@@ -113,6 +113,10 @@ TEST_F(HlCommand, CheckOnlyPassReportsEveryFault) {
       {"a (1,1)", {{13812, 3}}},
       {"a (1.5,3)", {{13810, 3}}},
       {"a (1,2000000)", {{13809, 3}}},
+      // Tables too large to hold, however large: 2^64 cells must not wrap to a small count.
+      {"a b c w (1,65536) /DESIGN", {{13801, 3}}},
+      {"a b c w (-999999,1000000) /DESIGN", {{13801, 3}}},
+      {"a b c (1,1000) /DESIGN", {{13801, 3}}},
       {"a b", {{13803, 3}}},
   };
   for (const Case& c : cases) EXPECT_EQ(parse(c.text), c.want) << c.text;

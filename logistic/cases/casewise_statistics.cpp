@@ -5,6 +5,7 @@
 
 #include "host/blocks.h"
 #include "host/kernels.h"
+#include "host/workarea.h"
 #include "logistic/command/lr_blocks.h"
 #include "logistic/estimation/lr_models.h"
 
@@ -13,14 +14,14 @@ namespace lgr {
 void LrCaseStatisticsCore(int32_t k, const double* x, double y, bool ymissing, const double* b,
                           const double* cov, int32_t code, bool perfectFit, double* stats) {
   const double sysmis = host::CMNGLB.sysmis;
-  double* s = stats - 1;  // s[1..9]
+  const host::Vec1<double> s(stats, kCaseStatCount);  // s(1..9)
   if (k <= 0) {
-    s[kStatPred] = 0.5;
-    s[kStatPgroup] = 1.0;
+    s(kStatPred) = 0.5;
+    s(kStatPgroup) = 1.0;
     if (ymissing) return;
-    s[kStatResid] = y - 0.5;
-    s[kStatLresid] = s[kStatResid] / 0.25;
-    s[kStatZresid] = s[kStatResid] / 0.5;
+    s(kStatResid) = y - 0.5;
+    s(kStatLresid) = s(kStatResid) / 0.25;
+    s(kStatZresid) = s(kStatResid) / 0.5;
     return;
   }
   const double eta = host::DDOT(k, x, 1, b, 1);
@@ -32,9 +33,9 @@ void LrCaseStatisticsCore(int32_t k, const double* x, double y, bool ymissing, c
     q = 1.0 - p;
     v = 0.0;
   }
-  for (int32_t i = 1; i <= kCaseStatCount; ++i) s[i] = sysmis;
-  s[kStatPred] = p;
-  s[kStatPgroup] = p < 0.5 ? 0.0 : 1.0;
+  for (int32_t i = 1; i <= kCaseStatCount; ++i) s(i) = sysmis;
+  s(kStatPred) = p;
+  s(kStatPgroup) = p < 0.5 ? 0.0 : 1.0;
   double h = 0.0, r = 0.0;
   if (!perfectFit) {
     double quad = 0.0;
@@ -42,7 +43,7 @@ void LrCaseStatisticsCore(int32_t k, const double* x, double y, bool ymissing, c
     h = v * quad;
     // A case outside the fit: the leverage it would have if it were added to the fit.
     if (code == -1 || ymissing) h = h / (h + 1.0);
-    s[kStatLever] = h;
+    s(kStatLever) = h;
     r = 1.0 - h;
     if (r <= 1e-8) {
       r = 0.0;
@@ -51,21 +52,21 @@ void LrCaseStatisticsCore(int32_t k, const double* x, double y, bool ymissing, c
   }
   if (ymissing) return;
   const double resid = y - p;
-  s[kStatResid] = resid;
-  if (v != 0.0) s[kStatLresid] = resid / v;
+  s(kStatResid) = resid;
+  if (v != 0.0) s(kStatLresid) = resid / v;
   if (perfectFit) {
-    s[kStatDev] = 0.0;
+    s(kStatDev) = 0.0;
   } else {
     double d = -2.0 * ll;
     if (d <= 0.0) d = 0.0;
-    s[kStatDev] = resid < 0.0 ? -std::sqrt(d) : std::sqrt(d);
+    s(kStatDev) = resid < 0.0 ? -std::sqrt(d) : std::sqrt(d);
   }
   if (v != 0.0) {
     const double z = resid / std::sqrt(v);
-    s[kStatZresid] = z;
-    if (r != 0.0) s[kStatCook] = z * z * h / r;
+    s(kStatZresid) = z;
+    if (r != 0.0) s(kStatCook) = z * z * h / r;
   }
-  if (r > 0.0 && code != -1) s[kStatSresid] = s[kStatDev] / std::sqrt(r);
+  if (r > 0.0 && code != -1) s(kStatSresid) = s(kStatDev) / std::sqrt(r);
 }
 
 void LrDfbetaValues(int32_t k, const double* cov, const double* x, const double* stats,

@@ -12,6 +12,7 @@
 #include "host/lists.h"
 #include "host/memutil.h"
 #include "host/parallel.h"
+#include "host/workarea.h"
 #include "logistic/cases/case_store.h"
 #include "logistic/command/lr_blocks.h"
 #include "logistic/command/lr_support.h"
@@ -160,49 +161,50 @@ void LrInteractionColumns(int32_t entry, int32_t first, double* row, int32_t nco
   const int32_t n = wa.i32(Idx4{factors});
   if (n <= 0 || s.flimits.handle == 0 || s.flimits.size < n) return;
   s.nfactors = n;
-  int32_t* limit = &wa.i32(Idx4{s.flimits.handle}) - 1;  // 1-based views
-  int32_t* counter = &wa.i32(Idx4{s.fcounters.handle}) - 1;
-  int32_t* codingRows = &wa.i32(Idx4{s.frows.handle}) - 1;
-  double* product = &wa.f64(Idx8{s.fproducts.handle}) - 1;
+  // Factor k of the interaction at k = 1..n of each view.
+  const host::Vec1<int32_t> limit(&wa.i32(Idx4{s.flimits.handle}), n);
+  const host::Vec1<int32_t> counter(&wa.i32(Idx4{s.fcounters.handle}), n);
+  const host::Vec1<int32_t> codingRows(&wa.i32(Idx4{s.frows.handle}), n);
+  const host::Vec1<double> product(&wa.f64(Idx8{s.fproducts.handle}), n);
   const LrStoredCase c = LrCurrentCase(wa);
   // The value of factor k at counter value j.
   auto factorValue = [&](int32_t k, int32_t j) {
     const int32_t f = wa.i32(Idx4{factors + k});
     if (LrEntryCell(wa, f, tbl::kVeType) == kEntryNumeric)
       return c.numerics[LrEntryCell(wa, f, tbl::kVeOrdinal) - 1];
-    return coding(wa, valueTables, f, codingRows[k], j);
+    return coding(wa, valueTables, f, codingRows(k), j);
   };
   // Start: every counter at 1, the running products of the first combination.
   for (int32_t k = 1; k <= n; ++k) {
     const int32_t f = wa.i32(Idx4{factors + k});
     if (LrEntryCell(wa, f, tbl::kVeType) == kEntryNumeric) {
-      limit[k] = 1;
+      limit(k) = 1;
       if (c.numerics[LrEntryCell(wa, f, tbl::kVeOrdinal) - 1] == CMNGLB.sysmis) return;
     } else {
-      limit[k] = LrValueCell(wa, valueTables, f, tbl::kVtNcats) - 1;
-      codingRows[k] = codingRow(wa, valueTables, f, c.categories[LrEntryCell(wa, f, tbl::kVeOrdinal) - 1]);
-      if (codingRows[k] == 0) return;
+      limit(k) = LrValueCell(wa, valueTables, f, tbl::kVtNcats) - 1;
+      codingRows(k) = codingRow(wa, valueTables, f, c.categories[LrEntryCell(wa, f, tbl::kVeOrdinal) - 1]);
+      if (codingRows(k) == 0) return;
     }
-    counter[k] = 1;
-    product[k] = (k == 1 ? 1.0 : product[k - 1]) * factorValue(k, 1);
+    counter(k) = 1;
+    product(k) = (k == 1 ? 1.0 : product(k - 1)) * factorValue(k, 1);
   }
-  counter[n] = 0;
+  counter(n) = 0;
   const int32_t list = LrValueCell(wa, valueTables, entry, tbl::kVtColList);
   int32_t written = 0;
   for (int32_t combination = 1; written < ncols; ++combination) {
     // Odometer advance, the last factor fastest.
     int32_t k = n;
-    while (k >= 1 && counter[k] >= limit[k]) {
-      counter[k] = 1;
+    while (k >= 1 && counter(k) >= limit(k)) {
+      counter(k) = 1;
       --k;
     }
     if (k == 0) return;  // every combination delivered
-    ++counter[k];
+    ++counter(k);
     for (int32_t j = k; j <= n; ++j)
-      product[j] = (j == 1 ? 1.0 : product[j - 1]) * factorValue(j, counter[j]);
+      product(j) = (j == 1 ? 1.0 : product(j - 1)) * factorValue(j, counter(j));
     if (combination == wa.i32(Idx4{list + written})) {
       const int32_t column = first + written;
-      if (column >= 1 && column <= ncol) row[column - 1] = product[n];
+      if (column >= 1 && column <= ncol) row[column - 1] = product(n);
       ++written;
     }
   }

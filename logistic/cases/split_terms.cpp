@@ -4,6 +4,7 @@
 #include "host/lists.h"
 #include "host/memutil.h"
 #include "host/pool.h"
+#include "host/workarea.h"
 #include "logistic/cases/split_group.h"
 #include "logistic/command/lr_blocks.h"
 #include "logistic/command/lr_support.h"
@@ -30,13 +31,14 @@ void LrMarkTermRoles(int32_t& termrole, int32_t& termrolesize, int32_t& ninter,
     status = kLrExhausted;
     return;
   }
-  int32_t* role = &wa.i32(Idx4{termrole}) - 1;
-  int32_t* count = &wa.i32(Idx4{ninter}) - 1;
-  host::IZERO(role + 1, n);
-  host::IZERO(count + 1, n);
+  // Entry e at e = 1..n.
+  const host::Vec1<int32_t> role(&wa.i32(Idx4{termrole}), n);
+  const host::Vec1<int32_t> count(&wa.i32(Idx4{ninter}), n);
+  host::IZERO(role.data(), n);
+  host::IZERO(count.data(), n);
   for (int32_t t = 1; t <= LROPT.nterms; ++t) {
     const int32_t e = wa.i32(Idx4{LROPT.termlist + t - 1});
-    role[e] = LrEntryCell(wa, e, tbl::kVeType) == kEntryInteraction ? kRoleInteraction
+    role(e) = LrEntryCell(wa, e, tbl::kVeType) == kEntryInteraction ? kRoleInteraction
                                                                    : kRoleMainEffect;
   }
   for (int32_t i = 1; i <= n; ++i) {
@@ -45,9 +47,9 @@ void LrMarkTermRoles(int32_t& termrole, int32_t& termrolesize, int32_t& ninter,
     if (factors == 0) continue;
     for (int32_t k = 1; k <= wa.i32(Idx4{factors}); ++k) {
       const int32_t f = wa.i32(Idx4{factors + k});
-      if (role[f] == kRoleUnused) role[f] = kRoleFactorOnly;
-      if (role[f] == kRoleMainEffect) role[f] = kRoleMainAndFactor;
-      ++count[f];
+      if (role(f) == kRoleUnused) role(f) = kRoleFactorOnly;
+      if (role(f) == kRoleMainEffect) role(f) = kRoleMainAndFactor;
+      ++count(f);
     }
   }
 }

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 #include "host/activefile.h"
@@ -127,38 +128,43 @@ void LrFreeAllModels(host::WorkArea& wa) {
 
 void LrCountDesignColumns(int32_t& ncols, int32_t& maxfactors, int32_t valueTables,
                           host::WorkArea& wa) {
-  ncols = 0;
+  // Counted in 64 bits and held at INT32_MAX as they grow: an interaction of five factors of
+  // 200 categories has more columns than 32 bits count, and no work area holds them.
+  constexpr int64_t kMost = INT32_MAX;
+  int64_t total = 0;
   maxfactors = 0;
   auto values = [&](int32_t entry) { return LrValueCell(wa, valueTables, entry, tbl::kVtNvalues); };
   for (int32_t k = 0; k < LROPT.nterms; ++k) {
     const int32_t t = wa.i32(host::Idx4{LROPT.termlist + k});
     switch (LrEntryCell(wa, t, tbl::kVeType)) {
       case kEntryNumeric:
-        ++ncols;
+        ++total;
         break;
       case kEntryCategorical: {
         const int32_t n = values(t);
-        ncols += n >= 2 ? n - 1 : (n == 1 ? 1 : 0);
+        total += n >= 2 ? n - 1 : (n == 1 ? 1 : 0);
         break;
       }
       case kEntryInteraction: {
         const int32_t factors = LrValueCell(wa, valueTables, t, tbl::kVtFactors);
         if (factors <= 0) break;
         const int32_t nf = wa.i32(host::Idx4{factors});
-        int32_t product = 1;
+        int64_t product = 1;
         for (int32_t j = 1; j <= nf; ++j) {
           const int32_t n = values(wa.i32(host::Idx4{factors + j}));
-          if (n > 1) product *= n - 1;
+          if (n > 1) product = std::min(product * (n - 1), kMost);
         }
-        ncols += product;
+        total += product;
         maxfactors = std::max(maxfactors, nf);
         break;
       }
       default:
         break;
     }
+    total = std::min(total, kMost);
   }
-  if (LROPT.constant) ++ncols;
+  if (LROPT.constant) ++total;
+  ncols = static_cast<int32_t>(std::min(total, kMost));
 }
 
 void LrReleaseProductWork(host::WorkArea& wa) {

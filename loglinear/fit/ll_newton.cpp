@@ -32,6 +32,33 @@ bool allFinite(std::span<const double> v) {
   return std::all_of(v.begin(), v.end(), [](double x) { return std::isfinite(x); });
 }
 
+// How far the fitted counts miss the observed margins of the design's columns, the largest
+// |sum x(o - m)| over the columns x, as a share of max |x| times the count of the table, over
+// the cells with a fitted count (structural zeros have none). A maximum of the likelihood
+// keeps every margin.
+double marginMiss(std::span<const double> design, std::span<const double> o,
+                  std::span<const double> m, int32_t ncol) {
+  const size_t n = o.size();
+  double count = 0.0;
+  for (size_t q = 0; q < n; ++q)
+    if (m[q] > 0.0) count += o[q];
+  double worst = 0.0;
+  for (int32_t k = 0; k < ncol; ++k) {
+    const double* x = &design[static_cast<size_t>(k) * n];
+    double miss = 0.0, widest = 0.0;
+    for (size_t q = 0; q < n; ++q) {
+      if (!(m[q] > 0.0)) continue;
+      miss += x[q] * (o[q] - m[q]);
+      widest = std::max(widest, std::abs(x[q]));
+    }
+    if (widest > 0.0 && count > 0.0) worst = std::max(worst, std::abs(miss) / (widest * count));
+  }
+  return worst;
+}
+
+// The relative rounding of a sum of doubles.
+constexpr double kRounding = std::numeric_limits<double>::epsilon();
+
 // Cells handled together when the information matrix is summed, so that the centred columns
 // of one chunk stay in cache while every pair of columns is formed.
 constexpr int32_t kChunk = 256;
@@ -120,8 +147,7 @@ LlFitOutcome LlFitCells(const LlFitSettings& s, const LlFitArrays& a, host::Work
   const bool weighted = !a.cwt.empty();
   const double tiny = host::CMNMCH.mchtiny, huge = host::CMNMCH.mchhigh;
   const double zeroLimit = std::min(s.converge, 0.001);
-  LlFitOutcome out;
-  out.converged = true;
+  LlFitOutcome out;  // converged only once the fit has passed its test of convergence
 
   // Work in fitting order (populations together), copied back to table order at the end.
   auto tableIndex = [&](size_t q) {
@@ -191,9 +217,10 @@ LlFitOutcome LlFitCells(const LlFitSettings& s, const LlFitArrays& a, host::Work
   double change = huge;
   bool outOfRange = false;  // the last update formed a fitted count it could not represent
   int32_t rank = ncol;
-  const int32_t passes = s.iterate + 1;
-  for (int32_t t = 1; t <= passes; ++t) {
-    host::ODOMTR("Iteration", 9, t);
+  // In 64 bits: ITERATE may be as large as the largest 32-bit count.
+  const int64_t passes = int64_t{s.iterate} + 1;
+  for (int64_t t = 1; t <= passes; ++t) {
+    host::ODOMTR("Iteration", 9, static_cast<int32_t>(std::min<int64_t>(t, INT32_MAX)));
     // Fitted means of the columns in each population.
     for (int32_t p = 0; p < nP; ++p) {
       host::ATNJMP(wa);
@@ -231,13 +258,11 @@ LlFitOutcome LlFitCells(const LlFitSettings& s, const LlFitArrays& a, host::Work
     }
     rank = LlCholesky(a.cov, ncol, s.tol);
     if (s.converge > change) {
-      out.iterations = t - 1;
+      out.iterations = static_cast<int32_t>(t - 1);
+      out.converged = true;
       break;
     }
-    if (t == passes) {
-      out.converged = false;
-      break;
-    }
+    if (t == passes) break;
     LlCholeskySolve(ncol, a.cov, a.score);
     if (ncol == 1 && a.cov[0] > 0.0) a.score[0] /= a.cov[0];
     for (int32_t k = 0; k < ncol; ++k) a.beta[k] += a.score[k];
@@ -280,11 +305,13 @@ LlFitOutcome LlFitCells(const LlFitSettings& s, const LlFitArrays& a, host::Work
       const double g = sm > 0.0 ? so / sm : 0.0;
       for (int32_t i = 0; i < nI; ++i) m[base + i] *= g;
       // A cell with a positive count has a positive fitted count under every model: one of
-      // 0 is a count that underflowed; a count that is no number is an overflow.
+      // 0 is a count that underflowed, and one within the rounding of its population's total
+      // has lost every digit in the sums of the fit (a fitted count of 1E-299 beside counts of
+      // 10, as a cell weight of 1E300 gives); a count that is no number is an overflow.
       for (int32_t i = 0; i < nI; ++i) {
         const size_t q = base + i;
         if (!std::isfinite(m[q])) out.overflow = true;
-        if (!structural(q) && o[q] > 0.0 && m[q] <= 0.0) outOfRange = true;
+        if (!structural(q) && o[q] > 0.0 && m[q] <= kRounding * so) outOfRange = true;
       }
     }
     if (out.overflow) break;
@@ -296,6 +323,14 @@ LlFitOutcome LlFitCells(const LlFitSettings& s, const LlFitArrays& a, host::Work
   }
   // Only the counts the fit ends with count: a step may pass out of range and come back.
   if (outOfRange) out.overflow = true;
+  // Steps can come to nothing short of the maximum: where the fitted counts spread over more
+  // orders of magnitude than a double holds, the information of the small counts loses its
+  // digits, their columns are aliased and the predictor stops changing. A maximum keeps the
+  // observed margins of the design's columns; after a step that changed no predictor by more
+  // than CONVERGE they are missed by far less than CONVERGE of the table's count.
+  if (out.converged && !out.overflow &&
+      marginMiss(a.design, o, m, ncol) > std::clamp(s.converge, 1.0e-6, 0.5))
+    out.overflow = true;
   if (out.overflow) {
     out.converged = false;
     host::ODOMTR(" ", 1, -1);

@@ -64,8 +64,10 @@ struct LlFitOutcome {
   bool deltaAdded = false;
   bool emptyCategory = false;
   // The sums of the fit overflowed or lost every digit: a sum or estimate that is not a
-  // finite number, a linear predictor beyond the range of exp, or a cell with a positive
-  // count whose fitted count underflowed to 0. Nothing else of the outcome is meaningful.
+  // finite number, a linear predictor beyond the range of exp, a cell with a positive
+  // count whose fitted count underflowed to 0, or estimates that passed the test of
+  // convergence with fitted counts that miss the observed margins of the design's columns.
+  // Nothing else of the outcome is meaningful.
   bool overflow = false;
 };
 

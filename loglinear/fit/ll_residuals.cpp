@@ -29,6 +29,15 @@ double LlQuadraticForm(std::span<const double> cov, std::span<const double> d, i
   return off + off + diag;
 }
 
+namespace {
+
+// The relative rounding of a cell's leverage: it comes from the inverse of the information
+// matrix, which keeps fewer digits than a double (R's hat values, from a QR decomposition,
+// are taken as 1 within 10 epsilon of it).
+constexpr double kLeverageRounding = 1.0e-12;
+
+}  // namespace
+
 void LlAdjustedResiduals(std::span<const double> o, std::span<const double> design,
                          std::span<const double> m, std::span<const double> cov,
                          std::span<const double> means, std::span<double> r, int32_t ncellx,
@@ -54,9 +63,13 @@ void LlAdjustedResiduals(std::span<const double> o, std::span<const double> desi
     for (size_t j = 0; j < len; ++j) {
       const size_t p = (first + j) / nI, i = (first + j) % nI;
       const size_t c = i * nP + p;
-      double v = m[c] * (1.0 - m[c] * h[j]);
-      if (total[p] > 0.0) v -= m[c] * m[c] / total[p];
-      r[c] = v > 1.0e-8 ? (o[c] - m[c]) / std::sqrt(v) : 0.0;
+      // v is m(1 - leverage): the difference of terms of size m(1 + leverage). A cell the fit
+      // reproduces exactly (leverage 1) leaves rounding alone, and a residual of rounding over
+      // the root of rounding is no figure: 0, as for a variance of 0.
+      const double mh = m[c] * h[j], share = total[p] > 0.0 ? m[c] / total[p] : 0.0;
+      const double v = m[c] * (1.0 - mh - share);
+      const double rounding = kLeverageRounding * m[c] * (1.0 + mh + share);
+      r[c] = v > 1.0e-8 && v > rounding ? (o[c] - m[c]) / std::sqrt(v) : 0.0;
     }
   }
 }

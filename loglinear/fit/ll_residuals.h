@@ -13,7 +13,7 @@ namespace loglinear {
 std::array<double, 2> LlChiSquares(std::span<const double> o, std::span<const double> m);
 
 // (o - m) / sqrt(v), v = m(1 - m d'Cd) - m^2 / N(p) the variance of o - m under the fit; 0
-// when v <= 1e-8.
+// when v <= 1e-8 or v is within the rounding of its terms (a cell fitted exactly).
 void LlAdjustedResiduals(std::span<const double> o, std::span<const double> design,
                          std::span<const double> m, std::span<const double> cov,
                          std::span<const double> means, std::span<double> r, int32_t ncellx,

@@ -68,8 +68,10 @@ void residualTitles(bool secondPass) {
 }
 
 // One pass over the cells: counts and percents (counts), the residual columns (residuals),
-// or both; the second pass of a narrow table holds the residuals alone.
-void frequencyPass(host::WorkArea& wa, bool counts, bool residuals, bool secondPass) {
+// or both; the second pass of a narrow table holds the residuals alone. A fit that did not
+// converge has no adjusted residuals (nor the covariance they need): they print as missing.
+void frequencyPass(host::WorkArea& wa, bool counts, bool residuals, bool secondPass,
+                   bool converged) {
   LlBlock& b = llBlock();
   const int32_t ncell = b.ncell2;
   if (!secondPass) {
@@ -115,7 +117,7 @@ void frequencyPass(host::WorkArea& wa, bool counts, bool residuals, bool secondP
     // A structural zero is not part of the model: it has no residual of any kind.
     const double r = structural ? b.sysmis : o - e;
     const double s = structural ? b.sysmis : e > 0.0 ? r / std::sqrt(e) : 0.0;
-    const double a = structural ? b.sysmis : adjres[c];
+    const double a = structural || !converged ? b.sysmis : adjres[c];
     const double t = margby[c % static_cast<size_t>(b.ncellby)];
     const double po = t > 0.0 ? 100.0 * o / t : 0.0, pe = t > 0.0 ? 100.0 * e / t : 0.0;
 
@@ -224,8 +226,8 @@ void LlPrintFrequencyReport(host::WorkArea& wa, std::array<double, 2> chisq, int
   const bool table = b.prfreq || b.prresid;
   if (!table && !converged) return;
   if (table) {
-    frequencyPass(wa, b.prfreq, b.prresid, false);
-    if (b.narrow && b.prfreq && b.prresid) frequencyPass(wa, false, true, true);
+    frequencyPass(wa, b.prfreq, b.prresid, false, converged);
+    if (b.narrow && b.prfreq && b.prresid) frequencyPass(wa, false, true, true, converged);
     if (!converged) return;
     LlSeparatorLine();
     LlSetTitle("", 0);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -236,6 +237,25 @@ TEST(LoglinearFit, IterationLimits) {
   const Fit f = fit(s, false, loose);
   EXPECT_TRUE(f.outcome.converged);
   EXPECT_GE(f.outcome.iterations, 2);
+  // The largest ITERATE stops where the default does: the limit is never reached.
+  LlFitSettings most;
+  most.iterate = INT32_MAX;
+  const Fit plain = fit(s, false), unlimited = fit(s, false, most);
+  ASSERT_TRUE(unlimited.outcome.converged);
+  EXPECT_EQ(unlimited.outcome.iterations, plain.outcome.iterations);
+  EXPECT_LT(rel(LlChiSquares(unlimited.obs, unlimited.fitted)[0], s.g2stat), 1e-5);
+}
+
+TEST(LoglinearFit, StepsThatComeToNothingAreNoFit) {
+  // With every column aliased (a pivot tolerance near 1) no step moves the estimates: the
+  // predictor stops changing at once, with the fitted counts of a table without effects,
+  // which miss the margins the design keeps. That is no maximum, and not shown as one.
+  const Scenario s = load("hair_linlin");
+  LlFitSettings blind;
+  blind.tol = 0.999999;
+  const Fit f = fit(s, false, blind);
+  EXPECT_TRUE(f.outcome.overflow);
+  EXPECT_FALSE(f.outcome.converged);
 }
 
 TEST(LoglinearFit, ChiSquareCellRules) {
