@@ -60,7 +60,7 @@ std::vector<PieceCounts> countPieces(const RowRules& rules) {
   const host::GroupRows& rows = rules.rows;
   std::vector<PieceCounts> pieces(size_t(pieceCount(rows)));
   host::parallelPieces(rows.end - rows.first, kPieceRows, [&](int64_t c, int64_t lo, int64_t hi) {
-    PieceCounts& counts = pieces[size_t(c)];
+    PieceCounts counts;  // stored once: the pieces' counts side by side share cache lines
     for (int64_t r = rows.first + lo; r < rows.first + hi; ++r) {
       const RowClass kind = rules.classOf(r);
       if (kind == RowClass::notDelivered) continue;
@@ -71,6 +71,7 @@ std::vector<PieceCounts> countPieces(const RowRules& rules) {
       if (kind == RowClass::nonPositive) ++counts.nonPositive;
       if (kind == RowClass::accepted) ++counts.accepted;
     }
+    pieces[size_t(c)] = counts;
   });
   return pieces;
 }
@@ -242,8 +243,10 @@ std::optional<int32_t> CxCountUsableRows(host::WorkArea& wa) {
                        b.timevar - 1, wa};
   std::vector<int64_t> usable(size_t(pieceCount(rows)), 0);
   host::parallelPieces(rows.end - rows.first, kPieceRows, [&](int64_t c, int64_t lo, int64_t hi) {
+    int64_t accepted = 0;  // stored once: the pieces' counts side by side share cache lines
     for (int64_t r = rows.first + lo; r < rows.first + hi; ++r)
-      if (rules.classOf(r) == RowClass::accepted) ++usable[size_t(c)];
+      if (rules.classOf(r) == RowClass::accepted) ++accepted;
+    usable[size_t(c)] = accepted;
   });
   int64_t count = 0;
   for (int64_t u : usable) count += u;
