@@ -1,5 +1,6 @@
 # Shared by the benchmark scripts: `best COMMAND [ARGS]` prints the best of three wall-clock
-# times of a command, in seconds; `best_of N COMMAND [ARGS]` the best of N.
+# times of a command, in seconds; `best_of N COMMAND [ARGS]` the best of N; `median_of N
+# COMMAND [ARGS]` the median of N (the middle one for odd N), steadier on a busy machine.
 best_of() {
   n=$1
   shift
@@ -14,4 +15,16 @@ best_of() {
 }
 best() {
   best_of 3 "$@"
+}
+median_of() {
+  n=$1
+  shift
+  i=0
+  times=""
+  while [ "$i" -lt "$n" ]; do
+    s=$(date +%s.%N); "$@" >/dev/null 2>&1; e=$(date +%s.%N)
+    times="$times $(echo "$s $e" | awk '{print $2 - $1}')"
+    i=$((i + 1))
+  done
+  echo "$times" | tr ' ' '\n' | sed '/^$/d' | sort -g | awk '{t[NR] = $1} END {print t[int((NR + 1) / 2)]}'
 }

@@ -60,7 +60,7 @@ std::vector<PieceCounts> countPieces(const RowRules& rules) {
   const host::GroupRows& rows = rules.rows;
   std::vector<PieceCounts> pieces(size_t(pieceCount(rows)));
   host::parallelPieces(rows.end - rows.first, kPieceRows, [&](int64_t c, int64_t lo, int64_t hi) {
-    PieceCounts& counts = pieces[size_t(c)];
+    PieceCounts counts;  // stored once: the pieces' counts side by side share cache lines
     for (int64_t r = rows.first + lo; r < rows.first + hi; ++r) {
       const RowClass kind = rules.classOf(r);
       if (kind == RowClass::notDelivered) continue;
@@ -71,6 +71,7 @@ std::vector<PieceCounts> countPieces(const RowRules& rules) {
       if (kind == RowClass::nonPositive) ++counts.nonPositive;
       if (kind == RowClass::accepted) ++counts.accepted;
     }
+    pieces[size_t(c)] = counts;
   });
   return pieces;
 }
@@ -246,7 +247,8 @@ std::optional<UsableRows> CxCountUsableRows(host::WorkArea& wa, const EventStatu
   };
   std::vector<Piece> pieces(size_t(pieceCount(rows)));
   host::parallelPieces(rows.end - rows.first, kPieceRows, [&](int64_t c, int64_t lo, int64_t hi) {
-    Piece& p = pieces[size_t(c)];
+    // Kept in locals and stored once: the pieces side by side share cache lines.
+    Piece p;
     for (int64_t r = rows.first + lo; r < rows.first + hi; ++r) {
       const RowClass cls = rules.classOf(r);
       if (cls == RowClass::notDelivered) continue;
@@ -254,6 +256,7 @@ std::optional<UsableRows> CxCountUsableRows(host::WorkArea& wa, const EventStatu
       if (cls == RowClass::accepted) ++p.usable;
       if (!p.event) p.event = status.isEvent(reinterpret_cast<const double*>(rows.row(r)));
     }
+    pieces[size_t(c)] = p;
   });
   UsableRows out;
   int64_t count = 0;

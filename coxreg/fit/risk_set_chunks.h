@@ -80,15 +80,20 @@ struct ChunkVectors {
   struct View {
     double *score, *momdiag, *b, *s1, *info, *s2;
   };
-  View view(int64_t c) {
-    double* p = of(c);
+  // A chunk's vectors laid out from p.
+  static View at(double* p, int32_t m, int64_t tri) {
     return {p, p + m, p + 2 * m, p + 3 * m, p + 4 * m, p + 4 * m + tri};
   }
+  View view(int64_t c) { return at(of(c), m, tri); }
 };
 
+// The sweeps keep a chunk's sums in locals and store them once at its end: the chunks' results
+// lie side by side, and sums stored there case by case would share cache lines with the chunks
+// the other threads are summing.
 template <class Cases>
 void chunkWeight(const Cases& cases, const ModelColumns& model, const Chunk& chunk,
-                 ChunkWeight& w) {
+                 ChunkWeight& result) {
+  ChunkWeight w = result;
   CaseBlock block(model.mcols);
   for (int32_t k = chunk.first; k <= chunk.last; ++k) {
     if (!block.holds(k))
@@ -101,16 +106,24 @@ void chunkWeight(const Cases& cases, const ModelColumns& model, const Chunk& chu
     }
     w.s0 += block.weight(k) * std::exp(eta - w.ref);
   }
+  result = w;
 }
 
 // Pass 2 over one chunk: the loop of the serial pass, with each risk set's S0 taken as the
 // offset's (scaled by u) plus the chunk's own.
 template <bool Full, class Cases>
 void chunkSums(const Cases& cases, const ModelColumns& model, const Chunk& chunk,
-               const ChunkOffset& offset, ChunkScalars& out, ChunkVectors::View v,
+               const ChunkOffset& offset, ChunkScalars& result, ChunkVectors::View vectors,
                std::vector<double>& e) {
   const int32_t m = model.mcols;
   const int64_t tri = int64_t(m) * (m + 1) / 2;
+  ChunkScalars out = result;
+  std::vector<double> own;  // the chunk's vectors (Full)
+  ChunkVectors::View v{};
+  if constexpr (Full) {
+    own.assign(vectors.score, vectors.score + 4 * m + 2 * tri);
+    v = ChunkVectors::at(own.data(), m, tri);
+  }
   CaseBlock block(m);
   const AddCaseFunction addOne = addCaseFor(m);
   double* s1 = v.s1;
@@ -179,6 +192,8 @@ void chunkSums(const Cases& cases, const ModelColumns& model, const Chunk& chunk
   }
   out.s0 = s0;
   out.ref = ref;
+  result = out;
+  if constexpr (Full) std::copy(own.begin(), own.end(), vectors.score);
 }
 
 // What one model's pass keeps between the sweeps.

@@ -109,13 +109,16 @@ void markStore(const Marker& marker, bool checkEncoding, int32_t ncases, int32_t
   const EncodedDependent encoded(marker.wa);
   const double sysmis = CMNGLB.sysmis;
   std::vector<int32_t> included(LrStorePieces(ncases), 0);
-  LrWalkStorePieces(marker.wa, ncases, false, status, [&](size_t piece, const LrStoredCase& c) {
-    int32_t code = *c.code > 0 ? 1 : -1;
-    if (c.dependent == sysmis || (checkEncoding && !encoded(c.dependent))) code *= 2;
-    if (marker.anyMissing(c)) code += code > 0 ? 2 : -2;
-    *c.code = code;
-    if (code == 1) ++included[piece];
-  });
+  LrTallyStorePieces<int32_t>(
+      marker.wa, ncases, false, status,
+      [&](int32_t& kept, const LrStoredCase& c) {
+        int32_t code = *c.code > 0 ? 1 : -1;
+        if (c.dependent == sysmis || (checkEncoding && !encoded(c.dependent))) code *= 2;
+        if (marker.anyMissing(c)) code += code > 0 ? 2 : -2;
+        *c.code = code;
+        if (code == 1) ++kept;
+      },
+      [&](size_t piece, int32_t kept) { included[piece] = kept; });
   for (const int32_t n : included) nincluded += n;
 }
 

@@ -222,6 +222,7 @@ bool loadGroupRows(host::WorkArea& wa, const CaseLayout& layout, int32_t ncases,
   std::vector<int32_t> selected(size_t(npieces), 0);
   host::parallelPieces(rows.end - rows.first, kLoadPieceRows, [&](int64_t c, int64_t lo, int64_t hi) {
     int64_t k = before[size_t(c)];
+    int32_t kept = 0;  // counted here, not in selected: the threads share its cache lines
     for (int64_t r = rows.first + lo; r < rows.first + hi; ++r) {
       const double weight = rows.weight(r);
       if (!(weight > 0.0)) continue;
@@ -229,9 +230,10 @@ bool loadGroupRows(host::WorkArea& wa, const CaseLayout& layout, int32_t ncases,
       storeCase(rows.row(r), layout, store.codes[k], dependents[k],
                 numerics ? numerics + k * store.nnumeric : nullptr,
                 categories ? categories + k * store.ncateg : nullptr, wa);
-      if (store.codes[k] == 1) ++selected[size_t(c)];
+      if (store.codes[k] == 1) ++kept;
       ++k;
     }
+    selected[size_t(c)] = kept;
   });
   for (const int32_t n : selected) nselected += n;
   // The cursors end past the last case, as a case-by-case load leaves them.

@@ -139,6 +139,39 @@ void LrWalkStorePieces(host::WorkArea& wa, int32_t ncases, bool usableOnly, int3
   host::ATNJMP(wa);
 }
 
+// LrWalkStorePieces with each piece's findings kept in a local of its own: a Tally made for
+// the piece, visit(tally, case) for each case (or each usable one), then done(piece, tally)
+// once at the piece's end, on the thread that read the piece. Counts kept per case in an array
+// the threads share would share its cache lines, and every thread would wait on them.
+template <class Tally, class Visit, class Done>
+void LrTallyStorePieces(host::WorkArea& wa, int32_t ncases, bool usableOnly, int32_t& status,
+                        Visit visit, Done done) {
+  status = 0;
+  const LrMemoryStore store = LrStoreInMemory(wa);
+  if (!store.inMemory()) {
+    Tally tally{};
+    int64_t k = 0;
+    LrWalkStore(wa, ncases, false, status, [&](const LrStoredCase& c) {
+      if (k > 0 && k % kLrStorePiece == 0) {
+        done(size_t(k / kLrStorePiece - 1), tally);
+        tally = Tally{};
+      }
+      if (!usableOnly || *c.code == 1) visit(tally, c);
+      ++k;
+    });
+    if (k > 0) done(size_t((k - 1) / kLrStorePiece), tally);
+    return;
+  }
+  host::ATNJMP(wa);
+  host::parallelPieces(std::max(ncases, 0), kLrStorePiece, [&](int64_t piece, int64_t lo, int64_t hi) {
+    Tally tally{};
+    for (int64_t k = lo; k < hi; ++k)
+      if (!usableOnly || store.codes[k] == 1) visit(tally, store.at(k));
+    done(size_t(piece), tally);
+  });
+  host::ATNJMP(wa);
+}
+
 // Gives back the five blocks of the store and clears their triples.
 void LrReleaseStore(host::WorkArea& wa);
 

@@ -367,7 +367,7 @@ bool LrGatherNumericRows(int32_t model, int32_t ncol, const std::vector<int32_t>
 }
 
 bool LrUsableRowPieces(int32_t mode, int32_t ncol, host::WorkArea& wa,
-                       const std::function<void(size_t, double, double, const double*)>& visit) {
+                       const std::function<void(size_t, const LrPieceRows&)>& visitPiece) {
   LrSplitState& s = LRSPL;
   if (s.onscratch) return false;
   LrRewindDesignRows(mode, 0, kRowsUsable, wa);
@@ -381,18 +381,20 @@ bool LrUsableRowPieces(int32_t mode, int32_t ncol, host::WorkArea& wa,
   const LrMemoryStore store = LrStoreInMemory(wa);
   host::ATNJMP(wa);
   host::parallelPieces(s.splitcases, kLrStorePiece, [&](int64_t piece, int64_t lo, int64_t hi) {
-    std::vector<double> row(size_t(std::max(ncol, 1)), sysmis);
-    for (int64_t k = lo; k < hi; ++k) {
-      if (store.codes[k] != 1) continue;
-      double y = sysmis;
-      if (mode != kRowsMarksOnly) y = coded ? codedDependent(plan, store.dependents[k]) : store.dependents[k];
-      if (design) {
-        const double* values = store.numerics + k * nnum;
-        for (size_t j = 0; j < source.size(); ++j)
-          if (source[j] != kUnset) row[j] = source[j] == kConstant ? 1.0 : values[source[j]];
+    visitPiece(size_t(piece), [&](const LrRowVisit& visit) {
+      std::vector<double> row(size_t(std::max(ncol, 1)), sysmis);
+      for (int64_t k = lo; k < hi; ++k) {
+        if (store.codes[k] != 1) continue;
+        double y = sysmis;
+        if (mode != kRowsMarksOnly) y = coded ? codedDependent(plan, store.dependents[k]) : store.dependents[k];
+        if (design) {
+          const double* values = store.numerics + k * nnum;
+          for (size_t j = 0; j < source.size(); ++j)
+            if (source[j] != kUnset) row[j] = source[j] == kConstant ? 1.0 : values[source[j]];
+        }
+        visit(y, store.weights[k], row.data());
       }
-      visit(size_t(piece), y, store.weights[k], row.data());
-    }
+    });
   });
   host::ATNJMP(wa);
   // Leaves the reader at the end of the pass, as a full pass of LrNextDesignRow would.

@@ -116,12 +116,17 @@ bool LrGatherNumericRows(int32_t model, int32_t ncol, const std::vector<int32_t>
 // A pass over the usable cases (code +1) with the split's full term list, as
 // LrRewindDesignRows(mode, 0, kRowsUsable) and LrNextDesignRow to its end would deliver them,
 // read straight from the store in the fixed pieces of kLrStorePiece cases, the pieces spread
-// over the worker threads: visit(piece, y, weight, row) for each case in store order within
-// its piece, row(1..ncol) its design row in mode kRowsDesignTerms. visit must touch only its
-// piece's findings and call none of the host's services. Only for a store in memory and, for
-// design rows, a design of numeric covariates (and the constant); false, nothing read, else.
+// over the worker threads: visitPiece(piece, rows) once for each piece, on the thread that
+// reads it, and rows(visit) calls visit(y, weight, row) for each of the piece's cases in store
+// order, row(1..ncol) its design row in mode kRowsDesignTerms. The piece's findings are best
+// kept in locals of visitPiece and stored once: counts that every case adds to an array the
+// threads share would share its cache lines. visitPiece must touch only its piece's findings
+// and call none of the host's services. Only for a store in memory and, for design rows, a
+// design of numeric covariates (and the constant); false, nothing read, else.
+using LrRowVisit = std::function<void(double, double, const double*)>;
+using LrPieceRows = std::function<void(const LrRowVisit&)>;
 bool LrUsableRowPieces(int32_t mode, int32_t ncol, host::WorkArea& wa,
-                       const std::function<void(size_t, double, double, const double*)>& visit);
+                       const std::function<void(size_t, const LrPieceRows&)>& visitPiece);
 
 // direction != 0: position := index + the design columns of the interaction entries before
 // `entry`. direction == 0: the inverse, from position to the interaction entry and its

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <utility>
 #include <vector>
 
 #include "host/blocks.h"
@@ -217,8 +218,14 @@ void LrInitialLikelihood(host::WorkArea& wa, bool constant, double& loglik, doub
     sums[piece][0] += weight;
     if (constant) sums[piece][1] += weight * y;
   };
-  const bool direct = LrUsableRowPieces(
-      mode, 0, wa, [&](size_t piece, double y, double weight, const double*) { add(piece, y, weight); });
+  const bool direct = LrUsableRowPieces(mode, 0, wa, [&](size_t piece, const LrPieceRows& rows) {
+    std::array<double, 2> mine{0.0, 0.0};
+    rows([&](double y, double weight, const double*) {
+      mine[0] += weight;
+      if (constant) mine[1] += weight * y;
+    });
+    sums[piece] = mine;
+  });
   if (!direct) LrRewindDesignRows(mode, 0, kRowsUsable, wa);
   while (!direct) {
     double y = 0, weight = 0, row = 0;
@@ -269,9 +276,12 @@ void LrAccumulateDesign(host::WorkArea& wa, int32_t ncol, double* row, double* m
     }
   };
   std::vector<PieceSums> pieces(LrStorePieces(LRSPL.splitcases));
-  const bool direct = LrUsableRowPieces(
-      kRowsDesignTerms, ncol, wa,
-      [&](size_t piece, double, double weight, const double* x) { pieces[piece].add(x, ncol, weight); });
+  const bool direct =
+      LrUsableRowPieces(kRowsDesignTerms, ncol, wa, [&](size_t piece, const LrPieceRows& rows) {
+        PieceSums mine;
+        rows([&](double, double weight, const double* x) { mine.add(x, ncol, weight); });
+        pieces[piece] = std::move(mine);
+      });
   if (!direct) {
     LrRewindDesignRows(kRowsDesignTerms, 0, kRowsUsable, wa);
     for (;;) {

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "coxreg/shared/grow_arrays.h"
@@ -114,7 +115,9 @@ bool scanGroupRows(host::WorkArea& wa, int32_t vt, GroupUnderway& g, int32_t& st
   std::vector<Piece> pieces(static_cast<size_t>(npieces));
   const bool include = LROPT.include;
   host::parallelPieces(rows.end - rows.first, kScanPieceRows, [&](int64_t c, int64_t lo, int64_t hi) {
-    Piece& piece = pieces[static_cast<size_t>(c)];
+    // Built here and stored once: a count per case in the shared array would share its cache
+    // lines with the other threads' pieces.
+    Piece piece;
     piece.values.resize(scanned.size());
     piece.seen.resize(scanned.size());
     for (int64_t r = rows.first + lo; r < rows.first + hi; ++r) {
@@ -131,6 +134,7 @@ bool scanGroupRows(host::WorkArea& wa, int32_t vt, GroupUnderway& g, int32_t& st
         }
       }
     }
+    pieces[static_cast<size_t>(c)] = std::move(piece);
   });
   host::ATNJMP(wa);
   const int32_t record = RecordCell(LRSPL.deprecords, LRSPL.depcount, tbl::kDrCells, 1);

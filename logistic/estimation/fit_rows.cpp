@@ -93,9 +93,12 @@ int32_t LrFitRows::sumChunks(size_t partSize, const ChunkWork& work, std::vector
   const int64_t nchunks = (n + chunkRows - 1) / chunkRows;
   std::vector<double> parts(static_cast<size_t>(nchunks) * partSize, 0.0);
   host::parallelChunks(nchunks, [&](int64_t k) {
+    // The work adds to its part case by case: it sums into a part of its own, stored once,
+    // since the chunks' parts side by side share cache lines with the other threads' chunks.
+    std::vector<double> own(partSize, 0.0);
     const int64_t first = k * chunkRows;
-    work(chunk(first, std::min(chunkRows, n - first)),
-         parts.data() + static_cast<size_t>(k) * partSize);
+    work(chunk(first, std::min(chunkRows, n - first)), own.data());
+    std::copy(own.begin(), own.end(), parts.data() + static_cast<size_t>(k) * partSize);
   });
   for (int64_t k = 0; k < nchunks; ++k) addPart(parts.data() + static_cast<size_t>(k) * partSize);
   return 0;

@@ -13,9 +13,11 @@ int32_t workerThreads();
 // Sets the count; 0 restores the default, 1 runs every chunk on the caller's thread.
 void setWorkerThreads(int32_t count);
 
-// Calls work(chunk) once for every chunk 0 .. nchunks - 1, on up to workerThreads() threads.
-// work must not call the host's services. The first exception thrown by a chunk is rethrown
-// on the caller's thread once every thread has stopped.
+// Calls work(chunk) once for every chunk 0 .. nchunks - 1, on up to workerThreads() threads:
+// the caller's and threads of a pool started when first needed and kept for the run, so a
+// loop costs a wake-up, not a thread start. work must not call the host's services; it may
+// run a loop of its own. The first exception thrown by a chunk is rethrown on the caller's
+// thread once every thread has stopped.
 void parallelChunks(int64_t nchunks, const std::function<void(int64_t)>& work);
 // The same over the items 0 .. n - 1 cut into pieces of `piece` items (the last one shorter):
 // work(chunk, begin, end) for each.

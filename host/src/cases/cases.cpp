@@ -372,9 +372,11 @@ bool takeGroupRows(GroupRows& rows) {
     const int64_t from = p.next;
     std::vector<int64_t> skipped(static_cast<size_t>((end - from + kPiece - 1) / kPiece), 0);
     parallelPieces(end - from, kPiece, [&](int64_t c, int64_t lo, int64_t hi) {
+      int64_t count = 0;  // stored once: the pieces' counts side by side share cache lines
       for (int64_t r = from + lo; r < from + hi; ++r)
         if ((rows.selected_ == nullptr || rows.selected_[r] != 0) && rows.weight(r) <= 0.0)
-          ++skipped[static_cast<size_t>(c)];
+          ++count;
+      skipped[static_cast<size_t>(c)] = count;
     });
     for (int64_t s : skipped) p.skippedWeights += s;
   }

@@ -1,13 +1,10 @@
-// Worker threads for the chunked loops.
+// The chunked loops, run on the kept worker threads.
 #include "host/parallel.h"
 
 #include <algorithm>
-#include <atomic>
-#include <exception>
-#include <mutex>
-#include <system_error>
 #include <thread>
-#include <vector>
+
+#include "core/worker_pool.h"
 
 namespace host {
 
@@ -34,28 +31,7 @@ void parallelChunks(int64_t nchunks, const std::function<void(int64_t)>& work) {
     for (int64_t c = 0; c < nchunks; ++c) work(c);
     return;
   }
-  std::atomic<int64_t> next{0};
-  std::exception_ptr failure;
-  std::mutex failureLock;
-  auto run = [&] {
-    try {
-      for (int64_t c = next++; c < nchunks; c = next++) work(c);
-    } catch (...) {
-      std::lock_guard<std::mutex> hold(failureLock);
-      if (!failure) failure = std::current_exception();
-      next = nchunks;  // the others stop at their next chunk
-    }
-  };
-  std::vector<std::thread> helpers;
-  helpers.reserve(static_cast<size_t>(nthreads - 1));
-  try {
-    for (int64_t t = 1; t < nthreads; ++t) helpers.emplace_back(run);
-  } catch (const std::system_error&) {
-    // No more threads to be had: the chunks run on those there are (this one at least).
-  }
-  run();
-  for (std::thread& h : helpers) h.join();
-  if (failure) std::rethrow_exception(failure);
+  WorkerPool::instance().run(nchunks, static_cast<int32_t>(nthreads - 1), work);
 }
 
 void parallelPieces(int64_t n, int64_t piece,
