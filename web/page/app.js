@@ -513,14 +513,21 @@ function boxButtons(box) {
 // The answer that leaves everything as it was, which Escape and closing the box give: the
 // manager names it for each box (it need not be the last button).
 let boxKeeps = null;
+let boxShown = "";  // the box on screen, as the manager described it
 
 function drawBox(box) {
   const dialog = $("box");
   if (!box) {
     boxKeeps = null;
+    boxShown = "";
     if (dialog.open) dialog.close();
     return;
   }
+  // A state that shows the same box again leaves it as it is: rebuilding its buttons would
+  // move the focus the user gave one of them back to the first.
+  const described = JSON.stringify(box);
+  if (dialog.open && described === boxShown) return;
+  boxShown = described;
   $("box-title").textContent = box.kind === "error" || box.kind === "internal" ? "velk: error" : "velk";
   $("box-text").textContent = box.text;
   // What the engine said about a dialog's check it refused.
@@ -545,6 +552,7 @@ function drawBox(box) {
 
 function answerBox(answer) {
   boxKeeps = null;  // answered: closing the box adds no second answer
+  boxShown = "";
   $("box").close();
   send("answer", { button: answer });
 }

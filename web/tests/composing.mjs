@@ -189,6 +189,7 @@ const ANSWERS = [
 // The question's text once it is up, answered the way `answer` does.
 async function answerQuestion(page, answer) {
   await page.waitForSelector("dialog#box[open]");
+  await idle(page);
   const text = await page.$eval("#box-text", (t) => t.textContent);
   await answer(page);
   await idle(page);
