@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "host/activefile.h"
-
 #include "host/blocks.h"
 #include "host/dict.h"
 #include "host/errors.h"

@@ -5,10 +5,26 @@
 #include <cmath>
 
 #include "host/files.h"
+#include "host/blocks.h"
 #include "host/errors.h"
 #include "host/nodata.h"
 
 namespace velk {
+namespace {
+
+// Where a message points: the token's line, column and text; at the command's end no line
+// and no text.
+struct TokenPlace {
+  int32_t line;
+  int32_t column;
+  std::string token;
+};
+TokenPlace placeOf(const Token& t) {
+  if (t.tokclass == host::kTokEnd) return {0, t.column, ""};
+  return {t.line, t.column, t.text};
+}
+
+}  // namespace
 
 std::string messageWithDetail(int32_t number, std::string_view detail) {
   std::string text = host::messageText(number);
@@ -113,8 +129,7 @@ std::string CommandParser::readFileSpec() {
 std::vector<int32_t> CommandParser::readVariables(const host::Dictionary& dict, bool numericOnly,
                                                  std::vector<Token>* places) {
   // With no data loaded no list can be read; that is said once, instead of "not a variable".
-  if (const Token& t = peek(); host::reportNoData(t.tokclass == 1 ? 0 : t.line, t.column, t.tokclass == 1 ? "" : t.text))
-    throw CommandError{};
+  if (const TokenPlace at = placeOf(peek()); host::reportNoData(at.line, at.column, at.token)) throw CommandError{};
   std::vector<int32_t> out;
   auto add = [&](const Token& t, int32_t v) {
     out.push_back(v);
@@ -167,17 +182,15 @@ std::vector<int32_t> CommandParser::readVariables(const host::Dictionary& dict, 
 
 void CommandParser::fail(int32_t number, std::string_view detail) const { failAt(peek(), number, detail); }
 
-void CommandParser::failAt(const Token& at, int32_t number, std::string_view detail) const {
-  std::string token = at.tokclass == 1 ? "" : at.text;
-  host::reportHostMessage(number, 3, messageWithDetail(number, detail), at.tokclass == 1 ? 0 : at.line,
-                          at.column, token);
+void CommandParser::failAt(const Token& t, int32_t number, std::string_view detail) const {
+  const TokenPlace at = placeOf(t);
+  host::reportHostMessage(number, 3, messageWithDetail(number, detail), at.line, at.column, at.token);
   throw CommandError{};
 }
 
-void CommandParser::warnAt(const Token& at, int32_t number, std::string_view detail) const {
-  std::string token = at.tokclass == 1 ? "" : at.text;
-  host::reportHostMessage(number, 2, messageWithDetail(number, detail), at.tokclass == 1 ? 0 : at.line,
-                          at.column, token);
+void CommandParser::warnAt(const Token& t, int32_t number, std::string_view detail) const {
+  const TokenPlace at = placeOf(t);
+  host::reportHostMessage(number, 2, messageWithDetail(number, detail), at.line, at.column, at.token);
 }
 
 std::string CommandParser::restOfText(const Token& from,

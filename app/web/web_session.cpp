@@ -348,7 +348,7 @@ int32_t DialogSession::askBox(const MessageEntry& entry, int32_t buttons) {
   serveUntil([&box] { return box.answer.has_value(); });
   boxes_.pop_back();
   // A session that stops while the box waits leaves everything as it was.
-  return box.answer.value_or(buttons == 2 ? entry.keeps : 1);
+  return box.answer.value_or(kAnswerKeeps);
 }
 
 std::string DialogSession::stateJson() {
@@ -359,7 +359,7 @@ std::string DialogSession::stateJson() {
            {"number", b.entry.number},
            {"text", b.entry.text.empty() ? "Message " + std::to_string(b.entry.number) : b.entry.text},
            {"buttons", b.buttons},
-           {"keeps", b.buttons == 2 ? b.entry.keeps : 1}};
+           {"keeps", kAnswerKeeps}};
     if (!b.detail.empty()) box["detail"] = b.detail;
   }
   Json runs = Json::array();

@@ -113,48 +113,26 @@ struct LrMemoryStore {
 };
 LrMemoryStore LrStoreInMemory(host::WorkArea& wa);
 
-// LrWalkStore cut into the fixed pieces of kLrStorePiece cases: visit(piece, case) for each
-// case (or each usable one), the pieces spread over the worker threads when the store is in
-// memory, so visit must touch only its own case and its own piece's findings, and call none of
-// the host's services. On the scratch file the cases are read one after the other as by
-// LrWalkStore (status 3 when a record cannot be read back).
-template <class Visit>
-void LrWalkStorePieces(host::WorkArea& wa, int32_t ncases, bool usableOnly, int32_t& status,
-                       Visit visit) {
+// LrWalkStore cut into the fixed pieces of kLrStorePiece cases, each piece with findings of
+// its own: tally = start(piece) as the piece begins, visit(tally, case) for each case (or each
+// usable one), done(piece, tally) once at the piece's end, on the thread that read the piece.
+// The pieces are spread over the worker threads when the store is in memory, so visit and
+// done must touch only their own case and piece, and call none of the host's services. On the
+// scratch file the cases are read one after the other as by LrWalkStore (status 3 when a
+// record cannot be read back).
+template <class Start, class Visit, class Done>
+void LrStorePieceTallies(host::WorkArea& wa, int32_t ncases, bool usableOnly, int32_t& status,
+                         Start start, Visit visit, Done done) {
   status = 0;
   const LrMemoryStore store = LrStoreInMemory(wa);
   if (!store.inMemory()) {
-    int64_t k = 0;
-    LrWalkStore(wa, ncases, false, status, [&](const LrStoredCase& c) {
-      if (!usableOnly || *c.code == 1) visit(size_t(k / kLrStorePiece), c);
-      ++k;
-    });
-    return;
-  }
-  host::ATNJMP(wa);
-  host::parallelPieces(std::max(ncases, 0), kLrStorePiece, [&](int64_t piece, int64_t lo, int64_t hi) {
-    for (int64_t k = lo; k < hi; ++k)
-      if (!usableOnly || store.codes[k] == 1) visit(size_t(piece), store.at(k));
-  });
-  host::ATNJMP(wa);
-}
-
-// LrWalkStorePieces with each piece's findings kept in a local of its own: a Tally made for
-// the piece, visit(tally, case) for each case (or each usable one), then done(piece, tally)
-// once at the piece's end, on the thread that read the piece. Counts kept per case in an array
-// the threads share would share its cache lines, and every thread would wait on them.
-template <class Tally, class Visit, class Done>
-void LrTallyStorePieces(host::WorkArea& wa, int32_t ncases, bool usableOnly, int32_t& status,
-                        Visit visit, Done done) {
-  status = 0;
-  const LrMemoryStore store = LrStoreInMemory(wa);
-  if (!store.inMemory()) {
-    Tally tally{};
+    auto tally = start(size_t{0});
     int64_t k = 0;
     LrWalkStore(wa, ncases, false, status, [&](const LrStoredCase& c) {
       if (k > 0 && k % kLrStorePiece == 0) {
-        done(size_t(k / kLrStorePiece - 1), tally);
-        tally = Tally{};
+        const size_t ended = size_t(k / kLrStorePiece - 1);
+        done(ended, tally);
+        tally = start(ended + 1);
       }
       if (!usableOnly || *c.code == 1) visit(tally, c);
       ++k;
@@ -164,12 +142,31 @@ void LrTallyStorePieces(host::WorkArea& wa, int32_t ncases, bool usableOnly, int
   }
   host::ATNJMP(wa);
   host::parallelPieces(std::max(ncases, 0), kLrStorePiece, [&](int64_t piece, int64_t lo, int64_t hi) {
-    Tally tally{};
+    auto tally = start(size_t(piece));
     for (int64_t k = lo; k < hi; ++k)
       if (!usableOnly || store.codes[k] == 1) visit(tally, store.at(k));
     done(size_t(piece), tally);
   });
   host::ATNJMP(wa);
+}
+
+// The pieces without findings of their own: visit(piece, case) for each case (or each usable
+// one).
+template <class Visit>
+void LrWalkStorePieces(host::WorkArea& wa, int32_t ncases, bool usableOnly, int32_t& status,
+                       Visit visit) {
+  LrStorePieceTallies(
+      wa, ncases, usableOnly, status, [](size_t piece) { return piece; },
+      [&](size_t piece, const LrStoredCase& c) { visit(piece, c); }, [](size_t, size_t) {});
+}
+
+// The pieces with a Tally of their own for each, made empty as the piece begins: counts kept
+// per case in an array the threads share would share its cache lines, and every thread would
+// wait on them.
+template <class Tally, class Visit, class Done>
+void LrTallyStorePieces(host::WorkArea& wa, int32_t ncases, bool usableOnly, int32_t& status,
+                        Visit visit, Done done) {
+  LrStorePieceTallies(wa, ncases, usableOnly, status, [](size_t) { return Tally{}; }, visit, done);
 }
 
 // Gives back the five blocks of the store and clears their triples.

@@ -3,7 +3,6 @@
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
-#include <poll.h>
 #include <pty.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -18,12 +17,13 @@
 #include <sstream>
 #include <string>
 
+#include "output_reader.h"
 #include "test_files.h"
 
 namespace {
 namespace fs = std::filesystem;
 
-void writeFile(const fs::path& p, const std::string& text) { std::ofstream(p, std::ios::binary) << text; }
+using velktest::writeFile;
 
 // A fresh folder holding a data file and two command files; velk runs in it.
 class Program : public ::testing::Test {
@@ -226,16 +226,7 @@ class Terminal {
   // Reads what the program shows until `text` has appeared since the last call (false after
   // 10 s without it).
   bool waitFor(const std::string& text) {
-    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (seen_.find(text, from_) == std::string::npos) {
-      if (std::chrono::steady_clock::now() > until) return false;
-      pollfd p{master_, POLLIN, 0};
-      if (::poll(&p, 1, 100) <= 0) continue;
-      char buf[4096];
-      ssize_t n = ::read(master_, buf, sizeof buf);
-      if (n <= 0) return false;
-      seen_.append(buf, static_cast<size_t>(n));
-    }
+    if (!velktest::readUntil(master_, seen_, from_, text, std::chrono::seconds(10))) return false;
     from_ = seen_.find(text, from_) + text.size();
     return true;
   }

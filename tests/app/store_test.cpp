@@ -19,6 +19,7 @@
 #include "host/session.h"
 #include "host/sysfile.h"
 #include "processor/processor.h"
+#include "test_files.h"
 #include "test_variables.h"
 #include "commands/value_format.h"
 
@@ -26,12 +27,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string readFile(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
-}
-
-void writeFile(const fs::path& p, const std::string& bytes) { std::ofstream(p, std::ios::binary) << bytes; }
+using velktest::readFile;
+using velktest::writeFile;
 
 std::set<std::string> namesIn(const fs::path& dir) {
   std::set<std::string> names;

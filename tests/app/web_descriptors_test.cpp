@@ -18,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "output_reader.h"
 #include "test_files.h"
 
 namespace {
@@ -53,17 +54,7 @@ class LimitedServer {
 
   // Reads the standard output until `text` is in it (false after 15 s or at its end).
   bool waitFor(const std::string& text) {
-    auto until = Clock::now() + std::chrono::seconds(15);
-    while (seen_.find(text) == std::string::npos) {
-      if (Clock::now() > until) return false;
-      pollfd p{out_, POLLIN, 0};
-      if (::poll(&p, 1, 100) <= 0) continue;
-      char buf[4096];
-      ssize_t n = ::read(out_, buf, sizeof buf);
-      if (n <= 0) return false;
-      seen_.append(buf, static_cast<size_t>(n));
-    }
-    return true;
+    return velktest::readUntil(out_, seen_, 0, text, std::chrono::seconds(15));
   }
   // The port and token of the address printed.
   bool readAddress() {

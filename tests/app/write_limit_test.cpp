@@ -19,7 +19,7 @@
 namespace {
 namespace fs = std::filesystem;
 
-void writeFile(const fs::path& p, const std::string& text) { std::ofstream(p, std::ios::binary) << text; }
+using velktest::writeFile;
 
 struct LimitedRun {
   int status = -1;  // the exit status, or 128 + the signal that ended the program

@@ -1,4 +1,4 @@
-// Files for tests: a whole file's bytes, and a fresh folder of one's own.
+// Files for tests: a whole file's bytes read or written, and a fresh folder of one's own.
 #pragma once
 
 #include <unistd.h>
@@ -15,6 +15,10 @@ inline std::string readFile(const std::filesystem::path& p) {
   std::stringstream s;
   s << in.rdbuf();
   return s.str();
+}
+
+inline void writeFile(const std::filesystem::path& p, const std::string& bytes) {
+  std::ofstream(p, std::ios::binary) << bytes;
 }
 
 // Makes a new, empty folder in the temporary folder, named from `stem`.

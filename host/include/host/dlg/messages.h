@@ -12,8 +12,9 @@
 
 namespace host::dlg {
 
-// The first button's answer (Yes, OK), which the dialogs' questions give to leave everything
-// as it was.
+// The answer that leaves everything as it was, which Escape and closing a box give: the
+// dialogs ask so that it is the first button (Yes, OK): "Go back?", "Leave the model as it
+// is?", "Build nothing?"; a box that only tells has no other answer.
 inline constexpr int32_t kAnswerKeeps = 1;
 
 struct MessageEntry {
@@ -22,10 +23,6 @@ struct MessageEntry {
   std::string argument;  // a control id, a name list, a literal, or ""
   int32_t answer = 0;    // the button pressed (boxes that ask), else 0
   std::string text;      // the catalogue text with the argument in place of %1
-  // The answer that leaves everything as it was, which Escape and closing the box give. The
-  // dialogs ask so that it is the first button (Yes, OK): "Go back?", "Leave the model as it
-  // is?", "Build nothing?"; a box that only tells has no other answer.
-  int32_t keeps = kAnswerKeeps;
 };
 
 // OK of a dialog whose procedure is not in velk (the dialog's title is the argument).
