@@ -177,7 +177,12 @@ async function logitRanges(page) {
 const ANSWERS = [
   ["Yes", true, (page) => page.click("#box-yes")],
   ["Escape", true, (page) => page.keyboard.press("Escape")],
-  ["the box closed", true, (page) => page.$eval("#box", (b) => b.close())],
+  // The close event comes as a task of its own after close(): the answer waits for the page's
+  // handler, or the test would read the model before the answer reached the manager.
+  ["the box closed", true, (page) => page.$eval("#box", (b) => new Promise((resolve) => {
+    b.addEventListener("close", () => setTimeout(resolve, 0), { once: true });
+    b.close();
+  }))],
   ["Enter", true, (page) => page.keyboard.press("Enter")],
   ["No", false, (page) => page.click("#box-no")],
   ["Tab to No, Enter", false, async (page) => {
