@@ -4,13 +4,14 @@
 // its categorical covariates once the categorical sub-dialog is accepted.
 #include <gtest/gtest.h>
 
-#include <cstdio>
+#include <filesystem>
 #include <fstream>
 
 #include "dialogs/cox/cbcox.h"
 #include "dialogs/km_logistic/callbacks.h"
 #include "dialogs/tests/dialog_scenario.h"
 #include "host/dialog.h"
+#include "test_files.h"
 
 namespace {
 using namespace host::dlg;
@@ -94,13 +95,14 @@ TEST(FieldText, TemplatesThatMisnameWhatTheCommandNeedsAreRefused) {
       {"", "", R"(, "marksOnAccept": [["101", "{101}"]])", "marksOnAccept holds pairs"},
   };
   for (const Case& c : cases) {
-    const std::string path = ::testing::TempDir() + "velk-fields-921.json";
+    const std::filesystem::path folder = velktest::makeTestFolder("velk-fields");
+    const std::string path = (folder / "921.json").string();
     std::ofstream(path) << R"({"dialog": 921, )" << c.extra << R"( "windows": [{"number": 921)" << c.window
                         << R"(}], "controls": [{"id": 101, "kind": "edit")" << c.control << "}]}";
     std::string problem;
     EXPECT_FALSE(loadTemplateFile(path, problem)) << c.problem;
     EXPECT_NE(problem.find(c.problem), std::string::npos) << problem;
-    std::remove(path.c_str());
+    std::filesystem::remove_all(folder);
   }
   resetDialogManager();
 }
@@ -112,7 +114,9 @@ class FieldComposing : public ::testing::Test {
     resetDialogManager();
     clearBoxLog();
     setMirror({{"A", 0, kTypeNumeric}});
-    const std::string path = ::testing::TempDir() + "velk-fields-920.json";
+    // A folder of its own: the tests of this fixture run side by side, each in a process.
+    const std::filesystem::path folder = velktest::makeTestFolder("velk-fields");
+    const std::string path = (folder / "920.json").string();
     std::ofstream(path) << R"({"dialog": 920, "windows": [{"number": 920}],
       "controls": [{"id": 101, "kind": "edit", "label": "Expression"},
                    {"id": 102, "kind": "edit", "label": "Title", "field": "text"},
@@ -121,7 +125,7 @@ class FieldComposing : public ::testing::Test {
       "command": ["SHOW {101}", "  /TITLE={102} /VALUE={103}"]})";
     std::string problem;
     ASSERT_TRUE(loadTemplateFile(path, problem)) << problem;
-    std::remove(path.c_str());
+    std::filesystem::remove_all(folder);
     ASSERT_TRUE(openDialog(920, problem)) << problem;
   }
   void TearDown() override {
