@@ -6,7 +6,7 @@
 // text (as it is typed, as its sub-dialog takes it, or at Paste) or composes a sound command.
 //   node tests/fields.mjs --velk PATH --root REPO --out DIR [--only NAME]
 import { check, runCases, testOptions } from "./cases.mjs";
-import { Dialog, idle } from "./velk.mjs";
+import { Dialog, idle, nonlinearModel } from "./velk.mjs";
 
 const options = testOptions(process.argv.slice(2), "web-fields");
 
@@ -157,10 +157,6 @@ function fieldsOf(name, number, setup, fields) {
   return step;
 }
 
-async function moveIn(d, names, arrow) {
-  await d.moveIn(names, arrow);
-}
-
 // The Define Range window of the item at `position` of `list`: both edits typed, Continue.
 async function range(d, list, position, button, low, high, accept = 20) {
   await selectAt(d, list, [position]);
@@ -172,10 +168,17 @@ async function range(d, list, position, button, low, high, accept = 20) {
 
 const opensRange = (list, button) => [async (d) => selectAt(d, list, [0]), button];
 
+// The low and high fields of the Define Range window of the first item of `list` (opened by
+// `button`, accepted by Continue, left by `cancel`), the range 1 to 2 showing as `shows`.
+const rangeFields = (list, button, cancel, shows, [low, high] = [300, 301]) => [
+  { field: low, good: "1", open: opensRange(list, button), accept: 20, cancel, shows },
+  { field: high, good: "2", open: opensRange(list, button), accept: 20, cancel, shows },
+];
+
 const cox = fieldsOf("cox", 76, async (d) => {
-  await moveIn(d, ["TIME"], 131);
-  await moveIn(d, ["STATUS"], 141);
-  await moveIn(d, ["AGE"], 163);
+  await d.moveIn(["TIME"], 131);
+  await d.moveIn(["STATUS"], 141);
+  await d.moveIn(["AGE"], 163);
   await d.press(241);
   await d.type(250, "1");
   await d.type(254, "2");
@@ -191,8 +194,8 @@ const cox = fieldsOf("cox", 76, async (d) => {
 ]);
 
 const kaplanMeier = fieldsOf("kaplanMeier", 78, async (d) => {
-  await moveIn(d, ["TIME"], 111);
-  await moveIn(d, ["STATUS"], 141);
+  await d.moveIn(["TIME"], 111);
+  await d.moveIn(["STATUS"], 141);
   await d.press(251);
   await d.type(260, "1");
   await d.type(264, "2");
@@ -224,7 +227,7 @@ async function timeExpression(page) {
 }
 
 const hiloglinear = fieldsOf("hiloglinear", 44, async (d) => {
-  await moveIn(d, ["STATUS", "SEX"], 110);
+  await d.moveIn(["STATUS", "SEX"], 110);
   await range(d, 140, 0, 150, 1, 2);
   await range(d, 140, 1, 150, 1, 2);
   await d.press(185);  // backward elimination is on
@@ -232,35 +235,32 @@ const hiloglinear = fieldsOf("hiloglinear", 44, async (d) => {
   await d.type(330, "0.05");
   await d.press(23);
 }, [
-  { field: 300, good: "1", open: opensRange(140, 150), accept: 20, cancel: 27, shows: /STATUS\(1 2\)/ },
-  { field: 301, good: "2", open: opensRange(140, 150), accept: 20, cancel: 27, shows: /STATUS\(1 2\)/ },
+  ...rangeFields(140, 150, 27, /STATUS\(1 2\)/),
   { field: 320, good: "10", open: [185], accept: 23, cancel: 24, shows: /MAXSTEPS\(10\)/ },
   { field: 330, good: "0.05", open: [185], accept: 23, cancel: 24, shows: /P\(0\.05\)/ },
 ]);
 
 const loglinear = fieldsOf("loglinear", 43, async (d) => {
-  await moveIn(d, ["SEX"], 110);
+  await d.moveIn(["SEX"], 110);
   await range(d, 140, 0, 150, 1, 2);
 }, [
-  { field: 300, good: "1", open: opensRange(140, 150), accept: 20, cancel: 27, shows: /SEX\(1 2\)/ },
-  { field: 301, good: "2", open: opensRange(140, 150), accept: 20, cancel: 27, shows: /SEX\(1 2\)/ },
+  ...rangeFields(140, 150, 27, /SEX\(1 2\)/),
 ]);
 
 const logit = fieldsOf("logit", 100, async (d) => {
-  await moveIn(d, ["STATUS"], 130);
-  await moveIn(d, ["SEX"], 110);
+  await d.moveIn(["STATUS"], 130);
+  await d.moveIn(["SEX"], 110);
   await range(d, 135, 0, 150, 1, 2);
   await range(d, 140, 0, 150, 1, 2);
 }, [
-  { field: 300, good: "1", open: opensRange(140, 150), accept: 20, cancel: 27, shows: /SEX\(1 2\)/ },
-  { field: 301, good: "2", open: opensRange(140, 150), accept: 20, cancel: 27, shows: /SEX\(1 2\)/ },
+  ...rangeFields(140, 150, 27, /SEX\(1 2\)/),
 ]);
 
 const probit = fieldsOf("probit", 37, async (d) => {
-  await moveIn(d, ["STATUS"], 110);
-  await moveIn(d, ["TIME"], 120);
-  await moveIn(d, ["SEX"], 130);
-  await moveIn(d, ["AGE"], 140);
+  await d.moveIn(["STATUS"], 110);
+  await d.moveIn(["TIME"], 120);
+  await d.moveIn(["SEX"], 130);
+  await d.moveIn(["AGE"], 140);
   await selectAt(d, 170, [0]);
   await d.press(180);
   await d.type(330, "1");
@@ -271,8 +271,7 @@ const probit = fieldsOf("probit", 37, async (d) => {
   await d.type(280, "0.1");
   await d.press(21);
 }, [
-  { field: 330, good: "1", open: opensRange(170, 180), accept: 20, cancel: 30, shows: /SEX\(1 2\)/ },
-  { field: 331, good: "2", open: opensRange(170, 180), accept: 20, cancel: 30, shows: /SEX\(1 2\)/ },
+  ...rangeFields(170, 180, 30, /SEX\(1 2\)/, [330, 331]),
   { field: 320, good: "95", open: [220], accept: 21, cancel: 31, shows: /CI\(95\)/ },
   { field: 280, good: "0.1", open: [220], accept: 21, cancel: 31, shows: /NATRES\(0\.1\)/ },
   { field: 290, good: "20", open: [220], accept: 21, cancel: 31, shows: /ITERATE\(20\)/ },
@@ -282,8 +281,8 @@ const probit = fieldsOf("probit", 37, async (d) => {
 // range, contrasts with their levels and the means' confidence level.
 function anova(number, dependents, levels) {
   return fieldsOf(`anova${number}`, number, async (d) => {
-    await moveIn(d, dependents, 110);
-    await moveIn(d, ["SEX"], 120);
+    await d.moveIn(dependents, 110);
+    await d.moveIn(["SEX"], 120);
     await range(d, 150, 0, 160, 1, 2);
     await d.press(180);
     await d.press(360);
@@ -293,8 +292,7 @@ function anova(number, dependents, levels) {
     await d.press(770);
     await d.press(23);
   }, [
-    { field: 300, good: "1", open: opensRange(150, 160), accept: 20, cancel: 30, shows: /SEX\(1 2\)/ },
-    { field: 301, good: "2", open: opensRange(150, 160), accept: 20, cancel: 30, shows: /SEX\(1 2\)/ },
+    ...rangeFields(150, 160, 30, /SEX\(1 2\)/),
     ...levels.map(([, field, good, shows]) => ({ field, good, open: [180], accept: 21, cancel: 31, shows })),
     { field: 780, good: "95", open: [200], accept: 23, cancel: 33, shows: /CILEVEL=95/ },
   ]);
@@ -303,15 +301,7 @@ function anova(number, dependents, levels) {
 // Nonlinear regression: the model expression in the main window, the parameters' name and
 // starting value (Add), the loss function, a constraint and its value (Add), the options.
 const nonlinear = fieldsOf("nonlinear", 36, async (d, page) => {
-  await moveIn(d, ["AGE"], 161);
-  await d.type(150, "a/(1+exp(b*TIME))");
-  await d.press(130);
-  for (const [name, value] of [["a", "50"], ["b", "0.01"]]) {
-    await d.type(440, name);
-    await d.type(401, value);
-    await d.press(410);
-  }
-  await d.press(20);
+  await nonlinearModel(d, "a/(1+exp(b*TIME))", [["a", "50"], ["b", "0.01"]]);
   // Sequential quadratic programming, which constraints need.
   await d.press(217);
   await d.press(521);

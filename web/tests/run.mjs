@@ -6,7 +6,7 @@
 import fs from "node:fs";
 import path from "node:path";
 import { check, runCases, testOptions } from "./cases.mjs";
-import { Dialog, idle, kaplanMeierBySex, lastListing, runCount, waitForRun } from "./velk.mjs";
+import { Dialog, idle, kaplanMeierBySex, lastListing, nonlinearModel, runCount, waitForRun } from "./velk.mjs";
 
 const options = testOptions(process.argv.slice(2), "web");
 const { outDir } = options;
@@ -592,16 +592,7 @@ async function repeatedNavigation(page) {
 async function nonlinearChecks(page) {
   const nlr = new Dialog(page, 36);
   await nlr.open();
-  await nlr.select(100, ["AGE"]);
-  await nlr.press(161);
-  await nlr.type(150, "a*exp(b*TIME)");
-  await nlr.press(130);
-  for (const [name, value] of [["a", "50"], ["b", "0.001"]]) {
-    await nlr.type(440, name);
-    await nlr.type(401, value);
-    await nlr.press(410);
-  }
-  await nlr.press(20);
+  await nonlinearModel(nlr, "a*exp(b*TIME)", [["a", "50"], ["b", "0.001"]]);
   const boxOpen = () => page.$eval("#box", (b) => b.open);
   await nlr.press(215);
   check(!(await boxOpen()), "Loss... showed a box: " + (await page.$eval("#box-text", (t) => t.textContent)));

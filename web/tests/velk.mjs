@@ -100,6 +100,20 @@ export async function kaplanMeierBySex(km) {
   await km.press(121);
 }
 
+// Nonlinear regression (36) on lung, its window open: AGE as the dependent, the model
+// `expression`, and each [name, starting value] of `parameters` added in Parameters....
+export async function nonlinearModel(nlr, expression, parameters) {
+  await nlr.moveIn(["AGE"], 161);
+  await nlr.type(150, expression);
+  await nlr.press(130);
+  for (const [name, value] of parameters) {
+    await nlr.type(440, name);
+    await nlr.type(401, value);
+    await nlr.press(410);
+  }
+  await nlr.press(20);
+}
+
 // The text of the last run's listing in the output pane.
 export async function lastListing(page) {
   return page.$eval("#output", (o) => {
